@@ -1,0 +1,36 @@
+#pragma once
+
+#include "ipluginitem.h"
+#include "livetooleventparambase.h"
+#include "livetoolreplyeventtype.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+
+#include <memory>
+
+class CoinNoteMgr;
+
+// The plugin object the host drives: owns the manager, routes live-room messages to it and carries its
+// commands and the window-closed signal to the host.
+class CoinNote : public IPluginItem {
+public:
+    CoinNote();
+    ~CoinNote() override;
+
+    bool init(const PluginInitParam& param) override;
+    bool uninit() override;
+    bool showWindow(QString arg) override;
+    bool closeWindow() override;
+    bool getPluginInfo(QJsonObject& info) override;
+
+    void onLiveEvent(int kind, LiveToolReplyEventType type, std::shared_ptr<LiveToolEventParamBase> param);
+    void notifyWindowClosed();
+    bool sendLiveMessage(QByteArray bytes);
+
+    CoinNoteMgr* manager() const { return mgr; }
+
+private:
+    CoinNoteMgr* mgr = nullptr;
+};

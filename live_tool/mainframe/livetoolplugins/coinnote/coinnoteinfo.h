@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+
+// One paid message as the window shows it, read leniently from an entry of the server's "message_list".
+struct CoinNoteInfo {
+    QString msgId;
+    QString msg;
+    QString userName;
+    QString userImg;
+    int userId = 0;
+    int coins = 0;
+    QString avatarPath;
+
+    // Missing or mistyped members read as the empty text or 0; avatarPath is left for the caller.
+    static CoinNoteInfo fromJson(const QJsonValue& entry);
+};
+
+using CoinNoteInfoList = QList<CoinNoteInfo>;

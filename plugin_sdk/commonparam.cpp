@@ -1,0 +1,3 @@
+#include "commonparam.h"
+
+CommonParam::CommonParam() = default;

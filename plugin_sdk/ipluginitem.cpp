@@ -1,0 +1,6 @@
+#include "ipluginitem.h"
+
+bool IPluginItem::getPluginInfo(QJsonObject&)
+{
+    return false;
+}

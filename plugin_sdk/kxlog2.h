@@ -1,0 +1,25 @@
+#pragma once
+
+// The host's log library.
+#include "kxlog2api.h"
+#include "kxlogmessage.h"
+#include "kxlogstream.h"
+
+#include <functional>
+#include <string>
+
+namespace kx {
+
+// Receives every record's fields. Installed by a host or a test; an empty sink removes it.
+using LogSink = std::function<void(const char* file, int line, int level, const char* function,
+                                   const std::string& text)>;
+
+// Records go to this file (appended), or to standard error while none is set. An empty path means stderr.
+KXLOG2_API void setLogFile(const std::string& path);
+// While a sink is installed, records go to it as well as to the file.
+KXLOG2_API void setLogSink(LogSink sink);
+// One record as a line, the way the file gets it (without the line break).
+KXLOG2_API std::string formatRecord(const char* file, int line, int level, const char* function,
+                                    const std::string& text);
+
+} // namespace kx

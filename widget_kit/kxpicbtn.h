@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QColor>
+#include <QPushButton>
+#include <QSize>
+#include <QString>
+
+class KxPicRenderer;
+class QPainter;
+
+// A push button that paints itself only from per-state pictures and colours. It has no meta-object of its
+// own: to the style system it is a QPushButton.
+class KxPicBtn : public QPushButton {
+public:
+    enum PicBtnState { Normal = 0, Hover = 1, Checked = 2, CheckedHover = 3, Disabled = 4, AllStates = 6 };
+    enum IconPos { Left = 0, Top = 1, Right = 2, Bottom = 3 };
+    static constexpr int StateCount = 5;
+
+    explicit KxPicBtn(QWidget* parent = nullptr);
+    ~KxPicBtn() override;
+
+    void setPicture(const QString& path);
+    void setPictureAt(const QString& path, int state);
+    void setIconPosition(int pos);
+    void setTextColor(const QColor& color, int state);
+
+    QString pictureAt(int state) const;
+    QColor textColor(int state) const;
+    int iconPosition() const { return iconPosValue; }
+    KxPicRenderer* renderer() const { return picRenderer; }
+    // The state the next paint draws.
+    int currentState() const;
+    // The picture path a state resolves to, with the fallbacks for missing state pictures.
+    static QString pathForState(const QString (&paths)[StateCount], int state);
+
+    virtual void drawState(int state, QPainter* painter);
+    virtual void drawBackground(int state, QPainter* painter);
+    virtual void drawBorder(int state, QPainter* painter);
+    virtual void drawIcon(int state, QPainter* painter);
+    virtual void drawText(int state, QPainter* painter);
+    virtual bool drawFullPixmap(QPainter* painter);
+    virtual QPoint iconPos(const QSize& size);
+    virtual QPointF iconPosF(const QSize& size);
+    virtual QRect textRect();
+    virtual int textAlignment();
+
+protected:
+    void enterEvent(QEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QSize iconSize();
+
+    KxPicRenderer* picRenderer = nullptr;
+    QString iconPaths[StateCount];
+    QString backgroundPaths[StateCount];
+    QString fullPixmapPath;
+    QColor textColors[StateCount];
+    QColor backgroundColors[StateCount];
+    QColor borderColors[StateCount];
+    QSize fixedIconSize{-1, -1};
+    int iconMargin = -1;
+    int textMargin = -1;
+    int spacing = -1;
+    int iconPosValue = Top;
+    int cornerRadius = 0;
+    int borderWidth = 1;
+    int textAlign = -1;
+    bool hover = false;
+};

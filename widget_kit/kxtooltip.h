@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QLabel>
+#include <QRect>
+
+class QPropertyAnimation;
+class QTimer;
+
+// The module's one toast: slides in, stays for a while, fades out. Use showToolTip, never a second instance.
+class KxToolTip : public QLabel {
+    Q_OBJECT
+
+public:
+    explicit KxToolTip(QWidget* parent = nullptr);
+    ~KxToolTip() override;
+
+    void showMessage(const QString& text, int msec);
+
+private slots:
+    void sltMessageTimeout();
+    void sltEndAnimationFinished();
+
+private:
+    QRect targetRect;
+    QTimer* displayTimer = nullptr;
+    QPropertyAnimation* slideAnimation = nullptr;
+    QPropertyAnimation* fadeAnimation = nullptr;
+};
+
+// Shows text in the shared toast for msec milliseconds, creating the toast on first use.
+void showToolTip(const QString& text, int msec);
+// The shared toast, or null before the first showToolTip. For tests and diagnostics.
+KxToolTip* sharedToolTip();
