@@ -48,7 +48,8 @@ public:
 
     QString avatarFilePath(int userId);
 
-    CoinNoteDlg* dlg() const { return dialog.data(); }
+    // The dialog, or null before initDialog or once it was destroyed. For tests and diagnostics.
+    CoinNoteDlg* dlg() const;
 
 private:
     CoinNote* plugin = nullptr;

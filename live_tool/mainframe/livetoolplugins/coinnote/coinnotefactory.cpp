@@ -1,0 +1,1 @@
+// The module's exported factory; filled in with the plugin object.

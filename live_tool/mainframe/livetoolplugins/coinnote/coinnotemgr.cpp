@@ -1,0 +1,8 @@
+#include "coinnotemgr.h"
+
+#include "coinnotedlg.h"
+
+CoinNoteDlg* CoinNoteMgr::dlg() const
+{
+    return dialog.data();
+}

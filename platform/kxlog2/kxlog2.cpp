@@ -1,0 +1,1 @@
+#include "kxlog2.h"

@@ -1,0 +1,1 @@
+#include "kxroundimglabel.h"
