@@ -16,7 +16,7 @@ public:
     ~CoinNoteItemWdg() override;
 
     void setItemData(const QString& avatarPath, const QString& userName, const QString& msg, double coins);
-    void setMsgId(const QString& id);
+    void setMsgId(const QString& msgId);
 
     QString msgId() const { return id; }
     Ui::CoinNoteItemWdg* form() const { return ui; }
