@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ipluginitem.h"
+#include "liveeventcallback.h"
 #include "livetooleventparambase.h"
 #include "livetoolreplyeventtype.h"
 
@@ -13,7 +14,7 @@
 class CoinNoteMgr;
 
 // The plugin object the host drives: owns the manager, routes live-room messages to it and carries its
-// commands and the window-closed signal to the host.
+// commands and the window-closed signal to the host. It does no paid-message work of its own.
 class CoinNote : public IPluginItem {
 public:
     CoinNote();
@@ -29,8 +30,11 @@ public:
     void notifyWindowClosed();
     bool sendLiveMessage(QByteArray bytes);
 
+    // The manager, or null before init. For tests and diagnostics.
     CoinNoteMgr* manager() const { return mgr; }
 
 private:
+    LiveEventCallback liveEventCallback();
+
     CoinNoteMgr* mgr = nullptr;
 };

@@ -54,6 +54,7 @@ public:
 private:
     CoinNote* plugin = nullptr;
     QWidget* parentWidget = nullptr;
+    // Guarded: the dialog is a child of the host window, which may destroy it first.
     QPointer<CoinNoteDlg> dialog;
     Zentrin::Netrove::HttpDownloader* downloader = nullptr;
     Zentrin::Netrove::HttpRequester* requester = nullptr;
