@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QString>
+
+// One KXLog2 record from the development host; the macros below fill in the writing statement's place.
+void devLog(const char* file, int line, int level, const QString& text);
+
+#define DEVLOG_INFO(text) devLog(__FILE__, __LINE__, kx::LoglevelInfo, (text))
+#define DEVLOG_WARNING(text) devLog(__FILE__, __LINE__, kx::LoglevelWarning, (text))

@@ -1,0 +1,504 @@
+#include "sandboxserver.h"
+
+#include "avatarpainter.h"
+#include "devlog.h"
+#include "kxlog2.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMetaObject>
+#include <QThread>
+
+#include <httplib.h>
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const char* const apiPrefix = "/quenzo/gappserv/paidMessage/";
+const char* const jsonType = "application/json; charset=utf-8";
+
+// Codes of the reply envelope besides 0.
+constexpr int codeBadRequest = 400;
+constexpr int codeForbidden = 403;
+constexpr int codeNoRoom = 404;
+constexpr int codeWrongMethod = 405;
+constexpr int codeFailing = 500;
+constexpr int codeNotEligible = 1001;
+
+QJsonObject envelope(int code, const QString& message, const QJsonObject& body = {}) {
+    return QJsonObject{{"code", code}, {"message", message}, {"body", body}};
+}
+
+bool readString(const QJsonObject& params, const QString& key, QString* value, QString* error) {
+    const QJsonValue member = params.value(key);
+    if (member.isUndefined()) {
+        *error = QStringLiteral("bad request: missing parameter \"%1\"").arg(key);
+        return false;
+    }
+    if (!member.isString()) {
+        *error = QStringLiteral("bad request: parameter \"%1\" must be a string").arg(key);
+        return false;
+    }
+    *value = member.toString();
+    return true;
+}
+
+bool readInt(const QJsonObject& params, const QString& key, int* value, QString* error) {
+    const QJsonValue member = params.value(key);
+    if (member.isUndefined()) {
+        *error = QStringLiteral("bad request: missing parameter \"%1\"").arg(key);
+        return false;
+    }
+    const double number = member.toDouble();
+    if (!member.isDouble() || std::floor(number) != number || number < std::numeric_limits<int>::min() ||
+        number > std::numeric_limits<int>::max()) {
+        *error = QStringLiteral("bad request: parameter \"%1\" must be a whole number").arg(key);
+        return false;
+    }
+    *value = static_cast<int>(number);
+    return true;
+}
+
+// Compares without stopping at the first difference, so the answer time tells nothing about the token.
+bool sameSecret(const QByteArray& a, const QByteArray& b) {
+    if (a.size() != b.size() || a.isEmpty())
+        return false;
+    unsigned char diff = 0;
+    for (int i = 0; i < a.size(); ++i)
+        diff |= static_cast<unsigned char>(a.at(i) ^ b.at(i));
+    return diff == 0;
+}
+
+QList<SandboxMessage> seededRoom() {
+    // Chinese and Latin text, emoji, a message long enough to wrap, amounts from 1 to over a million and
+    // two messages from one payer: what the window has to cope with.
+    return {
+        {"m1001", QStringLiteral("主播今天唱的歌太好听了！"), QStringLiteral("星河漫游者"), 1201, 1},
+        {"m1002", QStringLiteral("Hello from Berlin, love the stream! 🎉"), QStringLiteral("Alice"), 1202, 66},
+        {"m1003",
+         QStringLiteral("第一次来直播间，看了好久终于忍不住来留言了。主播每天都这么努力，真的很感动，"
+                        "希望你一直保持这份热爱，我们会一直支持你的！加油加油加油！"),
+         QStringLiteral("夜猫子"), 1203, 520},
+        {"m1004", QStringLiteral("再来一条，继续支持 ❤️"), QStringLiteral("星河漫游者"), 1201,
+         8888},
+        {"m1005", QStringLiteral("To the moon 🚀"), QStringLiteral("Big Spender"), 1204, 1314520},
+    };
+}
+
+constexpr int firstPinNumber = 2001;
+
+} // namespace
+
+SandboxServer::SandboxServer(QObject* parent)
+    : QObject(parent) {
+    room = seededRoom();
+    nextMsgNumber = firstPinNumber;
+}
+
+SandboxServer::~SandboxServer() {
+    stop();
+}
+
+void SandboxServer::setStreamer(int userId, const QString& accessToken) {
+    std::lock_guard<std::mutex> lock(mutex);
+    streamer = userId;
+    token = accessToken;
+}
+
+int SandboxServer::streamerId() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return streamer;
+}
+
+bool SandboxServer::isStreamerToken(const QString& candidate) const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return sameSecret(candidate.toUtf8(), token.toUtf8());
+}
+
+bool SandboxServer::start(quint16 port) {
+    if (running)
+        return true;
+    auto server = std::make_unique<httplib::Server>();
+    addRoutes(*server);
+    server->set_keep_alive_timeout(2);
+
+    quint16 wanted = port;
+    if (wanted == 0) {
+        std::lock_guard<std::mutex> lock(mutex);
+        wanted = boundPort;
+    }
+    int bound = 0;
+    if (wanted == 0)
+        bound = server->bind_to_any_port("127.0.0.1");
+    else
+        bound = server->bind_to_port("127.0.0.1", wanted) ? wanted : -1;
+    if (bound <= 0) {
+        DEVLOG_WARNING(QStringLiteral("sandbox: cannot listen on 127.0.0.1:%1").arg(wanted));
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        boundPort = static_cast<quint16>(bound);
+        stopping = false;
+    }
+    // The socket listens from here on; connections wait in its backlog until the thread accepts them.
+    http = std::move(server);
+    httplib::Server* raw = http.get();
+    listener = std::thread([raw] { raw->listen_after_bind(); });
+    running = true;
+    DEVLOG_INFO(QStringLiteral("sandbox: listening on %1").arg(baseUrl()));
+    announceRoomChanged();
+    return true;
+}
+
+void SandboxServer::stop() {
+    if (!running)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stopping = true;
+    }
+    // Wakes handlers that are holding back an answer, so that the worker threads can end.
+    wake.notify_all();
+    http->stop();
+    listener.join();
+    http.reset();
+    running = false;
+    DEVLOG_INFO(QStringLiteral("sandbox: stopped"));
+    announceRoomChanged();
+}
+
+bool SandboxServer::isRunning() const {
+    return running;
+}
+
+quint16 SandboxServer::port() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return boundPort;
+}
+
+QString SandboxServer::baseUrl() const {
+    return QStringLiteral("http://127.0.0.1:%1").arg(port());
+}
+
+void SandboxServer::setFanCount(int count) {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        fans = count;
+    }
+    announceRoomChanged();
+}
+
+int SandboxServer::fanCount() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return fans;
+}
+
+void SandboxServer::setDelayMs(int ms) {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        delay = qMax(0, ms);
+    }
+    announceRoomChanged();
+}
+
+int SandboxServer::delayMs() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return delay;
+}
+
+void SandboxServer::setFailing(bool fail) {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        failing = fail;
+    }
+    announceRoomChanged();
+}
+
+bool SandboxServer::isFailing() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return failing;
+}
+
+bool SandboxServer::switchOn() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return switchState;
+}
+
+QList<SandboxMessage> SandboxServer::messages() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return room;
+}
+
+void SandboxServer::resetRoom() {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        room = seededRoom();
+        nextMsgNumber = firstPinNumber;
+        switchState = true;
+        fans = defaultFanCount;
+        delay = 0;
+        failing = false;
+    }
+    announceRoomChanged();
+}
+
+SandboxMessage SandboxServer::pin(int userId, const QString& userName, const QString& msg, int coins) {
+    SandboxMessage message;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        message.msgId = QStringLiteral("m%1").arg(nextMsgNumber++);
+        message.msg = msg;
+        message.userName = userName;
+        message.userId = userId;
+        message.coins = coins;
+        room.append(message);
+    }
+    const QString msgId = message.msgId;
+    QMetaObject::invokeMethod(
+        this,
+        [this, msgId] {
+            emit sglPinned(msgId);
+            emit sglRoomChanged();
+        },
+        Qt::QueuedConnection);
+    return message;
+}
+
+bool SandboxServer::recall(const QString& msgId, SandboxMessage* removed) {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto it = std::find_if(room.begin(), room.end(),
+                               [&msgId](const SandboxMessage& message) { return message.msgId == msgId; });
+        if (it == room.end())
+            return false;
+        if (removed)
+            *removed = *it;
+        room.erase(it);
+    }
+    announceRoomChanged();
+    return true;
+}
+
+void SandboxServer::addRoutes(httplib::Server& server) {
+    const std::string api = apiPrefix;
+    server.Post(api + "getConfig", [this](const httplib::Request& request, httplib::Response& response) {
+        serveApi(request, response,
+                 [this](const httplib::Request&, const QJsonObject& params) { return getConfig(params); });
+    });
+    server.Post(api + "setSwitch", [this](const httplib::Request& request, httplib::Response& response) {
+        serveApi(request, response, [this](const httplib::Request& req, const QJsonObject& params) {
+            return setSwitch(req, params);
+        });
+    });
+    server.Post(api + "getStickyMessage",
+                [this](const httplib::Request& request, httplib::Response& response) {
+                    serveApi(request, response, [this](const httplib::Request&, const QJsonObject& params) {
+                        return getStickyMessage(params);
+                    });
+                });
+    server.Post("/sandbox/pin", [this](const httplib::Request& request, httplib::Response& response) {
+        serveApi(request, response, [this](const httplib::Request&, const QJsonObject& params) {
+            return pinFromRequest(params);
+        });
+    });
+    server.Get(R"(/avatars/(-?\d{1,10})\.png)",
+               [this](const httplib::Request& request, httplib::Response& response) {
+                   serveAvatar(request, response);
+               });
+
+    const auto wrongMethod = [this](const httplib::Request& request, httplib::Response& response) {
+        logFromAnyThread(
+            QStringLiteral("sandbox: %1 %2 refused: wrong method")
+                .arg(QString::fromStdString(request.method), QString::fromStdString(request.path)));
+        response.status = 405;
+        response.set_header("Allow", "POST");
+        response.set_content(
+            QJsonDocument(envelope(codeWrongMethod, QStringLiteral("bad request: use POST with a JSON body")))
+                .toJson(QJsonDocument::Compact)
+                .toStdString(),
+            jsonType);
+    };
+    const std::string services = api + ".*|/sandbox/pin";
+    server.Get(services, wrongMethod);
+    server.Put(services, wrongMethod);
+    server.Delete(services, wrongMethod);
+    server.Patch(services, wrongMethod);
+}
+
+void SandboxServer::serveApi(const httplib::Request& request, httplib::Response& response,
+                             const ApiHandler& handler) {
+    const bool isService = request.path.rfind(apiPrefix, 0) == 0;
+    bool fail = false;
+    if (isService) {
+        std::unique_lock<std::mutex> lock(mutex);
+        const int wait = delay;
+        if (wait > 0)
+            wake.wait_for(lock, std::chrono::milliseconds(wait), [this] { return stopping; });
+        fail = failing;
+    }
+
+    Reply reply;
+    if (fail) {
+        reply.status = 500;
+        reply.envelope = envelope(codeFailing, QStringLiteral("sandbox: failing on purpose"));
+    } else {
+        QJsonParseError parseError;
+        const QJsonDocument document =
+            QJsonDocument::fromJson(QByteArray::fromStdString(request.body), &parseError);
+        if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
+            reply.status = 400;
+            reply.envelope =
+                envelope(codeBadRequest, QStringLiteral("bad request: the body must be a JSON object"));
+        } else {
+            reply = handler(request, document.object());
+        }
+    }
+
+    const QByteArray body = QJsonDocument(reply.envelope).toJson(QJsonDocument::Compact);
+    // The Authorization header is never logged.
+    logFromAnyThread(QStringLiteral("sandbox: POST %1 -> HTTP %2, code %3")
+                         .arg(QString::fromStdString(request.path))
+                         .arg(reply.status)
+                         .arg(reply.envelope.value("code").toInt()));
+    response.status = reply.status;
+    response.set_content(body.toStdString(), jsonType);
+}
+
+void SandboxServer::serveAvatar(const httplib::Request& request, httplib::Response& response) {
+    bool ok = false;
+    const int userId = QString::fromStdString(request.matches[1].str()).toInt(&ok);
+    if (!ok) {
+        response.status = 404;
+        return;
+    }
+    QByteArray png;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        png = avatars.value(userId);
+        if (png.isEmpty()) {
+            QString name;
+            for (const SandboxMessage& message : qAsConst(room)) {
+                if (message.userId == userId) {
+                    name = message.userName;
+                    break;
+                }
+            }
+            png = AvatarPainter::png(userId, name);
+            avatars.insert(userId, png);
+        }
+    }
+    response.set_content(png.toStdString(), "image/png");
+}
+
+SandboxServer::Reply SandboxServer::getConfig(const QJsonObject& params) {
+    Reply reply;
+    QString hostId;
+    QString error;
+    if (!readString(params, "host_id", &hostId, &error)) {
+        reply.status = 400;
+        reply.envelope = envelope(codeBadRequest, error);
+        return reply;
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    if (hostId != QString::number(streamer)) {
+        reply.envelope = envelope(codeNoRoom, QStringLiteral("直播间不存在"));
+        return reply;
+    }
+    reply.envelope = envelope(0, QString(), QJsonObject{{"switch", switchState ? 1 : 0}});
+    return reply;
+}
+
+SandboxServer::Reply SandboxServer::setSwitch(const httplib::Request& request, const QJsonObject& params) {
+    Reply reply;
+    int value = 0;
+    QString error;
+    if (!readInt(params, "switch", &value, &error) || (value != 0 && value != 1)) {
+        reply.status = 400;
+        reply.envelope =
+            envelope(codeBadRequest,
+                     error.isEmpty() ? QStringLiteral("bad request: \"switch\" must be 0 or 1") : error);
+        return reply;
+    }
+    const std::string authorization = request.get_header_value("Authorization");
+    const std::string bearer = "Bearer ";
+    const QByteArray presented = authorization.rfind(bearer, 0) == 0
+                                     ? QByteArray::fromStdString(authorization.substr(bearer.size()))
+                                     : QByteArray();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!sameSecret(presented, token.toUtf8())) {
+            reply.envelope = envelope(codeForbidden, QStringLiteral("无权操作该直播间，请重新登录"));
+            return reply;
+        }
+        if (value == 1 && fans < fanThreshold) {
+            reply.envelope = envelope(codeNotEligible, QStringLiteral("粉丝数达到1000人才可以开启付费留言"));
+            return reply;
+        }
+        switchState = value == 1;
+    }
+    announceRoomChanged();
+    reply.envelope = envelope(0, QString());
+    return reply;
+}
+
+SandboxServer::Reply SandboxServer::getStickyMessage(const QJsonObject& params) {
+    Reply reply;
+    int roomId = 0;
+    QString error;
+    if (!readInt(params, "room_id", &roomId, &error)) {
+        reply.status = 400;
+        reply.envelope = envelope(codeBadRequest, error);
+        return reply;
+    }
+    const QString base = baseUrl();
+    std::lock_guard<std::mutex> lock(mutex);
+    if (roomId != streamer) {
+        reply.envelope = envelope(codeNoRoom, QStringLiteral("直播间不存在"));
+        return reply;
+    }
+    QJsonArray list;
+    for (const SandboxMessage& message : qAsConst(room))
+        list.append(message.toListEntry(base));
+    reply.envelope = envelope(0, QString(), QJsonObject{{"message_list", list}});
+    return reply;
+}
+
+SandboxServer::Reply SandboxServer::pinFromRequest(const QJsonObject& params) {
+    Reply reply;
+    int userId = 0;
+    int coins = 0;
+    QString userName;
+    QString msg;
+    QString error;
+    if (!readInt(params, "user_id", &userId, &error) || !readString(params, "user_name", &userName, &error) ||
+        !readString(params, "msg", &msg, &error) || !readInt(params, "coins", &coins, &error)) {
+        reply.status = 400;
+        reply.envelope = envelope(codeBadRequest, error);
+        return reply;
+    }
+    if (userName.isEmpty() || msg.isEmpty() || coins < 1) {
+        reply.status = 400;
+        reply.envelope =
+            envelope(codeBadRequest, QStringLiteral("bad request: a pin needs a name, a text and at "
+                                                    "least one coin"));
+        return reply;
+    }
+    const SandboxMessage message = pin(userId, userName, msg, coins);
+    reply.envelope = envelope(0, QString(), QJsonObject{{"msg_id", message.msgId}});
+    return reply;
+}
+
+void SandboxServer::announceRoomChanged() {
+    QMetaObject::invokeMethod(
+        this, [this] { emit sglRoomChanged(); }, Qt::QueuedConnection);
+}
+
+void SandboxServer::logFromAnyThread(const QString& text) {
+    // Records are written on the GUI thread only, whatever thread a handler runs on.
+    QMetaObject::invokeMethod(
+        this, [text] { DEVLOG_INFO(text); }, Qt::QueuedConnection);
+}

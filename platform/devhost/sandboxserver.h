@@ -1,0 +1,104 @@
+#pragma once
+
+#include "sandboxmessage.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+} // namespace httplib
+
+// The development host's stand-in for the paid-message service: one streamer's room, served over HTTP on
+// 127.0.0.1 from its own threads. Its room state sits under one lock, so the GUI and the request handlers
+// may both change it; what the GUI must hear of (pins, switch changes) is handed over to the GUI thread.
+// Not for anything but local development and tests: it trusts whoever can reach the loopback port.
+class SandboxServer : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int fanThreshold = 1000;
+    static constexpr int defaultFanCount = 1500;
+
+    explicit SandboxServer(QObject* parent = nullptr);
+    ~SandboxServer() override;
+
+    // Only requests that carry this token may change the room.
+    void setStreamer(int userId, const QString& accessToken);
+    int streamerId() const;
+    bool isStreamerToken(const QString& token) const;
+
+    // Port 0 picks a free port, or the one of the previous run after a stop.
+    bool start(quint16 port = 0);
+    void stop();
+    bool isRunning() const;
+    quint16 port() const;
+    QString baseUrl() const;
+
+    void setFanCount(int count);
+    int fanCount() const;
+    void setDelayMs(int ms);
+    int delayMs() const;
+    // While failing, every service request is answered with HTTP 500.
+    void setFailing(bool failing);
+    bool isFailing() const;
+
+    bool switchOn() const;
+    QList<SandboxMessage> messages() const;
+    // Back to the sample messages, the switch on and the default settings.
+    void resetRoom();
+
+    // A viewer pins a paid message; announced through sglPinned on the GUI thread.
+    SandboxMessage pin(int userId, const QString& userName, const QString& msg, int coins);
+    // Removes the current message of that id; false when there is none.
+    bool recall(const QString& msgId, SandboxMessage* removed = nullptr);
+
+signals:
+    void sglPinned(const QString& msgId);
+    void sglRoomChanged();
+
+private:
+    struct Reply {
+        int status = 200;
+        QJsonObject envelope;
+    };
+    using ApiHandler = std::function<Reply(const httplib::Request&, const QJsonObject&)>;
+
+    void addRoutes(httplib::Server& server);
+    void serveApi(const httplib::Request& request, httplib::Response& response, const ApiHandler& handler);
+    void serveAvatar(const httplib::Request& request, httplib::Response& response);
+    Reply getConfig(const QJsonObject& params);
+    Reply setSwitch(const httplib::Request& request, const QJsonObject& params);
+    Reply getStickyMessage(const QJsonObject& params);
+    Reply pinFromRequest(const QJsonObject& params);
+    void announceRoomChanged();
+    void logFromAnyThread(const QString& text);
+
+    std::unique_ptr<httplib::Server> http;
+    std::thread listener;
+    bool running = false;
+    quint16 boundPort = 0;
+
+    mutable std::mutex mutex;
+    std::condition_variable wake;
+    bool stopping = false;
+    int streamer = 815;
+    QString token;
+    bool switchState = true;
+    int fans = defaultFanCount;
+    int delay = 0;
+    bool failing = false;
+    QList<SandboxMessage> room;
+    int nextMsgNumber = 1;
+    QHash<int, QByteArray> avatars;
+};
