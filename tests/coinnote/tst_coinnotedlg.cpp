@@ -1,0 +1,536 @@
+#include "coinnote.h"
+#include "coinnotedlg.h"
+#include "coinnoteinfo.h"
+#include "coinnoteitemwdg.h"
+#include "coinnotemgr.h"
+#include "fakeliveeventhub.h"
+#include "fakenetrove.h"
+#include "kxpicbtn.h"
+#include "kxtooltip.h"
+#include "msgdlg.h"
+#include "ui_coinnotedlg.h"
+#include "ui_coinnoteitemwdg.h"
+#include "ui_msgdlg.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QListWidget>
+#include <QPainter>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QString switchPath = QStringLiteral("/quenzo/gappserv/paidMessage/setSwitch");
+const QString configPath = QStringLiteral("/quenzo/gappserv/paidMessage/getConfig");
+const QString listPath = QStringLiteral("/quenzo/gappserv/paidMessage/getStickyMessage");
+constexpr int recallEvent = 15002;
+
+enum class Exit { Confirm, Cancel, CloseButton, Escape };
+
+CoinNoteInfo record(const QString& id, const QString& name, const QString& msg, int coins) {
+    CoinNoteInfo info;
+    info.msgId = id;
+    info.userName = name;
+    info.msg = msg;
+    info.coins = coins;
+    return info;
+}
+
+QJsonObject entry(const QString& id, int userId, const QString& name, const QString& msg, int coins) {
+    return QJsonObject{
+        {QStringLiteral("msg_id"), id},
+        {QStringLiteral("user_id"), userId},
+        {QStringLiteral("user_name"), name},
+        {QStringLiteral("user_img"), QStringLiteral("https://img.example.invalid/%1.png").arg(userId)},
+        {QStringLiteral("msg"), msg},
+        {QStringLiteral("coins"), coins}};
+}
+
+QString listReply(const QJsonArray& entries) {
+    const QJsonObject reply{{QStringLiteral("code"), 0},
+                            {QStringLiteral("body"), QJsonObject{{QStringLiteral("message_list"), entries}}}};
+    return QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact));
+}
+
+QByteArray avatarPng(const QColor& colour) {
+    QImage image(64, 64, QImage::Format_ARGB32);
+    image.fill(colour);
+    QPainter painter(&image);
+    painter.setPen(QPen(Qt::white, 4));
+    painter.drawEllipse(QRect(20, 14, 24, 24));
+    painter.drawArc(QRect(10, 40, 44, 40), 0, 180 * 16);
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QString toastText() {
+    return sharedToolTip() ? sharedToolTip()->text() : QString();
+}
+
+// Runs act once ready() holds, polling on a 0 ms timer so that it also runs inside a modal loop. Gives up
+// after many ticks and acts anyway, so that a failing test ends instead of hanging in the modal run.
+void pollThen(QObject* context, std::function<bool()> ready, std::function<void()> act) {
+    auto* poll = new QTimer(context);
+    poll->setInterval(0);
+    auto ticks = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, context, [poll, ticks, ready, act]() {
+        if (!ready() && ++*ticks < 100000)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        act();
+    });
+    poll->start();
+}
+
+void whenConfirmationShows(CoinNoteDlg* dlg, std::function<void(MsgDlg*)> act) {
+    pollThen(
+        dlg, [dlg]() { return dlg->confirmation() && dlg->confirmation()->isVisible(); },
+        [dlg, act]() {
+            if (MsgDlg* msg = dlg->confirmation())
+                act(msg);
+        });
+}
+
+void leave(MsgDlg* msg, Exit exit) {
+    switch (exit) {
+    case Exit::Confirm:
+        msg->form()->btnConfirm->click();
+        break;
+    case Exit::Cancel:
+        msg->form()->btnCancel->click();
+        break;
+    case Exit::CloseButton:
+        msg->form()->btnClose->click();
+        break;
+    case Exit::Escape:
+        QTest::keyClick(msg, Qt::Key_Escape);
+        break;
+    }
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Exit)
+
+// The window the way the host gets it: a host window, the plugin object with a fake hub, initialised, and
+// the dialog its manager made. The server is the fake HTTP library; replies come when a test gives them.
+class Window {
+public:
+    Window() {
+        FakeNetrove::instance().reset();
+        FakeNetrove::instance().setAccount(QStringLiteral("4242"), QStringLiteral("token-4242"));
+        if (KxToolTip* tip = sharedToolTip())
+            tip->clear();
+        plugin.setEventHub(hub);
+        plugin.addSignalHandler(
+            1,
+            [this](std::shared_ptr<CommonParam>, const QString&) {
+                ++closedSignals;
+                visibleAtClose = dlg && dlg->isVisible();
+            },
+            QStringLiteral("host"));
+        PluginInitParam param;
+        param.parentWidget = &host;
+        plugin.init(param);
+        dlg = plugin.manager()->dlg();
+    }
+    ~Window() { plugin.uninit(); }
+
+    Ui::CoinNoteDlg* form() const { return dlg->form(); }
+    QListWidget* list() const { return form()->listWidget; }
+    CoinNoteItemWdg* row(int index) const {
+        return qobject_cast<CoinNoteItemWdg*>(list()->itemWidget(list()->item(index)));
+    }
+
+    QList<int> requestsTo(const QString& path) const {
+        QList<int> indexes;
+        const QList<FakeNetrove::RequestCall> calls = FakeNetrove::instance().requests();
+        for (int i = 0; i < calls.size(); ++i)
+            if (calls.at(i).path == path)
+                indexes.append(i);
+        return indexes;
+    }
+    void answerLast(const QString& path, const QString& data) {
+        const QList<int> indexes = requestsTo(path);
+        QVERIFY(!indexes.isEmpty());
+        FakeNetrove::instance().completeRequest(indexes.last(), 0, data);
+    }
+
+    // The message ids of the recall commands sent into the live room, in order.
+    QStringList recalledIds() const {
+        QStringList ids;
+        for (int i = 0; i < hub->fires.size(); ++i) {
+            if (hub->fires.at(i).eventId != recallEvent)
+                continue;
+            const QJsonObject command = QJsonDocument::fromJson(hub->firedMessage(i).toUtf8()).object();
+            if (command.value(QStringLiteral("cmd")).toString() == QLatin1String("recallMsg"))
+                ids.append(command.value(QStringLiteral("msgId")).toString());
+        }
+        return ids;
+    }
+
+    QWidget host;
+    std::shared_ptr<FakeLiveEventHub> hub = std::make_shared<FakeLiveEventHub>();
+    CoinNote plugin;
+    CoinNoteDlg* dlg = nullptr;
+    int closedSignals = 0;
+    bool visibleAtClose = false;
+};
+
+class TestCoinNoteDlg : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void emptyListLeavesNoRows_data();
+    void emptyListLeavesNoRows();
+    void refillShowsOneRowPerRecordInOrder();
+    void switchClickSendsTheNewState();
+    void setSwitchCheckedSendsNothingAndShowsNoToast_data();
+    void setSwitchCheckedSendsNothingAndShowsNoToast();
+    void switchAnswerConfirmsOrRestores_data();
+    void switchAnswerConfirmsOrRestores();
+    void eachRefusedAnswerFlipsTheSwitchOnce();
+    void onlyTheCloseButtonNotifiesTheHost_data();
+    void onlyTheCloseButtonNotifiesTheHost();
+    void onlyConfirmSendsTheRecall_data();
+    void onlyConfirmSendsTheRecall();
+    void oneConfirmationServesEveryDelete();
+    void refillDuringConfirmationKeepsRecall();
+    void hoveringTheSwitchKeepsItsPicture();
+    void dialogIsPicturedWithRowsAndEmpty();
+
+private:
+    QTemporaryDir tempDir;
+};
+
+void TestCoinNoteDlg::initTestCase() {
+    // The avatar cache lives under the temporary location; keep it in a folder of this run.
+    QVERIFY(tempDir.isValid());
+    qputenv("TMPDIR", QFile::encodeName(tempDir.path()));
+}
+
+void TestCoinNoteDlg::emptyListLeavesNoRows_data() {
+    QTest::addColumn<int>("rowsBefore");
+
+    // Fresh, and emptied after rows: both end on the empty page with nothing left behind.
+    QTest::addRow("never filled") << 0;
+    QTest::addRow("emptied after rows") << 3;
+}
+
+void TestCoinNoteDlg::emptyListLeavesNoRows() {
+    QFETCH(int, rowsBefore);
+
+    Window w;
+    QList<CoinNoteInfo> records;
+    for (int i = 0; i < rowsBefore; ++i)
+        records.append(record(QString::number(i), QStringLiteral("viewer"), QStringLiteral("hi"), i));
+    if (rowsBefore > 0) {
+        w.dlg->setMessageList(records);
+        QCOMPARE(w.form()->stackedWidget->currentIndex(), 1);
+    }
+
+    w.dlg->setMessageList({});
+    QCOMPARE(w.form()->stackedWidget->currentIndex(), 0);
+    QCOMPARE(w.list()->count(), 0);
+    QTRY_COMPARE(w.dlg->findChildren<CoinNoteItemWdg*>().size(), 0);
+}
+
+void TestCoinNoteDlg::refillShowsOneRowPerRecordInOrder() {
+    Window w;
+    // A duplicate id stays a row of its own: the window shows what the server listed.
+    const QList<CoinNoteInfo> records{
+        record(QStringLiteral("a"), QStringLiteral("Ann"), QStringLiteral("first"), 10),
+        record(QStringLiteral("b"), QStringLiteral("Bo"), QStringLiteral("second ").repeated(60), 20),
+        record(QStringLiteral("a"), QStringLiteral("Cy"), QStringLiteral("third"), 30)};
+
+    for (int fill = 0; fill < 3; ++fill) {
+        w.dlg->setMessageList(records);
+        QCOMPARE(w.form()->stackedWidget->currentIndex(), 1);
+        QCOMPARE(w.list()->count(), records.size());
+        for (int i = 0; i < records.size(); ++i) {
+            CoinNoteItemWdg* row = w.row(i);
+            QVERIFY(row);
+            QCOMPARE(row->msgId(), records.at(i).msgId);
+            QCOMPARE(row->form()->lbUserName->text(), records.at(i).userName);
+            QCOMPARE(w.list()->item(i)->sizeHint(), QSize(390, row->height()));
+        }
+    }
+    QVERIFY(w.row(1)->height() > w.row(0)->height());
+    QTRY_COMPARE(w.dlg->findChildren<CoinNoteItemWdg*>().size(), records.size());
+}
+
+void TestCoinNoteDlg::switchClickSendsTheNewState() {
+    Window w;
+    KxPicBtn* sw = w.form()->btnSwitch;
+
+    sw->click();
+    QVERIFY(sw->isChecked());
+    sw->click();
+    QVERIFY(!sw->isChecked());
+
+    const QList<int> sent = w.requestsTo(switchPath);
+    QCOMPARE(sent.size(), 2);
+    const QList<FakeNetrove::RequestCall> calls = FakeNetrove::instance().requests();
+    QCOMPARE(calls.at(sent.at(0)).params.value(QStringLiteral("switch")).toInt(), 1);
+    QCOMPARE(calls.at(sent.at(1)).params.value(QStringLiteral("switch")).toInt(), 0);
+}
+
+void TestCoinNoteDlg::setSwitchCheckedSendsNothingAndShowsNoToast_data() {
+    QTest::addColumn<bool>("on");
+    QTest::addRow("on") << true;
+    QTest::addRow("off after on") << false;
+}
+
+void TestCoinNoteDlg::setSwitchCheckedSendsNothingAndShowsNoToast() {
+    QFETCH(bool, on);
+
+    Window w;
+    w.dlg->setSwitchChecked(!on);
+    w.dlg->setSwitchChecked(on);
+
+    QCOMPARE(w.form()->btnSwitch->isChecked(), on);
+    QVERIFY(FakeNetrove::instance().requests().isEmpty());
+    QCOMPARE(toastText(), QString());
+}
+
+void TestCoinNoteDlg::switchAnswerConfirmsOrRestores_data() {
+    QTest::addColumn<bool>("onBefore");
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<bool>("onAfter");
+    QTest::addColumn<QString>("toast");
+
+    // Both directions accepted, and refusals with and without the server's reason: the dialog's own toast
+    // comes only with success; a refusal shows the server's text, if any, and puts the switch back.
+    QTest::addRow("switched on") << false << QStringLiteral("{\"code\":0}") << true
+                                 << QStringLiteral("您已开启付费留言");
+    QTest::addRow("switched off") << true << QStringLiteral("{\"code\":0}") << false
+                                  << QStringLiteral("您已关闭付费留言");
+    QTest::addRow("on refused with reason")
+        << false << QStringLiteral("{\"code\":1,\"message\":\"粉丝数不足\"}") << false
+        << QStringLiteral("粉丝数不足");
+    QTest::addRow("off refused silently") << true << QStringLiteral("{\"code\":7}") << true << QString();
+}
+
+void TestCoinNoteDlg::switchAnswerConfirmsOrRestores() {
+    QFETCH(bool, onBefore);
+    QFETCH(QString, reply);
+    QFETCH(bool, onAfter);
+    QFETCH(QString, toast);
+
+    Window w;
+    w.dlg->setSwitchChecked(onBefore);
+    w.form()->btnSwitch->click();
+    QCOMPARE(w.form()->btnSwitch->isChecked(), !onBefore);
+
+    w.answerLast(switchPath, reply);
+    QCOMPARE(w.form()->btnSwitch->isChecked(), onAfter);
+    QCOMPARE(toastText(), toast);
+}
+
+void TestCoinNoteDlg::eachRefusedAnswerFlipsTheSwitchOnce() {
+    Window w;
+    KxPicBtn* sw = w.form()->btnSwitch;
+    sw->click();
+    sw->click();
+    const QList<int> sent = w.requestsTo(switchPath);
+    QCOMPARE(sent.size(), 2);
+    QVERIFY(!sw->isChecked());
+
+    FakeNetrove::instance().completeRequest(sent.at(0), 0, QStringLiteral("{\"code\":1}"));
+    QVERIFY(sw->isChecked());
+    FakeNetrove::instance().completeRequest(sent.at(1), 0, QStringLiteral("{\"code\":1}"));
+    QVERIFY(!sw->isChecked());
+}
+
+void TestCoinNoteDlg::onlyTheCloseButtonNotifiesTheHost_data() {
+    QTest::addColumn<bool>("useCloseButton");
+    QTest::addColumn<int>("notified");
+
+    QTest::addRow("close button") << true << 1;
+    QTest::addRow("escape") << false << 0;
+}
+
+void TestCoinNoteDlg::onlyTheCloseButtonNotifiesTheHost() {
+    QFETCH(bool, useCloseButton);
+    QFETCH(int, notified);
+
+    Window w;
+    w.plugin.showWindow(QString());
+    QVERIFY(QTest::qWaitForWindowExposed(w.dlg));
+
+    if (useCloseButton)
+        QTest::mouseClick(w.form()->btnClose, Qt::LeftButton);
+    else
+        QTest::keyClick(w.dlg, Qt::Key_Escape);
+
+    QVERIFY(!w.dlg->isVisible());
+    QCOMPARE(w.closedSignals, notified);
+    // The host hears of the close only once the window is already gone.
+    QVERIFY(!w.visibleAtClose);
+}
+
+void TestCoinNoteDlg::onlyConfirmSendsTheRecall_data() {
+    QTest::addColumn<Exit>("exit");
+    QTest::addColumn<bool>("recalled");
+
+    // Every way out of the confirmation; only one of them may delete.
+    QTest::addRow("confirm") << Exit::Confirm << true;
+    QTest::addRow("cancel") << Exit::Cancel << false;
+    QTest::addRow("close button") << Exit::CloseButton << false;
+    QTest::addRow("escape") << Exit::Escape << false;
+}
+
+void TestCoinNoteDlg::onlyConfirmSendsTheRecall() {
+    QFETCH(Exit, exit);
+    QFETCH(bool, recalled);
+
+    Window w;
+    w.dlg->setMessageList({record(QStringLiteral("m-7"), QStringLiteral("Ann"), QStringLiteral("hi"), 5)});
+    whenConfirmationShows(w.dlg, [exit](MsgDlg* msg) { leave(msg, exit); });
+    w.row(0)->form()->btnDelete->click();
+
+    QVERIFY(w.dlg->confirmation());
+    QVERIFY(!w.dlg->confirmation()->isVisible());
+    QCOMPARE(w.recalledIds(), recalled ? QStringList{QStringLiteral("m-7")} : QStringList());
+    // The row stays until a new list leaves it out.
+    QCOMPARE(w.list()->count(), 1);
+}
+
+void TestCoinNoteDlg::oneConfirmationServesEveryDelete() {
+    Window w;
+    w.dlg->setMessageList({record(QStringLiteral("m-1"), QStringLiteral("Ann"), QStringLiteral("hi"), 5),
+                           record(QStringLiteral("m-2"), QStringLiteral("Bo"), QStringLiteral("yo"), 6)});
+    QList<MsgDlg*> seen;
+    for (int i = 0; i < 2; ++i) {
+        whenConfirmationShows(w.dlg, [&seen](MsgDlg* msg) {
+            seen.append(msg);
+            leave(msg, Exit::Cancel);
+        });
+        w.row(i)->form()->btnDelete->click();
+    }
+    QCOMPARE(seen.size(), 2);
+    QCOMPARE(seen.at(0), seen.at(1));
+    QCOMPARE(seen.at(0)->parent(), w.dlg);
+    QCOMPARE(w.dlg->findChildren<MsgDlg*>().size(), 1);
+}
+
+void TestCoinNoteDlg::refillDuringConfirmationKeepsRecall() {
+    Window w;
+    const QJsonArray entries{entry(QStringLiteral("m-1"), 1, QStringLiteral("Ann"), QStringLiteral("hi"), 5),
+                             entry(QStringLiteral("m-2"), 2, QStringLiteral("Bo"), QStringLiteral("yo"), 6)};
+    w.plugin.showWindow(QString());
+    w.answerLast(configPath, QStringLiteral("{\"code\":0,\"body\":{\"switch\":1}}"));
+    w.answerLast(listPath, listReply(entries));
+    QCOMPARE(w.list()->count(), 2);
+
+    QPointer<CoinNoteItemWdg> clicked = w.row(1);
+    bool refilledWhileOpen = false;
+    whenConfirmationShows(w.dlg, [&](MsgDlg* msg) {
+        // The room announces another recall and the new list arrives while the streamer still decides.
+        w.hub->deliverMessage(QStringLiteral("{\"cmd\":\"onRecallMsg\"}"));
+        w.answerLast(listPath, listReply(entries));
+        refilledWhileOpen = msg->isVisible() && w.list()->count() == 2 && w.row(1) != clicked.data() &&
+                            (clicked.isNull() || clicked->isHidden());
+        // Let the event loop run, so that whatever the refill left for later happens before the answer.
+        pollThen(
+            msg, [&clicked]() { return clicked.isNull(); }, [msg]() { leave(msg, Exit::Confirm); });
+    });
+    clicked->form()->btnDelete->click();
+
+    QVERIFY(refilledWhileOpen);
+    QCOMPARE(w.recalledIds(), QStringList{QStringLiteral("m-2")});
+    QCOMPARE(w.list()->count(), 2);
+    QTRY_VERIFY(clicked.isNull());
+    QTRY_COMPARE(w.dlg->findChildren<CoinNoteItemWdg*>().size(), 2);
+}
+
+void TestCoinNoteDlg::hoveringTheSwitchKeepsItsPicture() {
+    Window w;
+    w.dlg->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.dlg));
+    KxPicBtn* sw = w.form()->btnSwitch;
+
+    QImage plain[2];
+    for (bool on : {false, true}) {
+        w.dlg->setSwitchChecked(on);
+        QEvent leaveEvent(QEvent::Leave);
+        QApplication::sendEvent(sw, &leaveEvent);
+        plain[on] = sw->grab().toImage();
+
+        QEvent enterEvent(QEvent::Enter);
+        QApplication::sendEvent(sw, &enterEvent);
+        QCOMPARE(sw->currentState(), on ? int(KxPicBtn::CheckedHover) : int(KxPicBtn::Hover));
+        QCOMPARE(sw->grab().toImage(), plain[on]);
+    }
+    // The comparison means something only if the two states do look different.
+    QVERIFY(plain[0] != plain[1]);
+}
+
+void TestCoinNoteDlg::dialogIsPicturedWithRowsAndEmpty() {
+    Window w;
+    w.plugin.showWindow(QString());
+    w.answerLast(configPath, QStringLiteral("{\"code\":0,\"body\":{\"switch\":1}}"));
+    const QJsonArray entries{
+        entry(QStringLiteral("m-1"), 101, QStringLiteral("小鹿"), QStringLiteral("主播今天的歌太好听了！"),
+              12345),
+        entry(QStringLiteral("m-2"), 102, QStringLiteral("<b>NightOwl</b>"),
+              QStringLiteral(
+                  "Long message that wraps over several lines of the bubble, to show how a row grows "
+                  "with its text while the head of the row keeps its place. ")
+                  .repeated(2),
+              8),
+        entry(QStringLiteral("m-3"), 103, QStringLiteral("Kiwi"), QStringLiteral("加油 \xF0\x9F\x8E\x89"),
+              1000000)};
+    w.answerLast(listPath, listReply(entries));
+
+    const QColor colours[] = {QColor(0xe0, 0x6c, 0x4c), QColor(0x3c, 0x9d, 0x5d), QColor(0x4c, 0x6c, 0xe0)};
+    const QList<FakeNetrove::DownloadCall> downloads = FakeNetrove::instance().downloads();
+    QCOMPARE(downloads.size(), 3);
+    for (int i = 0; i < downloads.size(); ++i)
+        FakeNetrove::instance().completeDownload(i, 0, avatarPng(colours[i]));
+    QVERIFY(QTest::qWaitForWindowExposed(w.dlg));
+
+    const QImage rows = w.dlg->grab().toImage();
+    QVERIFY(rows.save(QCoreApplication::applicationDirPath() + QStringLiteral("/coinnote-dialog-rows.png")));
+    // The stylesheet reached the dialog and its title bar.
+    QCOMPARE(rows.pixelColor(5, 60), QColor(0x20, 0x21, 0x23));
+    QCOMPARE(rows.pixelColor(5, 10), QColor(0x37, 0x3a, 0x3d));
+    // The first avatar shows the downloaded picture.
+    KxRoundImgLabel* avatar = w.row(0)->form()->lbImg;
+    const QPoint centre = avatar->mapTo(w.dlg, QPoint(16, 6));
+    QCOMPARE(rows.pixelColor(centre), colours[0]);
+
+    w.hub->deliverMessage(QStringLiteral("{\"cmd\":\"runCmdNotify\",\"runCmd\":\"sticky_paid_message\"}"));
+    w.answerLast(listPath, listReply({}));
+    QCOMPARE(w.form()->stackedWidget->currentIndex(), 0);
+    const QImage empty = w.dlg->grab().toImage();
+    QVERIFY(
+        empty.save(QCoreApplication::applicationDirPath() + QStringLiteral("/coinnote-dialog-empty.png")));
+    // The empty picture is drawn where the form puts it.
+    const QRect picture(w.form()->wdgEmptyImg->mapTo(w.dlg, QPoint(0, 0)), w.form()->wdgEmptyImg->size());
+    bool drawn = false;
+    for (int y = picture.top(); y <= picture.bottom() && !drawn; y += 2)
+        for (int x = picture.left(); x <= picture.right() && !drawn; x += 2)
+            drawn = empty.pixelColor(x, y) != QColor(0x20, 0x21, 0x23);
+    QVERIFY(drawn);
+}
+
+QTEST_MAIN(TestCoinNoteDlg)
+#include "tst_coinnotedlg.moc"

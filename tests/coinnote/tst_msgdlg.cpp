@@ -1,0 +1,129 @@
+#include "kxstylesheet.h"
+#include "msgdlg.h"
+#include "ui_msgdlg.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+enum class Exit { Confirm, Cancel, CloseButton, Escape };
+
+// Runs act on the dialog once its modal run has shown it. Polls on a 0 ms timer inside the nested loop.
+void whenShown(MsgDlg* dlg, std::function<void()> act) {
+    auto* poll = new QTimer(dlg);
+    poll->setInterval(0);
+    QObject::connect(poll, &QTimer::timeout, dlg, [dlg, poll, act]() {
+        if (!dlg->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        act();
+    });
+    poll->start();
+}
+
+void sendMouse(QWidget* target, QEvent::Type type, const QPoint& global, Qt::MouseButton button,
+               Qt::MouseButtons buttons) {
+    QMouseEvent event(type, target->mapFromGlobal(global), global, button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Exit)
+
+// The confirmation as the paid-message dialog uses it: a child of a styled dialog, run modally.
+class StyledConfirmation {
+public:
+    StyledConfirmation() {
+        applyStyleSheet(&owner, QStringLiteral(":/default/CoinNote.qss"), true);
+        owner.resize(430, 500);
+        msg = new MsgDlg(&owner);
+    }
+
+    QDialog owner;
+    MsgDlg* msg = nullptr;
+};
+
+class TestMsgDlg : public QObject {
+    Q_OBJECT
+
+private slots:
+    void onlyConfirmAccepts_data();
+    void onlyConfirmAccepts();
+    void draggingTheTitleMovesOnlyTheConfirmation();
+};
+
+void TestMsgDlg::onlyConfirmAccepts_data() {
+    QTest::addColumn<Exit>("exit");
+    QTest::addColumn<int>("result");
+
+    // Every way out of the dialog: one accepts, the rest reject.
+    QTest::addRow("confirm") << Exit::Confirm << int(QDialog::Accepted);
+    QTest::addRow("cancel") << Exit::Cancel << int(QDialog::Rejected);
+    QTest::addRow("close button") << Exit::CloseButton << int(QDialog::Rejected);
+    QTest::addRow("escape") << Exit::Escape << int(QDialog::Rejected);
+}
+
+void TestMsgDlg::onlyConfirmAccepts() {
+    QFETCH(Exit, exit);
+    QFETCH(int, result);
+
+    StyledConfirmation f;
+    f.owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.owner));
+
+    MsgDlg* msg = f.msg;
+    whenShown(msg, [msg, exit]() {
+        switch (exit) {
+        case Exit::Confirm:
+            QTest::mouseClick(msg->form()->btnConfirm, Qt::LeftButton);
+            break;
+        case Exit::Cancel:
+            QTest::mouseClick(msg->form()->btnCancel, Qt::LeftButton);
+            break;
+        case Exit::CloseButton:
+            QTest::mouseClick(msg->form()->btnClose, Qt::LeftButton);
+            break;
+        case Exit::Escape:
+            QTest::keyClick(msg, Qt::Key_Escape);
+            break;
+        }
+    });
+    QCOMPARE(msg->exec(), result);
+    QVERIFY(!msg->isVisible());
+}
+
+void TestMsgDlg::draggingTheTitleMovesOnlyTheConfirmation() {
+    StyledConfirmation f;
+    f.owner.move(100, 100);
+    f.owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.owner));
+    f.msg->move(150, 200);
+    f.msg->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.msg));
+
+    const QPoint ownerBefore = f.owner.pos();
+    const QPoint before = f.msg->pos();
+    QWidget* title = f.msg->form()->widgetTitle;
+    const QPoint start = title->mapToGlobal(QPoint(60, 15));
+    const QPoint step(30, 20);
+
+    sendMouse(title, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+    sendMouse(title, QEvent::MouseMove, start + step, Qt::NoButton, Qt::LeftButton);
+    sendMouse(title, QEvent::MouseMove, start + step * 2, Qt::NoButton, Qt::LeftButton);
+    sendMouse(title, QEvent::MouseButtonRelease, start + step * 2, Qt::LeftButton, Qt::NoButton);
+
+    QTRY_COMPARE(f.msg->pos(), before + step * 2);
+    QCOMPARE(f.owner.pos(), ownerBefore);
+}
+
+QTEST_MAIN(TestMsgDlg)
+#include "tst_msgdlg.moc"
