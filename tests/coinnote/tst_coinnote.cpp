@@ -1,0 +1,282 @@
+#include "coinnote.h"
+
+#include "coinnotedlg.h"
+#include "coinnotemgr.h"
+#include "commonparam.h"
+#include "fakeliveeventhub.h"
+#include "fakenetrove.h"
+#include "livetooleventparamcommon.h"
+
+#include <QJsonDocument>
+#include <QPointer>
+#include <QWidget>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// The plugin object as the host holds it: made by make_shared, with a recording hub and a signed-in user.
+class PluginFixture {
+public:
+    PluginFixture() {
+        FakeNetrove::instance().reset();
+        FakeNetrove::instance().setAccount(QStringLiteral("815"), QStringLiteral("token-815"));
+        plugin->setEventHub(hub);
+    }
+
+    bool init() { return plugin->init(PluginInitParam{&window, {}, {}}); }
+    int listRequests() const {
+        int count = 0;
+        for (const FakeNetrove::RequestCall& call : FakeNetrove::instance().requests())
+            count += call.path == QLatin1String("/quenzo/gappserv/paidMessage/getStickyMessage");
+        return count;
+    }
+
+    QWidget window;
+    std::shared_ptr<FakeLiveEventHub> hub = std::make_shared<FakeLiveEventHub>();
+    std::shared_ptr<CoinNote> plugin = std::make_shared<CoinNote>();
+};
+
+std::shared_ptr<LiveToolEventParamCommon> commonRecord(const QJsonObject& json) {
+    auto record = std::make_shared<LiveToolEventParamCommon>();
+    record->json = json;
+    return record;
+}
+
+} // namespace
+
+class TstCoinNote : public QObject {
+    Q_OBJECT
+
+private slots:
+    void lifecycleCallsFollowTheStateTable_data();
+    void lifecycleCallsFollowTheStateTable();
+    void unbindUsesTheCallableTypeOfTheBind();
+    void operationsBeforeInitDoNothing();
+    void liveEventsReachTheManagerOnlyAsMessages_data();
+    void liveEventsReachTheManagerOnlyAsMessages();
+    void liveEventsWithoutUsableRecordAreIgnored();
+    void descriptionReplacesOnlyItsOwnKeys();
+    void sendLiveMessageFiresHostEvent();
+    void sendLiveMessageWithoutHubReturnsFalse();
+    void hubMissingNeverCalledThrough();
+    void windowClosedSignalReachesEveryHandler();
+    void destructionDeletesManagerAndDialog();
+    void destructionWithoutUninitDoesNotTouchTheHub();
+};
+
+// The host may call init and uninit in any order; each row is a sequence of calls with the results and the
+// subscription traffic the hub must see. A second init must never bind again or make a second manager.
+void TstCoinNote::lifecycleCallsFollowTheStateTable_data() {
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<QList<bool>>("results");
+    QTest::addColumn<int>("binds");
+    QTest::addColumn<int>("unbinds");
+    QTest::addColumn<bool>("hasManager");
+
+    QTest::addRow("init once") << QStringList{"init"} << QList<bool>{true} << 1 << 0 << true;
+    QTest::addRow("init twice") << QStringList{"init", "init"} << QList<bool>{true, false} << 1 << 0 << true;
+    QTest::addRow("init after uninit")
+        << QStringList{"init", "uninit", "init"} << QList<bool>{true, true, false} << 1 << 1 << true;
+    QTest::addRow("uninit before init") << QStringList{"uninit"} << QList<bool>{true} << 0 << 1 << false;
+    QTest::addRow("uninit twice") << QStringList{"init", "uninit", "uninit"} << QList<bool>{true, true, true}
+                                  << 1 << 2 << true;
+}
+
+void TstCoinNote::lifecycleCallsFollowTheStateTable() {
+    QFETCH(QStringList, calls);
+    QFETCH(QList<bool>, results);
+    PluginFixture f;
+    CoinNoteMgr* firstManager = nullptr;
+
+    for (int i = 0; i < calls.size(); ++i) {
+        const bool result = calls.at(i) == QLatin1String("init") ? f.init() : f.plugin->uninit();
+        QCOMPARE(result, results.at(i));
+        if (!firstManager)
+            firstManager = f.plugin->manager();
+    }
+
+    QTEST(int(f.hub->binds.size()), "binds");
+    QTEST(int(f.hub->unbinds.size()), "unbinds");
+    QTEST(f.plugin->manager() != nullptr, "hasManager");
+    QCOMPARE(f.plugin->manager(), firstManager);
+    QCOMPARE(f.window.findChildren<CoinNoteDlg*>().size(), firstManager ? 1 : 0);
+    for (const FakeLiveEventHub::BindCall& call : f.hub->binds + f.hub->unbinds) {
+        QCOMPARE(call.eventId, 15000);
+        QCOMPARE(call.value, 0u);
+        QCOMPARE(call.text, QString());
+    }
+}
+
+void TstCoinNote::unbindUsesTheCallableTypeOfTheBind() {
+    PluginFixture f;
+    QVERIFY(f.init());
+    QVERIFY(f.plugin->uninit());
+
+    // The host finds the subscription by the callable's type; a different one would leave it bound.
+    QCOMPARE(f.hub->unbinds.size(), 1);
+    QVERIFY(f.hub->unbinds.at(0).callback.target_type() == f.hub->binds.at(0).callback.target_type());
+    QCOMPARE(f.hub->activeBindCount(15000), 0);
+}
+
+void TstCoinNote::operationsBeforeInitDoNothing() {
+    PluginFixture f;
+    int closedSignals = 0;
+    f.plugin->addSignalHandler(
+        1, [&closedSignals](std::shared_ptr<CommonParam>, const QString&) { ++closedSignals; },
+        QStringLiteral("host"));
+
+    QVERIFY(f.plugin->showWindow(QString()));
+    QVERIFY(f.plugin->closeWindow());
+    f.plugin->onLiveEvent(
+        0, LiveToolReplyNotify,
+        commonRecord({{QStringLiteral("msg"), QStringLiteral(R"({"cmd":"onRecallMsg"})")}}));
+
+    QVERIFY(FakeNetrove::instance().requests().isEmpty());
+    QCOMPARE(closedSignals, 0);
+    QVERIFY(f.window.findChildren<CoinNoteDlg*>().isEmpty());
+}
+
+// A refresh command is the one live message whose arrival can be seen (as a list request); every other row
+// must reach the manager as an empty object or not at all, and so send nothing.
+void TstCoinNote::liveEventsReachTheManagerOnlyAsMessages_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QJsonObject>("json");
+    QTest::addColumn<int>("listRequests");
+
+    const QString recall = QStringLiteral(R"({"cmd":"onRecallMsg"})");
+    QTest::addRow("refresh command") << 0 << QJsonObject{{"msg", recall}} << 1;
+    QTest::addRow("first argument 1") << 1 << QJsonObject{{"msg", recall}} << 0;
+    QTest::addRow("msg missing") << 0 << QJsonObject{{"other", recall}} << 0;
+    QTest::addRow("msg empty") << 0 << QJsonObject{{"msg", ""}} << 0;
+    QTest::addRow("msg a JSON array") << 0 << QJsonObject{{"msg", R"([{"cmd":"onRecallMsg"}])"}} << 0;
+    QTest::addRow("msg not JSON") << 0 << QJsonObject{{"msg", R"({"cmd":"onRecallMsg")"}} << 0;
+    QTest::addRow("msg an object, not text")
+        << 0 << QJsonObject{{"msg", QJsonObject{{"cmd", "onRecallMsg"}}}} << 0;
+}
+
+void TstCoinNote::liveEventsReachTheManagerOnlyAsMessages() {
+    QFETCH(int, kind);
+    QFETCH(QJsonObject, json);
+    PluginFixture f;
+    QVERIFY(f.init());
+
+    f.hub->deliver(15000, kind, LiveToolReplyNotify, commonRecord(json));
+
+    QTEST(f.listRequests(), "listRequests");
+}
+
+void TstCoinNote::liveEventsWithoutUsableRecordAreIgnored() {
+    PluginFixture f;
+    QVERIFY(f.init());
+
+    f.hub->deliver(15000, 0, LiveToolReplyNotify, nullptr);
+    f.hub->deliver(15000, 0, LiveToolReplyNotify, std::make_shared<LiveToolEventParamBase>());
+
+    QCOMPARE(f.listRequests(), 0);
+}
+
+void TstCoinNote::descriptionReplacesOnlyItsOwnKeys() {
+    PluginFixture f;
+    QJsonObject info{{"name", "old"}, {"hostKey", 5}};
+
+    QVERIFY(f.plugin->getPluginInfo(info));
+
+    const QJsonObject expected{{"name", QStringLiteral("付费留言")},
+                               {"needLogin", true},
+                               {"needBroadcast", false},
+                               {"noLoginTip", ""},
+                               {"noBroadcastTip", ""},
+                               {"hostKey", 5}};
+    QCOMPARE(info, expected);
+    // The description does not depend on init.
+    QVERIFY(f.init());
+    QJsonObject again;
+    QVERIFY(f.plugin->getPluginInfo(again));
+    QCOMPARE(again.value("name").toString(), QStringLiteral("付费留言"));
+    QCOMPARE(again.size(), 5);
+}
+
+void TstCoinNote::sendLiveMessageFiresHostEvent() {
+    PluginFixture f;
+    const QByteArray bytes = QStringLiteral(R"({"cmd":"recallMsg","msgId":"留言"})").toUtf8();
+
+    QVERIFY(f.plugin->sendLiveMessage(bytes));
+
+    QCOMPARE(f.hub->fires.size(), 1);
+    const FakeLiveEventHub::FireCall& call = f.hub->fires.at(0);
+    QCOMPARE(call.kind, 0);
+    QCOMPARE(call.eventId, 15002);
+    QCOMPARE(call.mode, 2);
+    QVERIFY(std::dynamic_pointer_cast<LiveToolEventParamCommon>(call.param));
+    QCOMPARE(f.hub->firedMessage(0), QString::fromUtf8(bytes));
+}
+
+void TstCoinNote::sendLiveMessageWithoutHubReturnsFalse() {
+    CoinNote plugin;
+    QVERIFY(!plugin.sendLiveMessage("{}"));
+}
+
+void TstCoinNote::hubMissingNeverCalledThrough() {
+    FakeNetrove::instance().reset();
+    FakeNetrove::instance().setAccount(QStringLiteral("815"), QString());
+    QWidget window;
+    auto plugin = std::make_shared<CoinNote>();
+
+    QVERIFY(plugin->init(PluginInitParam{&window, {}, {}}));
+    QVERIFY(plugin->manager());
+    QVERIFY(plugin->uninit());
+    QVERIFY(!plugin->init(PluginInitParam{&window, {}, {}}));
+    // A recall through the manager reaches sendLiveMessage, which has nowhere to send it.
+    plugin->manager()->recallMessage(QStringLiteral("m1"));
+}
+
+void TstCoinNote::windowClosedSignalReachesEveryHandler() {
+    PluginFixture f;
+    QStringList calls;
+    const auto record = [&calls](std::shared_ptr<CommonParam> param, const QString& name) {
+        QVERIFY(param);
+        QVERIFY(param->json.isEmpty());
+        calls << name;
+    };
+    f.plugin->addSignalHandler(1, record, QStringLiteral("frame"));
+    f.plugin->addSignalHandler(1, record, QStringLiteral("toolbar"));
+    f.plugin->addSignalHandler(2, record, QStringLiteral("other"));
+    QVERIFY(f.init());
+    QVERIFY(f.plugin->showWindow(QString()));
+
+    QVERIFY(f.plugin->closeWindow());
+
+    QCOMPARE(calls, (QStringList{"frame", "toolbar"}));
+}
+
+void TstCoinNote::destructionDeletesManagerAndDialog() {
+    PluginFixture f;
+    QVERIFY(f.init());
+    QVERIFY(f.plugin->showWindow(QString()));
+    QPointer<CoinNoteMgr> manager = f.plugin->manager();
+    QPointer<CoinNoteDlg> dialog = manager->dlg();
+    QVERIFY(dialog);
+    QVERIFY(f.plugin->uninit());
+
+    f.plugin.reset();
+
+    QVERIFY(manager.isNull());
+    QVERIFY(dialog.isNull());
+    QCOMPARE(FakeNetrove::instance().liveRequesters(), 0);
+    QCOMPARE(FakeNetrove::instance().liveDownloaders(), 0);
+}
+
+void TstCoinNote::destructionWithoutUninitDoesNotTouchTheHub() {
+    PluginFixture f;
+    QVERIFY(f.init());
+
+    f.plugin.reset();
+
+    QCOMPARE(f.hub->unbinds.size(), 0);
+    QCOMPARE(f.hub->fires.size(), 0);
+}
+
+QTEST_MAIN(TstCoinNote)
+#include "tst_coinnote.moc"
