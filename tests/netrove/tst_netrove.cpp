@@ -1,0 +1,718 @@
+#include "kxlog2.h"
+#include "netrove.h"
+#include "netroveconfig.h"
+#include "netroveerror.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <httplib.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace Zentrin::Netrove;
+
+namespace {
+
+const QString token = QStringLiteral("tok-5e3c1a9f-never-logged");
+const QString utf8Answer = QStringLiteral("{\"code\":0,\"message\":\"您已开启付费留言 ✓\"}");
+constexpr size_t capBytes = 8 * 1024 * 1024;
+// The library follows this many redirects and fails on the next one.
+constexpr int maxRedirects = 5;
+
+// Bytes that a text conversion or a truncation would change: zero bytes, high bytes, an odd length.
+QByteArray fileBody() {
+    QByteArray body;
+    for (int i = 0; i < 300001; ++i)
+        body.append(char(i * 7 % 256));
+    return body;
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray("<missing>");
+    return file.readAll();
+}
+
+// Files this process holds open below dir, as the kernel lists them.
+int openFilesIn(const QString& dir) {
+    const QString prefix = QFileInfo(dir).canonicalFilePath() + QLatin1Char('/');
+    int count = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::Files | QDir::System)) {
+        if (QFileInfo(fds.filePath(fd)).symLinkTarget().startsWith(prefix))
+            ++count;
+    }
+    return count;
+}
+
+void writeFile(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(content), content.size());
+}
+
+} // namespace
+
+// A real HTTP server on 127.0.0.1, listening in a thread of its own. Handlers record what they saw; those
+// that must not answer yet wait on a gate that release() opens (the destructor opens it too).
+class LoopbackServer {
+public:
+    struct Seen {
+        std::string method;
+        std::string path;
+        std::string body;
+        std::string authorization;
+        std::string contentType;
+    };
+
+    LoopbackServer() {
+        server.Post("/echo", [this](const httplib::Request& req, httplib::Response& res) {
+            record(req);
+            res.set_content(utf8Answer.toStdString(), "application/json");
+        });
+        const auto status = [this](const httplib::Request& req, httplib::Response& res) {
+            record(req);
+            res.status = std::stoi(req.matches[1]);
+            if (res.status != 204)
+                res.set_content("status body", "text/plain");
+        };
+        server.Post(R"(/status/(\d+))", status);
+        server.Get(R"(/status/(\d+))", status);
+        const auto hang = [this](const httplib::Request& req, httplib::Response& res) {
+            record(req);
+            ++hanging;
+            waitForGate();
+            res.set_content("late", "text/plain");
+        };
+        server.Post("/hang", hang);
+        server.Get("/hang", hang);
+        server.Get("/file", [this](const httplib::Request& req, httplib::Response& res) {
+            record(req);
+            const QByteArray body = fileBody();
+            res.set_content(body.constData(), size_t(body.size()), "application/octet-stream");
+        });
+        server.Get("/exact-cap", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(std::string(capBytes, 'c'), "application/octet-stream");
+        });
+        server.Get("/slow-file", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider(
+                "application/octet-stream", [this](size_t offset, httplib::DataSink& sink) {
+                    const QByteArray body = fileBody();
+                    const int half = body.size() / 2;
+                    if (offset == 0) {
+                        sink.write(body.constData(), size_t(half));
+                        firstHalfSent = true;
+                        return true;
+                    }
+                    waitForGate();
+                    sink.write(body.constData() + half, size_t(body.size() - half));
+                    sink.done();
+                    return true;
+                });
+        });
+        // Announces more than it sends, then drops the connection.
+        server.Get("/cut", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(100000, "application/octet-stream",
+                                     [](size_t, size_t, httplib::DataSink& sink) {
+                                         const std::string part(40000, 'p');
+                                         sink.write(part.data(), part.size());
+                                         return false;
+                                     });
+        });
+        server.Get("/big-declared", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(capBytes + 1024 * 1024, "application/octet-stream",
+                                     [](size_t, size_t length, httplib::DataSink& sink) {
+                                         const std::string part(std::min<size_t>(length, 65536), 'd');
+                                         return sink.write(part.data(), part.size());
+                                     });
+        });
+        server.Get("/big-chunked", [](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("application/octet-stream",
+                                             [](size_t offset, httplib::DataSink& sink) {
+                                                 if (offset >= capBytes + 1024 * 1024) {
+                                                     sink.done();
+                                                     return true;
+                                                 }
+                                                 const std::string part(65536, 'b');
+                                                 return sink.write(part.data(), part.size());
+                                             });
+        });
+        server.Get("/redirect-http", [this](const httplib::Request&, httplib::Response& res) {
+            res.status = 302;
+            res.set_header("Location", url("/file").toStdString());
+        });
+        server.Get("/redirect-file", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 302;
+            res.set_header("Location", "file:///etc/hostname");
+        });
+        server.Get("/redirect-loop", [this](const httplib::Request& req, httplib::Response& res) {
+            record(req);
+            res.status = 302;
+            res.set_header("Location", "/redirect-loop");
+        });
+
+        port = server.bind_to_any_port("127.0.0.1");
+        listener = std::thread([this] { server.listen_after_bind(); });
+        // stop() is a no-op until the accept loop runs, so wait for it (it starts at once).
+        while (!server.is_running())
+            std::this_thread::yield();
+    }
+
+    ~LoopbackServer() {
+        release();
+        server.stop();
+        listener.join();
+    }
+
+    QString url(const QString& path) const {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path);
+    }
+    QString baseUrl() const { return url(QString()); }
+
+    void release() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            released = true;
+        }
+        gate.notify_all();
+    }
+
+    std::vector<Seen> seen() const {
+        std::lock_guard<std::mutex> lock(mutex);
+        return requests;
+    }
+
+    int port = 0;
+    std::atomic<int> hanging{0};
+    std::atomic<bool> firstHalfSent{false};
+
+private:
+    void record(const httplib::Request& req) {
+        std::lock_guard<std::mutex> lock(mutex);
+        requests.push_back({req.method, req.path, req.body, req.get_header_value("Authorization"),
+                            req.get_header_value("Content-Type")});
+    }
+
+    void waitForGate() {
+        std::unique_lock<std::mutex> lock(mutex);
+        gate.wait(lock, [this] { return released; });
+    }
+
+    httplib::Server server;
+    std::thread listener;
+    mutable std::mutex mutex;
+    std::condition_variable gate;
+    bool released = false;
+    std::vector<Seen> requests;
+};
+
+// Records every call of the callback it hands out; the record outlives the callback's owner, so that a
+// call after deletion is seen rather than crashing.
+class CallRecorder {
+public:
+    struct Call {
+        int code = 0;
+        QString data;
+        QThread* thread = nullptr;
+    };
+
+    HttpCallback callback() {
+        auto store = calls;
+        return [store](int code, QString data, int) {
+            store->push_back({code, data, QThread::currentThread()});
+        };
+    }
+
+    int count() const { return int(calls->size()); }
+    const Call& at(int i) const { return calls->at(size_t(i)); }
+    const Call& last() const { return calls->back(); }
+
+private:
+    std::shared_ptr<std::vector<Call>> calls = std::make_shared<std::vector<Call>>();
+};
+
+class TestNetrove : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void unknownKindsGiveNull_data();
+    void unknownKindsGiveNull();
+    void requestersAndDownloadersAreNewAndAccountIsShared();
+    void accountInfoReturnsWhatTheHostSet_data();
+    void accountInfoReturnsWhatTheHostSet();
+
+    void requestPostsPathAsJsonWithBearerToken();
+    void answeredRequestCallsBackOnceOnItsThreadWithUtf8Body();
+    void answerStatusGivesCode_data();
+    void answerStatusGivesCode();
+    void refusedConnectionFails();
+    void unansweredRequestTimesOutNotBeforeItsLimit();
+    void unusableBaseUrlFailsThroughCallback_data();
+    void unusableBaseUrlFailsThroughCallback();
+    void pendingExchangeIsDroppedSilently_data();
+    void pendingExchangeIsDroppedSilently();
+    void callbackMayDeleteItsRequester();
+    void tokenNeverReachesALogRecord();
+
+    void downloadWritesWholeBody_data();
+    void downloadWritesWholeBody();
+    void downloadReplacesEarlierFileOnlyWhenComplete();
+    void failedDownloadKeepsEarlierFile_data();
+    void failedDownloadKeepsEarlierFile();
+    void unfetchableUrlIsRefusedWithoutTouchingFile_data();
+    void unfetchableUrlIsRefusedWithoutTouchingFile();
+
+private:
+    HttpRequester* newRequester() { return static_cast<HttpRequester*>(GetDllInstance()->createObject(1)); }
+    HttpDownloader* newDownloader() {
+        return static_cast<HttpDownloader*>(GetDllInstance()->createObject(2));
+    }
+    void configureFor(const QString& baseUrl) { configure({baseUrl, QStringLiteral("815"), "主播", token}); }
+    QString avatarPath() const { return tempDir->filePath(QStringLiteral("815.png")); }
+    QStringList filesInTempDir() const { return QDir(tempDir->path()).entryList(QDir::Files | QDir::Hidden); }
+
+    std::unique_ptr<LoopbackServer> server;
+    std::unique_ptr<QTemporaryDir> tempDir;
+};
+
+void TestNetrove::initTestCase() {
+    // The developer's own overrides would change what these tests configure.
+    qunsetenv("NETROVE_BASE_URL");
+    qunsetenv("NETROVE_USER_ID");
+    qunsetenv("NETROVE_ACCESS_TOKEN");
+}
+
+void TestNetrove::init() {
+    server = std::make_unique<LoopbackServer>();
+    tempDir = std::make_unique<QTemporaryDir>();
+    QVERIFY(tempDir->isValid());
+    configureFor(server->baseUrl());
+}
+
+void TestNetrove::cleanup() {
+    kx::setLogSink({});
+    server.reset();
+    tempDir.reset();
+}
+
+void TestNetrove::unknownKindsGiveNull_data() {
+    // The kinds around the three known ones, and the out-of-range ends.
+    QTest::addColumn<int>("kind");
+    QTest::addRow("zero") << 0;
+    QTest::addRow("three") << 3;
+    QTest::addRow("five") << 5;
+    QTest::addRow("negative") << -1;
+}
+
+void TestNetrove::unknownKindsGiveNull() {
+    QFETCH(int, kind);
+    QCOMPARE(GetDllInstance()->createObject(kind), nullptr);
+}
+
+void TestNetrove::requestersAndDownloadersAreNewAndAccountIsShared() {
+    QCOMPARE(GetDllInstance(), GetDllInstance());
+    std::unique_ptr<HttpRequester> requesterA(newRequester());
+    std::unique_ptr<HttpRequester> requesterB(newRequester());
+    std::unique_ptr<HttpDownloader> downloader(newDownloader());
+    QVERIFY(requesterA && requesterB && downloader);
+    QVERIFY(requesterA != requesterB);
+    void* account = GetDllInstance()->createObject(4);
+    QVERIFY(account);
+    QCOMPARE(GetDllInstance()->createObject(4), account);
+    QCOMPARE(static_cast<AccountInfo*>(account)->getUserId(), QStringLiteral("815"));
+
+    // The pointers are used through their interfaces, so calls must land in the right object.
+    CallRecorder calls;
+    requesterA->request(7, "/echo", {}, calls.callback(), 1, 3000);
+    QTRY_COMPARE(calls.count(), 1);
+    QCOMPARE(calls.last().code, 0);
+}
+
+void TestNetrove::accountInfoReturnsWhatTheHostSet_data() {
+    QTest::addColumn<QString>("envUserId");
+    QTest::addColumn<QString>("envToken");
+    QTest::addColumn<QString>("configuredToken");
+    QTest::addColumn<QString>("userId");
+    QTest::addColumn<QString>("accessToken");
+    QTest::addColumn<bool>("signedIn");
+    QTest::addRow("configured") << QString() << QString() << "t1"
+                                << "815"
+                                << "t1" << true;
+    QTest::addRow("environment overrides") << "4242"
+                                           << "t2"
+                                           << "t1"
+                                           << "4242"
+                                           << "t2" << true;
+    QTest::addRow("no token means signed out")
+        << QString() << QString() << QString() << "815" << QString() << false;
+}
+
+void TestNetrove::accountInfoReturnsWhatTheHostSet() {
+    QFETCH(QString, envUserId);
+    QFETCH(QString, envToken);
+    QFETCH(QString, configuredToken);
+    QFETCH(QString, userId);
+    QFETCH(QString, accessToken);
+    QFETCH(bool, signedIn);
+    if (!envUserId.isNull())
+        qputenv("NETROVE_USER_ID", envUserId.toUtf8());
+    if (!envToken.isNull())
+        qputenv("NETROVE_ACCESS_TOKEN", envToken.toUtf8());
+    configure({server->baseUrl(), QStringLiteral("815"), QStringLiteral("主播"), configuredToken});
+    const auto* account = static_cast<AccountInfo*>(GetDllInstance()->createObject(4));
+    const QString gotId = account->getUserId();
+    const QString gotToken = account->getAccessToken();
+    const QString gotName = account->getUserName();
+    const bool gotSignedIn = account->isSignedIn();
+    qunsetenv("NETROVE_USER_ID");
+    qunsetenv("NETROVE_ACCESS_TOKEN");
+    QCOMPARE(gotId, userId);
+    QCOMPARE(gotToken, accessToken);
+    QCOMPARE(gotName, QStringLiteral("主播"));
+    QCOMPARE(gotSignedIn, signedIn);
+}
+
+void TestNetrove::requestPostsPathAsJsonWithBearerToken() {
+    std::unique_ptr<HttpRequester> requester(newRequester());
+    const QVariantMap params{{"room_id", "815"}, {"count", 3}, {"note", QStringLiteral("付费留言")}};
+    CallRecorder calls;
+    requester->request(7, "/echo", params, calls.callback(), 1, 3000);
+    QTRY_COMPARE(calls.count(), 1);
+
+    const auto seen = server->seen();
+    QCOMPARE(int(seen.size()), 1);
+    QCOMPARE(QString::fromStdString(seen[0].method), QStringLiteral("POST"));
+    QCOMPARE(QString::fromStdString(seen[0].path), QStringLiteral("/echo"));
+    QCOMPARE(QString::fromStdString(seen[0].contentType), QStringLiteral("application/json"));
+    QCOMPARE(QString::fromStdString(seen[0].authorization), "Bearer " + token);
+    QJsonParseError error;
+    const QJsonDocument body = QJsonDocument::fromJson(QByteArray::fromStdString(seen[0].body), &error);
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QCOMPARE(body.object(), QJsonObject::fromVariantMap(params));
+}
+
+void TestNetrove::answeredRequestCallsBackOnceOnItsThreadWithUtf8Body() {
+    std::unique_ptr<HttpRequester> requester(newRequester());
+    CallRecorder calls;
+    requester->request(7, "/echo", {}, calls.callback(), 1, 3000);
+    QCOMPARE(calls.count(), 0); // never from inside request()
+    QTRY_COMPARE(calls.count(), 1);
+    QCOMPARE(calls.last().code, 0);
+    QCOMPARE(calls.last().data, utf8Answer);
+    QCOMPARE(calls.last().thread, QThread::currentThread());
+    // A second, later exchange proves the first one had its only call.
+    CallRecorder later;
+    requester->request(7, "/echo", {}, later.callback(), 1, 3000);
+    QTRY_COMPARE(later.count(), 1);
+    QCOMPARE(calls.count(), 1);
+}
+
+void TestNetrove::answerStatusGivesCode_data() {
+    // Every 2xx is an answer, even without a body; everything else is a failure carrying its status. A
+    // redirect is not followed for the server's requests (it would carry the token elsewhere).
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("code");
+    QTest::addRow("200") << 200 << 0;
+    QTest::addRow("201") << 201 << 0;
+    QTest::addRow("204 without body") << 204 << 0;
+    QTest::addRow("302 not followed") << 302 << 302;
+    QTest::addRow("404") << 404 << 404;
+    QTest::addRow("500") << 500 << 500;
+}
+
+void TestNetrove::answerStatusGivesCode() {
+    QFETCH(int, status);
+    QFETCH(int, code);
+    std::unique_ptr<HttpRequester> requester(newRequester());
+    CallRecorder calls;
+    requester->request(7, QStringLiteral("/status/%1").arg(status), {}, calls.callback(), 1, 3000);
+    QTRY_COMPARE(calls.count(), 1);
+    QCOMPARE(calls.last().code, code);
+}
+
+void TestNetrove::refusedConnectionFails() {
+    // A port that was just in use and is closed now refuses.
+    const QString deadBase = server->baseUrl();
+    server.reset();
+    configureFor(deadBase);
+    std::unique_ptr<HttpRequester> requester(newRequester());
+    CallRecorder calls;
+    requester->request(7, "/echo", {}, calls.callback(), 1, 3000);
+    QTRY_COMPARE(calls.count(), 1);
+    QCOMPARE(calls.last().code, int(ErrorConnectionRefused));
+}
+
+void TestNetrove::unansweredRequestTimesOutNotBeforeItsLimit() {
+    constexpr int timeoutMs = 300;
+    std::unique_ptr<HttpRequester> requester(newRequester());
+    CallRecorder calls;
+    QElapsedTimer clock;
+    clock.start();
+    requester->request(7, "/hang", {}, calls.callback(), 1, timeoutMs);
+    QTRY_COMPARE(calls.count(), 1);
+    // A correctness bound: the limit is the caller's, so no earlier failure. The slack covers timer rounding.
+    QVERIFY2(clock.elapsed() >= timeoutMs - 5, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(calls.last().code, int(ErrorTimeout));
+}
+
+void TestNetrove::unusableBaseUrlFailsThroughCallback_data() {
+    // What a misconfigured host could hand over: nothing, other schemes, no scheme, no host.
+    QTest::addColumn<QString>("baseUrl");
+    QTest::addRow("empty") << QString();
+    QTest::addRow("ftp") << QStringLiteral("ftp://127.0.0.1:%1");
+    QTest::addRow("file") << QStringLiteral("file:///tmp");
+    QTest::addRow("no scheme") << QStringLiteral("127.0.0.1:%1");
+    QTest::addRow("no host") << QStringLiteral("http://");
+}
+
+void TestNetrove::unusableBaseUrlFailsThroughCallback() {
+    QFETCH(QString, baseUrl);
+    configureFor(baseUrl.contains("%1") ? baseUrl.arg(server->port) : baseUrl);
+    std::unique_ptr<HttpRequester> requester(newRequester());
+    CallRecorder calls;
+    requester->request(7, "/echo", {}, calls.callback(), 1, 3000);
+    QCOMPARE(calls.count(), 0);
+    QTRY_COMPARE(calls.count(), 1);
+    QCOMPARE(calls.last().code, int(ErrorRefusedUrl));
+    QVERIFY(server->seen().empty());
+}
+
+void TestNetrove::pendingExchangeIsDroppedSilently_data() {
+    // Both object kinds, both ways of ending what is pending.
+    QTest::addColumn<bool>("downloader");
+    QTest::addColumn<bool>("deleteIt");
+    QTest::addRow("requester deleted") << false << true;
+    QTest::addRow("requester abortAll") << false << false;
+    QTest::addRow("downloader deleted") << true << true;
+    QTest::addRow("downloader abortAll") << true << false;
+}
+
+void TestNetrove::pendingExchangeIsDroppedSilently() {
+    QFETCH(bool, downloader);
+    QFETCH(bool, deleteIt);
+    std::unique_ptr<HttpRequester> requester(downloader ? nullptr : newRequester());
+    std::unique_ptr<HttpDownloader> fetcher(downloader ? newDownloader() : nullptr);
+    CallRecorder dropped;
+    if (downloader)
+        fetcher->download(server->url("/hang"), avatarPath(), dropped.callback(), 1, 3000, 0);
+    else
+        requester->request(7, "/hang", {}, dropped.callback(), 1, 3000);
+    QTRY_COMPARE(server->hanging.load(), 1);
+
+    if (deleteIt) {
+        requester.reset();
+        fetcher.reset();
+    } else if (downloader) {
+        fetcher->abortAll();
+    } else {
+        requester->abortAll();
+    }
+    // Let the server answer now: a late answer must not reach the dropped callback either.
+    server->release();
+
+    // A separate exchange that completes marks a point after which the dropped call would have come.
+    std::unique_ptr<HttpRequester> other(newRequester());
+    CallRecorder marker;
+    other->request(7, "/echo", {}, marker.callback(), 1, 3000);
+    QTRY_COMPARE(marker.count(), 1);
+    QCOMPARE(dropped.count(), 0);
+    QVERIFY(!QFile::exists(avatarPath()));
+
+    // After abortAll the object keeps working.
+    if (!deleteIt) {
+        CallRecorder again;
+        if (downloader)
+            fetcher->download(server->url("/file"), avatarPath(), again.callback(), 1, 3000, 0);
+        else
+            requester->request(7, "/echo", {}, again.callback(), 1, 3000);
+        QTRY_COMPARE(again.count(), 1);
+        QCOMPARE(again.last().code, 0);
+        QCOMPARE(dropped.count(), 0);
+    }
+}
+
+void TestNetrove::callbackMayDeleteItsRequester() {
+    auto* requester = newRequester();
+    CallRecorder pending;
+    requester->request(7, "/hang", {}, pending.callback(), 1, 3000);
+    bool deleted = false;
+    requester->request(
+        7, "/echo", {},
+        [&requester, &deleted](int, QString, int) {
+            delete requester;
+            requester = nullptr;
+            deleted = true;
+        },
+        1, 3000);
+    QTRY_VERIFY(deleted);
+    server->release();
+
+    std::unique_ptr<HttpRequester> other(newRequester());
+    CallRecorder marker;
+    other->request(7, "/echo", {}, marker.callback(), 1, 3000);
+    QTRY_COMPARE(marker.count(), 1);
+    QCOMPARE(pending.count(), 0);
+}
+
+void TestNetrove::tokenNeverReachesALogRecord() {
+    struct Record {
+        int level;
+        std::string text;
+        std::string file;
+        std::string function;
+    };
+    auto records = std::make_shared<std::vector<Record>>();
+    auto recordsMutex = std::make_shared<std::mutex>();
+    kx::setLogSink([records, recordsMutex](const char* file, int, int level, const char* function,
+                                           const std::string& text) {
+        std::lock_guard<std::mutex> lock(*recordsMutex);
+        records->push_back({level, text, file ? file : "", function ? function : ""});
+    });
+
+    // The library writes on failures; a success, a refusal, a time-out and a failed download cover its paths.
+    std::unique_ptr<HttpRequester> requester(newRequester());
+    std::unique_ptr<HttpDownloader> downloader(newDownloader());
+    CallRecorder calls;
+    requester->request(7, "/echo", {{"k", "v"}}, calls.callback(), 1, 3000);
+    requester->request(7, "/status/404", {}, calls.callback(), 1, 3000);
+    requester->request(7, "/hang", {}, calls.callback(), 1, 100);
+    downloader->download(server->url("/status/500?sig=abc"), avatarPath(), calls.callback(), 1, 3000, 0);
+    QTRY_COMPARE(calls.count(), 4);
+    kx::setLogSink({});
+
+    std::lock_guard<std::mutex> lock(*recordsMutex);
+    bool sawFailure = false;
+    for (const Record& record : *records) {
+        const std::string all = record.text + record.file + record.function;
+        QVERIFY2(all.find(token.toStdString()) == std::string::npos, record.text.c_str());
+        QVERIFY2(all.find("sig=abc") == std::string::npos, record.text.c_str());
+        if (record.level == kx::LoglevelWarning && record.text.find("/status/404") != std::string::npos &&
+            record.text.find("404") != std::string::npos)
+            sawFailure = true;
+    }
+    QVERIFY(sawFailure);
+}
+
+void TestNetrove::downloadWritesWholeBody_data() {
+    // A plain body, one reached through an http redirect, and the largest body that is still allowed.
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addRow("plain") << "/file" << fileBody();
+    QTest::addRow("after redirect to http") << "/redirect-http" << fileBody();
+    QTest::addRow("exactly the size cap") << "/exact-cap" << QByteArray(int(capBytes), 'c');
+}
+
+void TestNetrove::downloadWritesWholeBody() {
+    QFETCH(QString, path);
+    QFETCH(QByteArray, body);
+    writeFile(avatarPath(), "old picture");
+    std::unique_ptr<HttpDownloader> downloader(newDownloader());
+    CallRecorder calls;
+    downloader->download(server->url(path), avatarPath(), calls.callback(), 1, 6000, 0);
+    QTRY_COMPARE(calls.count(), 1);
+    QCOMPARE(calls.last().code, 0);
+    QCOMPARE(calls.last().thread, QThread::currentThread());
+    QVERIFY(readFile(avatarPath()) == body);
+    QCOMPARE(filesInTempDir(), QStringList{"815.png"});
+}
+
+void TestNetrove::downloadReplacesEarlierFileOnlyWhenComplete() {
+    writeFile(avatarPath(), "old picture");
+    std::unique_ptr<HttpDownloader> downloader(newDownloader());
+    CallRecorder calls;
+    downloader->download(server->url("/slow-file"), avatarPath(), calls.callback(), 1, 6000, 0);
+    QTRY_VERIFY(server->firstHalfSent.load());
+    // Half the body has arrived once the library holds a file open in the picture's folder (an unnamed one on
+    // Linux, where QSaveFile uses O_TMPFILE); the picture itself is untouched.
+    QTRY_COMPARE(openFilesIn(tempDir->path()), 1);
+    QCOMPARE(readFile(avatarPath()), QByteArray("old picture"));
+    QCOMPARE(calls.count(), 0);
+
+    server->release();
+    QTRY_COMPARE(calls.count(), 1);
+    QCOMPARE(calls.last().code, 0);
+    QVERIFY(readFile(avatarPath()) == fileBody());
+    QCOMPARE(filesInTempDir(), QStringList{"815.png"});
+}
+
+void TestNetrove::failedDownloadKeepsEarlierFile_data() {
+    // One row per way a download can fail after it reached the network.
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("timeoutMs");
+    QTest::addColumn<int>("code");
+    QTest::addRow("not found") << "/status/404" << 6000 << 404;
+    QTest::addRow("server error") << "/status/500" << 6000 << 500;
+    QTest::addRow("connection cut") << "/cut" << 6000 << int(ErrorNetwork);
+    QTest::addRow("declared over the cap") << "/big-declared" << 6000 << int(ErrorTooLarge);
+    QTest::addRow("streamed over the cap") << "/big-chunked" << 6000 << int(ErrorTooLarge);
+    QTest::addRow("redirect to file") << "/redirect-file" << 6000 << int(ErrorRefusedUrl);
+    QTest::addRow("redirect loop") << "/redirect-loop" << 6000 << int(ErrorTooManyRedirects);
+    QTest::addRow("no answer in time") << "/hang" << 300 << int(ErrorTimeout);
+}
+
+void TestNetrove::failedDownloadKeepsEarlierFile() {
+    QFETCH(QString, path);
+    QFETCH(int, timeoutMs);
+    QFETCH(int, code);
+    writeFile(avatarPath(), "old picture");
+    std::unique_ptr<HttpDownloader> downloader(newDownloader());
+    CallRecorder calls;
+    downloader->download(server->url(path), avatarPath(), calls.callback(), 1, timeoutMs, 0);
+    QTRY_COMPARE(calls.count(), 1);
+    QCOMPARE(calls.last().code, code);
+    QCOMPARE(readFile(avatarPath()), QByteArray("old picture"));
+    QCOMPARE(filesInTempDir(), QStringList{"815.png"});
+    if (path == "/redirect-loop")
+        QCOMPARE(int(server->seen().size()), 1 + maxRedirects);
+}
+
+void TestNetrove::unfetchableUrlIsRefusedWithoutTouchingFile_data() {
+    // Schemes Qt would happily read (local files, embedded resources, inline data) and inputs without a
+    // scheme.
+    QTest::addColumn<QString>("url");
+    QTest::addRow("empty") << QString();
+    QTest::addRow("file") << QStringLiteral("file:///etc/hostname");
+    QTest::addRow("qrc") << QStringLiteral("qrc:/default/close.png");
+    QTest::addRow("data") << QStringLiteral("data:image/png;base64,iVBORw0KGgo=");
+    QTest::addRow("ftp") << QStringLiteral("ftp://127.0.0.1/a.png");
+    QTest::addRow("relative") << QStringLiteral("pictures/a.png");
+}
+
+void TestNetrove::unfetchableUrlIsRefusedWithoutTouchingFile() {
+    QFETCH(QString, url);
+    writeFile(avatarPath(), "old picture");
+    const QString absentPath = tempDir->filePath(QStringLiteral("0.png"));
+    std::unique_ptr<HttpDownloader> downloader(newDownloader());
+    CallRecorder calls;
+    downloader->download(url, avatarPath(), calls.callback(), 1, 6000, 0);
+    downloader->download(url, absentPath, calls.callback(), 1, 6000, 0);
+    QCOMPARE(calls.count(), 0);
+    QTRY_COMPARE(calls.count(), 2);
+    QCOMPARE(calls.at(0).code, int(ErrorRefusedUrl));
+    QCOMPARE(calls.at(1).code, int(ErrorRefusedUrl));
+    QCOMPARE(readFile(avatarPath()), QByteArray("old picture"));
+    QCOMPARE(filesInTempDir(), QStringList{"815.png"});
+}
+
+QTEST_GUILESS_MAIN(TestNetrove)
+
+#include "tst_netrove.moc"
