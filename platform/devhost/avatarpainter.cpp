@@ -1,7 +1,9 @@
 #include "avatarpainter.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFont>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -21,10 +23,15 @@ QByteArray AvatarPainter::png(int userId, const QString& userName) {
         painter.setBrush(discColor(userId));
         painter.drawEllipse(0, 0, size, size);
 
+        // Text needs the font database of a GUI application; without one the disc stays plain.
+        if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+            painter.end();
         // The first character, keeping a surrogate pair whole.
         QString initial = userName.left(userName.size() > 1 && userName.at(0).isHighSurrogate() ? 2 : 1);
         if (initial.isEmpty())
             initial = QStringLiteral("?");
+        if (!painter.isActive())
+            return encode(image);
         QFont font;
         font.setPixelSize(size * 2 / 5);
         font.setBold(true);
@@ -32,6 +39,11 @@ QByteArray AvatarPainter::png(int userId, const QString& userName) {
         painter.setPen(Qt::white);
         painter.drawText(QRect(0, 0, size, size), Qt::AlignCenter, initial.toUpper());
     }
+    return encode(image);
+}
+
+QByteArray AvatarPainter::encode(const QImage& image)
+{
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);

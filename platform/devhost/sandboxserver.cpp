@@ -123,7 +123,8 @@ bool SandboxServer::start(quint16 port) {
         return true;
     auto server = std::make_unique<httplib::Server>();
     addRoutes(*server);
-    server->set_keep_alive_timeout(2);
+    // One request per connection: idle keep-alive connections would hold up stop() for their timeout.
+    server->set_keep_alive_max_count(1);
 
     quint16 wanted = port;
     if (wanted == 0) {
