@@ -514,7 +514,7 @@ void TestCoinNoteDlg::dialogIsPicturedWithRowsAndEmpty() {
     QCOMPARE(rows.pixelColor(5, 10), QColor(0x37, 0x3a, 0x3d));
     // The first avatar shows the downloaded picture.
     KxRoundImgLabel* avatar = w.row(0)->form()->lbImg;
-    const QPoint centre = avatar->mapTo(w.dlg, QPoint(16, 6));
+    const QPoint centre = avatar->mapTo(w.dlg, QPoint(8, 16));
     QCOMPARE(rows.pixelColor(centre), colours[0]);
 
     w.hub->deliverMessage(QStringLiteral("{\"cmd\":\"runCmdNotify\",\"runCmd\":\"sticky_paid_message\"}"));
