@@ -92,7 +92,8 @@ void TstModule::exportsTheFactoryUnderBothNamesOnly() {
     const QFunctionPointer create = library.resolve("CreateInstance");
     const QFunctionPointer dllCreate = library.resolve("DllCreateInstance");
     QVERIFY(create);
-    QCOMPARE(dllCreate, create);
+    // One function under two names: the same address.
+    QVERIFY(dllCreate == create);
     factory = reinterpret_cast<Factory>(create);
 
     // Everything else stays inside the module.
