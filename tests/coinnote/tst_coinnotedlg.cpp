@@ -496,7 +496,7 @@ void TestCoinNoteDlg::dialogIsPicturedWithRowsAndEmpty() {
                   "with its text while the head of the row keeps its place. ")
                   .repeated(2),
               8),
-        entry(QStringLiteral("m-3"), 103, QStringLiteral("Kiwi"), QStringLiteral("加油 \xF0\x9F\x8E\x89"),
+        entry(QStringLiteral("m-3"), 103, QStringLiteral("Kiwi"), QString::fromUtf8("加油 \xF0\x9F\x8E\x89"),
               1000000)};
     w.answerLast(listPath, listReply(entries));
 

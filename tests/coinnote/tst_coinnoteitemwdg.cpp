@@ -154,7 +154,9 @@ void TestCoinNoteItemWdg::deleteClickCarriesTheStoredId() {
     QFETCH(QString, id);
 
     StyledRow f;
-    f.row->setItemData(QString(), QStringLiteral("viewer"), QStringLiteral("hi"), 1);
+    // A picture that is not downloaded yet: the row still shows and works.
+    f.row->setItemData(QStringLiteral("/nonexistent/avatar.png"), QStringLiteral("viewer"),
+                       QStringLiteral("hi"), 1);
     if (setId)
         f.row->setMsgId(id);
     f.host.show();
