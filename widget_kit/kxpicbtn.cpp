@@ -1,1 +1,306 @@
 #include "kxpicbtn.h"
+
+#include "kxpicrenderer.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QPixmap>
+
+#include <algorithm>
+
+namespace {
+
+bool isState(int state) {
+    return state >= 0 && state < KxPicBtn::StateCount;
+}
+
+// Applies value to one state, or to all of them for AllStates.
+template <typename T> void setForState(T (&values)[KxPicBtn::StateCount], const T& value, int state) {
+    if (state == KxPicBtn::AllStates)
+        std::fill(std::begin(values), std::end(values), value);
+    else if (isState(state))
+        values[state] = value;
+}
+
+} // namespace
+
+KxPicBtn::KxPicBtn(QWidget* parent)
+    : QPushButton(parent)
+    , picRenderer(new KxPicRenderer(this)) {
+    // Unset colours draw nothing: a button shows only what its owner gave it.
+    setForState(textColors, QColor(Qt::transparent), AllStates);
+    setForState(backgroundColors, QColor(Qt::transparent), AllStates);
+    setForState(borderColors, QColor(Qt::transparent), AllStates);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+KxPicBtn::~KxPicBtn() = default;
+
+void KxPicBtn::setPicture(const QString& path) {
+    iconPaths[Normal] = path;
+    int dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        dot = path.size();
+    iconPaths[Hover] = QString(path).insert(dot, QLatin1String("_hover"));
+    iconPaths[Disabled] = QString(path).insert(dot, QLatin1String("_disabled"));
+    update();
+}
+
+void KxPicBtn::setPictureAt(const QString& path, int state) {
+    if (isState(state))
+        iconPaths[state] = path;
+}
+
+void KxPicBtn::setIconPosition(int pos) {
+    iconPosValue = pos;
+}
+
+void KxPicBtn::setTextColor(const QColor& color, int state) {
+    setForState(textColors, color, state);
+}
+
+void KxPicBtn::setBackgroundPictureAt(const QString& path, int state) {
+    if (isState(state))
+        backgroundPaths[state] = path;
+}
+
+void KxPicBtn::setFullPixmapPath(const QString& path) {
+    fullPixmapPath = path;
+}
+
+void KxPicBtn::setBackgroundColor(const QColor& color, int state) {
+    setForState(backgroundColors, color, state);
+}
+
+void KxPicBtn::setBorderColor(const QColor& color, int state) {
+    setForState(borderColors, color, state);
+}
+
+void KxPicBtn::setFixedIconSize(const QSize& size) {
+    fixedIconSize = size;
+}
+
+void KxPicBtn::setIconMargin(int margin) {
+    iconMargin = margin;
+}
+
+void KxPicBtn::setTextMargin(int margin) {
+    textMargin = margin;
+}
+
+void KxPicBtn::setSpacing(int value) {
+    spacing = value;
+}
+
+void KxPicBtn::setCornerRadius(int radius) {
+    cornerRadius = radius;
+}
+
+void KxPicBtn::setBorderWidth(int width) {
+    borderWidth = width;
+}
+
+void KxPicBtn::setTextAlignment(int alignment) {
+    textAlign = alignment;
+}
+
+QString KxPicBtn::pictureAt(int state) const {
+    return isState(state) ? iconPaths[state] : QString();
+}
+
+QColor KxPicBtn::textColor(int state) const {
+    return isState(state) ? textColors[state] : QColor();
+}
+
+int KxPicBtn::currentState() const {
+    if (!isEnabled())
+        return Disabled;
+    if (isChecked())
+        return hover ? CheckedHover : Checked;
+    return hover ? Hover : Normal;
+}
+
+QString KxPicBtn::pathForState(const QString (&paths)[StateCount], int state) {
+    if (state == Normal || !isState(state))
+        return paths[Normal];
+    // QFile::exists also answers for resource paths, which is where the derived variants usually live.
+    if (QFile::exists(paths[state]))
+        return paths[state];
+    switch (state) {
+    case Checked:
+        return pathForState(paths, Hover);
+    case CheckedHover:
+        return pathForState(paths, Checked);
+    default: // Hover, Disabled
+        return pathForState(paths, Normal);
+    }
+}
+
+void KxPicBtn::drawState(int state, QPainter* painter) {
+    drawBackground(state, painter);
+    drawBorder(state, painter);
+    drawIcon(state, painter);
+    drawText(state, painter);
+}
+
+void KxPicBtn::drawBackground(int state, QPainter* painter) {
+    const QString path = pathForState(backgroundPaths, state);
+    if (!path.isEmpty()) {
+        picRenderer->setPath(path, KxPicRenderer::None);
+        picRenderer->render(painter, rect());
+        return;
+    }
+    const QColor color = backgroundColors[state];
+    if (color.alpha() == 0)
+        return;
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->setPen(QColor(Qt::transparent));
+    painter->setBrush(QBrush(color));
+    painter->drawRoundedRect(rect(), cornerRadius, cornerRadius, Qt::AbsoluteSize);
+    painter->setRenderHint(QPainter::Antialiasing, false);
+}
+
+void KxPicBtn::drawBorder(int state, QPainter* painter) {
+    const QColor color = borderColors[state];
+    if (color.alpha() == 0)
+        return;
+    const QRect box = rect().adjusted(borderWidth, borderWidth, -borderWidth, -borderWidth);
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->setPen(QPen(QBrush(color), borderWidth, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    painter->setBrush(QBrush(Qt::transparent));
+    painter->drawRoundedRect(box, cornerRadius, cornerRadius, Qt::AbsoluteSize);
+    painter->setRenderHint(QPainter::Antialiasing, false);
+}
+
+void KxPicBtn::drawIcon(int state, QPainter* painter) {
+    const QString path = pathForState(iconPaths, state);
+    if (path.isEmpty())
+        return;
+    picRenderer->setPath(path, KxPicRenderer::None);
+    const QSize size =
+        fixedIconSize.width() >= 1 && fixedIconSize.height() >= 1 ? fixedIconSize : picRenderer->size();
+    picRenderer->render(painter, QRect(iconPos(size), size));
+}
+
+void KxPicBtn::drawText(int state, QPainter* painter) {
+    if (text().isEmpty())
+        return;
+    painter->setPen(textColors[state]);
+    painter->setFont(font());
+    painter->drawText(textRect(), textAlignment(), text());
+}
+
+bool KxPicBtn::drawFullPixmap(QPainter* painter) {
+    const QPixmap pixmap(fullPixmapPath);
+    if (pixmap.isNull())
+        return false;
+    painter->drawPixmap(0, 0, pixmap.scaled(size(), Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    return true;
+}
+
+QPoint KxPicBtn::iconPos(const QSize& size) {
+    return iconPosF(size).toPoint();
+}
+
+QPointF KxPicBtn::iconPosF(const QSize& size) {
+    const qreal w = width();
+    const qreal h = height();
+    const qreal centredX = (w - size.width()) * 0.5;
+    const qreal centredY = (h - size.height()) * 0.5;
+    // Centred icons may sit at a negative offset: a picture larger than the button overhangs on every side.
+    if (iconMargin < 0)
+        return QPointF(centredX, centredY);
+    const qreal m = iconMargin;
+    QPointF pos;
+    switch (iconPosValue) {
+    case Left:
+        pos = QPointF(m, centredY);
+        break;
+    case Top:
+        pos = QPointF(centredX, m);
+        break;
+    case Right:
+        pos = QPointF(w - m - size.width(), centredY);
+        break;
+    case Bottom:
+        pos = QPointF(centredX, h - m - size.height());
+        break;
+    default:
+        break;
+    }
+    return QPointF(std::max<qreal>(pos.x(), 0), std::max<qreal>(pos.y(), 0));
+}
+
+QRect KxPicBtn::textRect() {
+    QRect area(0, 0, width(), height());
+    const int w = width();
+    const int h = height();
+    const int t = textMargin;
+    const int s = spacing;
+    const int m = iconMargin;
+    const QSize icon = iconSize();
+    if (t <= 0)
+        return area;
+    switch (iconPosValue) {
+    case Left:
+        area.setLeft(icon.width() + s + m);
+        area.setRight(t > w ? 0 : w - t);
+        break;
+    case Top:
+        area.setTop(icon.height() + s + m);
+        area.setBottom(t > h ? 0 : h - t);
+        break;
+    case Right:
+        area.setLeft(std::min(t, w));
+        area.setRight(w - s - m - icon.width());
+        break;
+    case Bottom:
+        area.setTop(std::min(t, h));
+        area.setBottom(h - s - m - icon.height());
+        break;
+    default:
+        break;
+    }
+    return area;
+}
+
+int KxPicBtn::textAlignment() {
+    if (textAlign > 0)
+        return textAlign;
+    switch (iconPosValue) {
+    case Left:
+        return Qt::AlignRight | Qt::AlignVCenter;
+    case Right:
+        return Qt::AlignLeft | Qt::AlignVCenter;
+    case Bottom:
+        return Qt::AlignHCenter | Qt::AlignTop;
+    default: // Top and anything unknown
+        return Qt::AlignHCenter | Qt::AlignBottom;
+    }
+}
+
+void KxPicBtn::enterEvent(QEvent* event) {
+    hover = true;
+    update();
+    QPushButton::enterEvent(event);
+}
+
+void KxPicBtn::leaveEvent(QEvent* event) {
+    hover = false;
+    update();
+    QPushButton::leaveEvent(event);
+}
+
+void KxPicBtn::paintEvent(QPaintEvent* event) {
+    Q_UNUSED(event)
+    QPainter painter(this);
+    drawState(currentState(), &painter);
+}
+
+QSize KxPicBtn::iconSize() {
+    if (fixedIconSize.width() > 0 && fixedIconSize.height() > 0)
+        return fixedIconSize;
+    picRenderer->setPath(iconPaths[Normal], KxPicRenderer::None);
+    return picRenderer->size();
+}

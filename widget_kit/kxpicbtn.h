@@ -23,6 +23,18 @@ public:
     void setPictureAt(const QString& path, int state);
     void setIconPosition(int pos);
     void setTextColor(const QColor& color, int state);
+    // Nothing in the module sets these; they keep their defaults there.
+    void setBackgroundPictureAt(const QString& path, int state);
+    void setFullPixmapPath(const QString& path);
+    void setBackgroundColor(const QColor& color, int state);
+    void setBorderColor(const QColor& color, int state);
+    void setFixedIconSize(const QSize& size);
+    void setIconMargin(int margin);
+    void setTextMargin(int margin);
+    void setSpacing(int value);
+    void setCornerRadius(int radius);
+    void setBorderWidth(int width);
+    void setTextAlignment(int alignment);
 
     QString pictureAt(int state) const;
     QColor textColor(int state) const;

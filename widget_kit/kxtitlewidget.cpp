@@ -1,1 +1,46 @@
 #include "kxtitlewidget.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOption>
+
+KxTitleWidget::KxTitleWidget(QWidget* parent)
+    : QWidget(parent) {}
+
+KxTitleWidget::~KxTitleWidget() = default;
+
+void KxTitleWidget::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        lastX = event->globalPos().x();
+        lastY = event->globalPos().y();
+        dragging = true;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void KxTitleWidget::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        dragging = false;
+    QWidget::mouseReleaseEvent(event);
+}
+
+void KxTitleWidget::mouseMoveEvent(QMouseEvent* event) {
+    if (dragging && (event->buttons() & Qt::LeftButton)) {
+        const QPoint global = event->globalPos();
+        // Moving by the step since the last event keeps the grab point under the cursor, with no jump.
+        if (auto* window = qobject_cast<QWidget*>(parent()))
+            window->move(window->x() + global.x() - lastX, window->y() + global.y() - lastY);
+        lastX = global.x();
+        lastY = global.y();
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void KxTitleWidget::paintEvent(QPaintEvent* event) {
+    // A plain QWidget subclass ignores stylesheet backgrounds unless it draws PE_Widget itself.
+    QStyleOption option;
+    option.initFrom(this);
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+    QWidget::paintEvent(event);
+}

@@ -1,1 +1,110 @@
 #include "kxtooltip.h"
+
+#include <QFont>
+#include <QPalette>
+#include <QPropertyAnimation>
+#include <QTimer>
+
+namespace {
+
+// Created on first use and kept for the life of the module.
+KxToolTip* sharedToast = nullptr;
+
+constexpr int kSlideMs = 200;
+constexpr int kSlideDistance = 20;
+constexpr int kFadeMs = 500;
+constexpr qreal kFadeEndOpacity = 0.1;
+constexpr int kExtraWidth = 40;  // 20 px left and right of the centred text
+constexpr int kExtraHeight = 20; // 10 px above and below
+
+} // namespace
+
+KxToolTip::KxToolTip(QWidget* parent)
+    : QLabel(parent, Qt::WindowFlags()) {
+    setWindowFlags(Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint | Qt::Dialog | Qt::SubWindow);
+    setAlignment(Qt::AlignCenter);
+    // The texts come from the server: never let them render as rich text.
+    setTextFormat(Qt::PlainText);
+    setWindowOpacity(0.8);
+    slideAnimation = new QPropertyAnimation(this, "geometry");
+    fadeAnimation = new QPropertyAnimation(this, "windowOpacity");
+    connect(fadeAnimation, &QPropertyAnimation::finished, this, &KxToolTip::sltEndAnimationFinished);
+}
+
+KxToolTip::~KxToolTip() {
+    delete displayTimer;
+    displayTimer = nullptr;
+    delete slideAnimation;
+    slideAnimation = nullptr;
+    delete fadeAnimation;
+    fadeAnimation = nullptr;
+}
+
+void KxToolTip::showMessage(const QString& text, int msec) {
+    // A new message must not inherit the previous one's fade: it would come up translucent and be hidden
+    // when that fade ends.
+    if (fadeAnimation->state() != QAbstractAnimation::Stopped) {
+        fadeAnimation->stop();
+        setWindowOpacity(1.0);
+    }
+
+    setText(text);
+    QFont font;
+    font.setPixelSize(14);
+    setFont(font);
+    adjustSize();
+    show();
+    targetRect = geometry();
+
+    // Wherever the window system put the very first toast is where every toast appears from then on.
+    static const QPoint toastCentre = targetRect.center();
+
+    targetRect.setWidth(targetRect.width() + kExtraWidth);
+    targetRect.setHeight(targetRect.height() + kExtraHeight);
+    targetRect.moveCenter(toastCentre);
+    setGeometry(targetRect);
+
+    slideAnimation->setDuration(kSlideMs);
+    slideAnimation->setStartValue(targetRect.translated(0, -kSlideDistance));
+    slideAnimation->setEndValue(targetRect);
+    slideAnimation->start();
+
+    if (!displayTimer) {
+        displayTimer = new QTimer(this);
+        // Once per show: a repeating timer would fade the hidden toast again and again.
+        displayTimer->setSingleShot(true);
+        connect(displayTimer, &QTimer::timeout, this, &KxToolTip::sltMessageTimeout);
+    }
+    displayTimer->start(msec);
+}
+
+void KxToolTip::sltMessageTimeout() {
+    fadeAnimation->setDuration(kFadeMs);
+    fadeAnimation->setStartValue(1.0);
+    fadeAnimation->setEndValue(kFadeEndOpacity);
+    fadeAnimation->start();
+}
+
+void KxToolTip::sltEndAnimationFinished() {
+    setText(QString(""));
+    hide();
+    setWindowOpacity(1.0);
+}
+
+void showToolTip(const QString& text, int msec) {
+    if (!sharedToast) {
+        sharedToast = new KxToolTip(nullptr);
+        QPalette palette;
+        palette.setBrush(QPalette::All, QPalette::WindowText, QBrush(QColor(0xFF, 0xFF, 0xFF)));
+        palette.setBrush(QPalette::All, QPalette::Window, QBrush(QColor(73, 76, 81)));
+        sharedToast->setAutoFillBackground(true);
+        sharedToast->setPalette(palette);
+        sharedToast->hide();
+        sharedToast->resize(400, 40);
+    }
+    sharedToast->showMessage(text, msec);
+}
+
+KxToolTip* sharedToolTip() {
+    return sharedToast;
+}
