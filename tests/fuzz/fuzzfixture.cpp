@@ -1,0 +1,124 @@
+#include "fuzzfixture.h"
+
+#include "coinnote.h"
+#include "fakeliveeventhub.h"
+#include "fakenetrove.h"
+#include "kxlog2.h"
+#include "plugininitparam.h"
+
+#include <QApplication>
+#include <QByteArray>
+#include <QDir>
+#include <QEvent>
+#include <QWidget>
+#include <QtGlobal>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// Recorded calls (with their callbacks and the downloads of every list) are dropped this often.
+constexpr int InputsPerReset = 256;
+
+std::string privateTempDir;
+
+void removePrivateTempDir() {
+    if (!privateTempDir.empty())
+        QDir(QString::fromLocal8Bit(privateTempDir.c_str())).removeRecursively();
+}
+
+// Millions of inputs would otherwise flood the output with Qt's warnings; a fatal message is a finding and
+// must still be seen before the abort.
+void quietMessageHandler(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type == QtFatalMsg)
+        std::fprintf(stderr, "FATAL: %s\n", text.toLocal8Bit().constData());
+}
+
+} // namespace
+
+FuzzFixture& FuzzFixture::instance() {
+    // Never destroyed: the process ends by exit() from the fuzzing engine, and Qt's objects must not be torn
+    // down by static destructors in an unknown order.
+    static FuzzFixture* fixture = new FuzzFixture;
+    return *fixture;
+}
+
+FuzzFixture::FuzzFixture() {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The avatar cache lives under the temporary location, which is read once per process: it must be a
+    // private folder before anything asks for it.
+    char pattern[] = "/tmp/coinnote-fuzz-XXXXXX";
+    if (char* dir = mkdtemp(pattern)) {
+        privateTempDir = dir;
+        qputenv("TMPDIR", dir);
+        std::atexit(removePrivateTempDir);
+    }
+    qInstallMessageHandler(quietMessageHandler);
+    kx::setLogFile("/dev/null");
+    kx::setLogSink({});
+
+    static int argc = 1;
+    static char arg0[] = "coinnote_fuzz";
+    static char* argv[] = {arg0, nullptr};
+    app = std::make_unique<QApplication>(argc, argv);
+    hostWindow = std::make_unique<QWidget>();
+
+    signIn();
+    liveHub = std::make_shared<FakeLiveEventHub>();
+    coinNote = std::make_shared<CoinNote>();
+    coinNote->setEventHub(liveHub);
+    PluginInitParam param;
+    param.parentWidget = hostWindow.get();
+    if (!coinNote->init(param))
+        qFatal("FuzzFixture: init failed");
+    // Shown once, so that the rows of every list are laid out and polished like in a visible window.
+    coinNote->showWindow(QString());
+    answerLastRequest(QByteArrayLiteral("{\"code\":0,\"body\":{\"switch\":0}}"));
+    finishInput();
+}
+
+CoinNoteMgr& FuzzFixture::manager() {
+    return *coinNote->manager();
+}
+
+int FuzzFixture::requestCount() const {
+    return FakeNetrove::instance().requests().size();
+}
+
+void FuzzFixture::answerLastRequest(const QByteArray& body) {
+    FakeNetrove& net = FakeNetrove::instance();
+    net.completeRequest(net.requests().size() - 1, 0, QString::fromUtf8(body));
+}
+
+void FuzzFixture::answerPendingRequests(int from, const QByteArray& body) {
+    FakeNetrove& net = FakeNetrove::instance();
+    // An answer may cause new requests; those are answered as well, up to the count seen before them, so
+    // that a reply that always asks again cannot loop.
+    const int end = net.requests().size();
+    for (int i = from; i < end; ++i) {
+        if (net.requests().at(i).pending)
+            net.completeRequest(i, 0, QString::fromUtf8(body));
+    }
+}
+
+void FuzzFixture::finishInput() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    if (++inputsSinceReset >= InputsPerReset) {
+        inputsSinceReset = 0;
+        FakeNetrove::instance().reset();
+        signIn();
+    }
+}
+
+void FuzzFixture::signIn() {
+    FakeNetrove::instance().setAccount(QStringLiteral("815"), QStringLiteral("fuzz-token"));
+}
+
+// The engine calls this once before the first input; the replay main does too.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    FuzzFixture::instance();
+    return 0;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class CoinNote;
+class CoinNoteMgr;
+class FakeLiveEventHub;
+class QApplication;
+class QWidget;
+
+// The module as a host runs it, built once per fuzzing process: an offscreen application, a host window, the
+// plugin object initialised on a recording hub, with the real manager and dialog behind it and the HTTP
+// library's double signed in. Fuzz targets only; every input goes through the same live objects.
+class FuzzFixture {
+public:
+    static FuzzFixture& instance();
+
+    CoinNote& plugin() { return *coinNote; }
+    CoinNoteMgr& manager();
+    FakeLiveEventHub& hub() { return *liveHub; }
+
+    // The number of requests the HTTP double has recorded since its last reset.
+    int requestCount() const;
+    // Answers the most recent request as the server would: code 0 and the body decoded as the library
+    // decodes it.
+    void answerLastRequest(const QByteArray& body);
+    // Answers every still pending request from index `from` on with the same body.
+    void answerPendingRequests(int from, const QByteArray& body);
+    // Ends one input: deletes what was left to deleteLater and, every so many inputs, lets the HTTP double
+    // forget its recorded calls so that memory stays flat over millions of inputs.
+    void finishInput();
+
+private:
+    FuzzFixture();
+
+    void signIn();
+
+    std::unique_ptr<QApplication> app;
+    std::unique_ptr<QWidget> hostWindow;
+    std::shared_ptr<FakeLiveEventHub> liveHub;
+    std::shared_ptr<CoinNote> coinNote;
+    int inputsSinceReset = 0;
+};
