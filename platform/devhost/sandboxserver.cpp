@@ -11,6 +11,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -148,7 +149,15 @@ bool SandboxServer::start(quint16 port) {
     // The socket listens from here on; connections wait in its backlog until the thread accepts them.
     http = std::move(server);
     httplib::Server* raw = http.get();
-    listener = std::thread([raw] { raw->listen_after_bind(); });
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    listener = std::thread([raw, ended] {
+        raw->listen_after_bind();
+        *ended = true;
+    });
+    // httplib's stop() does nothing until the accept loop runs, so a stop right after a start would
+    // leave the loop running and the join waiting for ever.
+    while (!raw->is_running() && !*ended)
+        std::this_thread::yield();
     running = true;
     DEVLOG_INFO(QStringLiteral("sandbox: listening on %1").arg(baseUrl()));
     announceRoomChanged();

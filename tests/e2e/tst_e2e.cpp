@@ -1,0 +1,378 @@
+#include "avatarpainter.h"
+#include "deveventhub.h"
+#include "devhostwindow.h"
+#include "devsession.h"
+#include "kxlog2.h"
+#include "liveroom.h"
+#include "livetooleventparamcommon.h"
+#include "pluginhost.h"
+#include "sandboxserver.h"
+#include "screenshotter.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <mutex>
+
+namespace {
+
+// Set up before the application object, since the module fixes its avatar cache folder once per process:
+// a private temporary folder, and no sign-in values from the environment overriding the sandbox's.
+struct PrivateEnvironment {
+    PrivateEnvironment() {
+        qputenv("TMPDIR", dir.path().toLocal8Bit());
+        qunsetenv("NETROVE_BASE_URL");
+        qunsetenv("NETROVE_USER_ID");
+        qunsetenv("NETROVE_ACCESS_TOKEN");
+    }
+    QTemporaryDir dir;
+};
+PrivateEnvironment privateEnvironment;
+
+bool near(const QColor& a, const QColor& b) {
+    return qAbs(a.red() - b.red()) <= 24 && qAbs(a.green() - b.green()) <= 24 &&
+           qAbs(a.blue() - b.blue()) <= 24;
+}
+
+QString toastText() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* label = qobject_cast<QLabel*>(widget);
+        if (label && label->isVisible() && qstrcmp(widget->metaObject()->className(), "KxToolTip") == 0)
+            return label->text();
+    }
+    return QString();
+}
+
+} // namespace
+
+class tst_E2e : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void openingWindowShowsSeededRowsWithTheirAvatars();
+    void switchingOffAndOnChangesRoomAndConfirms();
+    void switchingOnWithoutEnoughFansIsRefusedAndSwitchGoesBack();
+    void confirmedDeleteRecallsMessageAndRowGoes();
+    void forgedRecallRemovesNothing_data();
+    void forgedRecallRemovesNothing();
+    void viewerPinShowsNewRowWithoutClick();
+    void serverTroubleLeavesWindowUsableAndRows_data();
+    void serverTroubleLeavesWindowUsableAndRows();
+    void screenshotOptionSavesPictureOfHostWindow();
+    void moduleThatCannotServeEndsHostWithError_data();
+    void moduleThatCannotServeEndsHostWithError();
+
+private:
+    QStringList rowNames() const;
+    QStringList serverNames() const;
+    QWidget* row(int index) const;
+    void confirmWhenAsked();
+    bool sawReply(const QString& handler, const QString& codePattern);
+
+    QMainWindow* hostWindow = nullptr;
+    DevSession* session = nullptr;
+    SandboxServer* server = nullptr;
+    QWidget* dialog = nullptr;
+    QListWidget* list = nullptr;
+    QAbstractButton* btnSwitch = nullptr;
+    std::mutex logMutex;
+    QStringList logTexts;
+};
+
+void tst_E2e::initTestCase() {
+    kx::setLogSink([this](const char*, int, int, const char*, const std::string& text) {
+        std::lock_guard<std::mutex> lock(logMutex);
+        logTexts.append(QString::fromStdString(text));
+    });
+    hostWindow = new QMainWindow;
+    hostWindow->resize(DevHostWindow::defaultSize);
+    hostWindow->show();
+    session = new DevSession;
+    QString error;
+    QVERIFY2(session->start(DevSession::Options{}, &error), qPrintable(error));
+    server = session->server();
+    QVERIFY(server);
+    QCOMPARE(session->pluginHost()->pluginName(), QStringLiteral("付费留言"));
+    QVERIFY(session->pluginHost()->init(hostWindow));
+    dialog = hostWindow->findChild<QWidget*>(QStringLiteral("CoinNoteDlg"));
+    QVERIFY(dialog);
+    list = dialog->findChild<QListWidget*>(QStringLiteral("listWidget"));
+    btnSwitch = dialog->findChild<QAbstractButton*>(QStringLiteral("btnSwitch"));
+    QVERIFY(list && btnSwitch);
+}
+
+void tst_E2e::cleanupTestCase() {
+    // The plugin deletes its dialog, a child of the host window, so it goes first.
+    session->shutdown();
+    delete hostWindow;
+    delete session;
+    kx::setLogSink({});
+}
+
+void tst_E2e::init() {
+    server->resetRoom();
+    if (!server->isRunning())
+        QVERIFY(server->start());
+    {
+        std::lock_guard<std::mutex> lock(logMutex);
+        logTexts.clear();
+    }
+    QVERIFY(session->pluginHost()->showWindow());
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    // The rows of the previous opening are still there; this opening's list has to have arrived.
+    QTRY_VERIFY(sawReply(QStringLiteral("onGetAllCoinNoteResult"), QStringLiteral("0")));
+    QTRY_COMPARE(rowNames(), serverNames());
+    QTRY_VERIFY(btnSwitch->isChecked());
+}
+
+void tst_E2e::cleanup() {
+    session->pluginHost()->closeWindow();
+    QTRY_VERIFY(!dialog->isVisible());
+    QVERIFY(!session->pluginHost()->isWindowOpen());
+    std::lock_guard<std::mutex> lock(logMutex);
+    for (const QString& text : qAsConst(logTexts))
+        QVERIFY2(!text.contains(QLatin1String("Bearer")), qPrintable(text));
+}
+
+QStringList tst_E2e::rowNames() const {
+    QStringList names;
+    for (int i = 0; i < list->count(); ++i) {
+        const auto* name = list->itemWidget(list->item(i))->findChild<QLabel*>(QStringLiteral("lbUserName"));
+        names.append(name ? name->text() : QString());
+    }
+    return names;
+}
+
+QStringList tst_E2e::serverNames() const {
+    QStringList names;
+    for (const SandboxMessage& message : server->messages())
+        names.append(message.userName);
+    return names;
+}
+
+QWidget* tst_E2e::row(int index) const {
+    return list->itemWidget(list->item(index));
+}
+
+void tst_E2e::confirmWhenAsked() {
+    // The confirmation runs its own event loop, so it is answered from a timer inside that loop.
+    auto* poll = new QTimer(this);
+    poll->setInterval(20);
+    connect(poll, &QTimer::timeout, this, [poll] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* confirm = window->findChild<QAbstractButton*>(QStringLiteral("btnConfirm"));
+            if (window->isVisible() && confirm && confirm->isVisible()) {
+                poll->stop();
+                poll->deleteLater();
+                confirm->click();
+                return;
+            }
+        }
+    });
+    poll->start();
+}
+
+bool tst_E2e::sawReply(const QString& handler, const QString& codePattern) {
+    const QRegularExpression reply(
+        QStringLiteral(R"(^\[CoinNoteMgr::%1\] code: %2,)").arg(handler, codePattern));
+    std::lock_guard<std::mutex> lock(logMutex);
+    return !logTexts.filter(reply).isEmpty();
+}
+
+void tst_E2e::openingWindowShowsSeededRowsWithTheirAvatars() {
+    QVERIFY(btnSwitch->isChecked());
+    QCOMPARE(dialog->findChild<QStackedWidget*>(QStringLiteral("stackedWidget"))->currentIndex(), 1);
+    const QList<SandboxMessage> messages = server->messages();
+    for (const SandboxMessage& message : messages)
+        QTRY_VERIFY(QFileInfo(Screenshotter::avatarCacheFile(message.userId)).size() > 0);
+
+    for (int i = 0; i < messages.size(); ++i) {
+        auto* avatar = row(i)->findChild<QLabel*>(QStringLiteral("lbImg"));
+        QVERIFY(avatar);
+        const QColor expected = AvatarPainter::discColor(messages.at(i).userId);
+        // Inside the disc and above the initial.
+        QTRY_VERIFY2(
+            near(avatar->grab().toImage().pixelColor(avatar->width() / 2, avatar->height() / 6), expected),
+            qPrintable(messages.at(i).userName));
+    }
+}
+
+void tst_E2e::switchingOffAndOnChangesRoomAndConfirms() {
+    btnSwitch->click();
+    QTRY_VERIFY(!server->switchOn());
+    QTRY_COMPARE(toastText(), QStringLiteral("您已关闭付费留言"));
+    QVERIFY(!btnSwitch->isChecked());
+
+    btnSwitch->click();
+    QTRY_VERIFY(server->switchOn());
+    QTRY_COMPARE(toastText(), QStringLiteral("您已开启付费留言"));
+    QVERIFY(btnSwitch->isChecked());
+}
+
+void tst_E2e::switchingOnWithoutEnoughFansIsRefusedAndSwitchGoesBack() {
+    btnSwitch->click();
+    QTRY_VERIFY(!server->switchOn());
+    QTRY_COMPARE(toastText(), QStringLiteral("您已关闭付费留言"));
+
+    server->setFanCount(SandboxServer::fanThreshold - 1);
+    btnSwitch->click();
+    QTRY_COMPARE(toastText(), QStringLiteral("粉丝数达到1000人才可以开启付费留言"));
+    QTRY_VERIFY(!btnSwitch->isChecked());
+    QVERIFY(!server->switchOn());
+}
+
+void tst_E2e::confirmedDeleteRecallsMessageAndRowGoes() {
+    QSignalSpy recalled(session->room(), &LiveRoom::sglRecalled);
+    const SandboxMessage target = server->messages().at(1);
+    confirmWhenAsked();
+    row(1)->findChild<QAbstractButton*>(QStringLiteral("btnDelete"))->click();
+    QTRY_COMPARE(recalled.count(), 1);
+    QCOMPARE(recalled.at(0).at(0).toString(), target.msgId);
+    QTRY_COMPARE(list->count(), 4);
+    QCOMPARE(rowNames(), serverNames());
+    QVERIFY(!rowNames().contains(target.userName));
+}
+
+void tst_E2e::forgedRecallRemovesNothing_data() {
+    QTest::addColumn<QJsonObject>("recall");
+
+    // Anyone who can fire into the room but does not hold the streamer's token.
+    QTest::addRow("wrong token") << QJsonObject{
+        {"accessToken", "forged"}, {"cmd", "recallMsg"}, {"msgId", "m1001"}, {"msgType", 1}};
+    QTest::addRow("no token") << QJsonObject{{"cmd", "recallMsg"}, {"msgId", "m1001"}, {"msgType", 1}};
+}
+
+void tst_E2e::forgedRecallRemovesNothing() {
+    QFETCH(QJsonObject, recall);
+
+    QSignalSpy refused(session->room(), &LiveRoom::sglRecallRefused);
+    QSignalSpy announced(session->room(), &LiveRoom::sglAnnounced);
+    auto param = std::make_shared<LiveToolEventParamCommon>();
+    param->json.insert("msg", QString::fromUtf8(QJsonDocument(recall).toJson(QJsonDocument::Compact)));
+    session->hub()->fireEvent(0, LiveRoom::hostCommandEvent, param, 2);
+    QCOMPARE(refused.count(), 1);
+    QCOMPARE(server->messages().size(), 5);
+
+    // Whatever the room would have announced arrives before this.
+    session->room()->announce(QJsonObject{{"cmd", "onActivity"}});
+    QTRY_COMPARE(announced.count(), 1);
+    QCOMPARE(list->count(), 5);
+    QCOMPARE(rowNames(), serverNames());
+}
+
+void tst_E2e::viewerPinShowsNewRowWithoutClick() {
+    QNetworkAccessManager network;
+    QNetworkRequest request(QUrl(server->baseUrl() + "/sandbox/pin"));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+    const QJsonObject pin{
+        {"user_id", 3001}, {"user_name", QStringLiteral("路人甲")}, {"msg", "hi"}, {"coins", 99}};
+    QNetworkReply* reply = network.post(request, QJsonDocument(pin).toJson(QJsonDocument::Compact));
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    QVERIFY(finished.wait());
+    QCOMPARE(reply->error(), QNetworkReply::NoError);
+    reply->deleteLater();
+
+    QTRY_COMPARE(list->count(), 6);
+    QCOMPARE(rowNames().last(), QStringLiteral("路人甲"));
+    QTRY_VERIFY(QFileInfo(Screenshotter::avatarCacheFile(3001)).size() > 0);
+}
+
+void tst_E2e::serverTroubleLeavesWindowUsableAndRows_data() {
+    QTest::addColumn<QString>("trouble");
+
+    // No answer at all, an answer after the module's 3000 ms limit, and an answer that is an error.
+    QTest::addRow("server stopped") << QStringLiteral("stop");
+    QTest::addRow("answer after the time limit") << QStringLiteral("slow");
+    QTest::addRow("HTTP 500") << QStringLiteral("fail");
+}
+
+void tst_E2e::serverTroubleLeavesWindowUsableAndRows() {
+    QFETCH(QString, trouble);
+
+    const QString failedCode = QStringLiteral("-?[1-9][0-9]*");
+    const QStringList before = rowNames();
+    if (trouble == QLatin1String("stop"))
+        server->stop();
+    else if (trouble == QLatin1String("slow"))
+        server->setDelayMs(3500);
+    else
+        server->setFailing(true);
+
+    // The pin is announced in the room, and the list the module then asks for does not come.
+    server->pin(3002, QStringLiteral("Carol"), QStringLiteral("are you there?"), 5);
+    QTRY_VERIFY_WITH_TIMEOUT(sawReply(QStringLiteral("onGetAllCoinNoteResult"), failedCode), 15000);
+    QCOMPARE(rowNames(), before);
+    QVERIFY(dialog->isVisible());
+
+    // Still usable: the switch moves, and with no answer it stays where the click put it.
+    btnSwitch->click();
+    QVERIFY(!btnSwitch->isChecked());
+    QCOMPARE(rowNames(), before);
+    // The switch request ends before the next test restores the server, which it could reach otherwise;
+    // a slow server still carries the switch out late, so that is waited for too.
+    QTRY_VERIFY_WITH_TIMEOUT(sawReply(QStringLiteral("onSetCoinNoteSwitchResult"), failedCode), 15000);
+    if (trouble == QLatin1String("slow"))
+        QTRY_VERIFY_WITH_TIMEOUT(!server->switchOn(), 10000);
+}
+
+void tst_E2e::screenshotOptionSavesPictureOfHostWindow() {
+    const QString picture = privateEnvironment.dir.filePath(QStringLiteral("shot.png"));
+    QProcess host;
+    host.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    host.start(QStringLiteral(DEVHOST_EXECUTABLE), {QStringLiteral("--screenshot"), picture});
+    QVERIFY(host.waitForFinished(60000));
+    QCOMPARE(host.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(host.exitCode(), 0);
+
+    const QImage image(picture);
+    QCOMPARE(image.size(), DevHostWindow::defaultSize);
+    // The dark dialog lies over the middle of the light host window.
+    QVERIFY(qGray(image.pixel(image.width() / 2, image.height() / 2)) <
+            qGray(image.pixel(2, image.height() - 2)));
+}
+
+void tst_E2e::moduleThatCannotServeEndsHostWithError_data() {
+    QTest::addColumn<QString>("module");
+    QTest::addColumn<QString>("message");
+
+    QTest::addRow("no such file") << privateEnvironment.dir.filePath(QStringLiteral("missing.so"))
+                                  << QStringLiteral("cannot load the plugin module");
+    // A real shared library, but not a plugin module.
+    QTest::addRow("no factory") << QStringLiteral(KXLOG2_LIBRARY)
+                                << QStringLiteral("exports neither CreateInstance nor DllCreateInstance");
+}
+
+void tst_E2e::moduleThatCannotServeEndsHostWithError() {
+    QFETCH(QString, module);
+    QFETCH(QString, message);
+
+    QProcess host;
+    host.start(QStringLiteral(DEVHOST_EXECUTABLE),
+               {QStringLiteral("--module"), module, QStringLiteral("--screenshot"),
+                privateEnvironment.dir.filePath(QStringLiteral("never.png"))});
+    QVERIFY(host.waitForFinished(60000));
+    QCOMPARE(host.exitStatus(), QProcess::NormalExit);
+    QVERIFY(host.exitCode() != 0);
+    const QString errors = QString::fromLocal8Bit(host.readAllStandardError());
+    QVERIFY2(errors.contains(message), qPrintable(errors));
+}
+
+QTEST_MAIN(tst_E2e)
+#include "tst_e2e.moc"
