@@ -403,8 +403,14 @@ void TestCoinNoteDlg::onlyConfirmSendsTheRecall() {
 
     Window w;
     w.dlg->setMessageList({record(QStringLiteral("m-7"), QStringLiteral("Ann"), QStringLiteral("hi"), 5)});
-    whenConfirmationShows(w.dlg, [exit](MsgDlg* msg) { leave(msg, exit); });
+    bool answered = false;
+    whenConfirmationShows(w.dlg, [exit, &answered](MsgDlg* msg) {
+        leave(msg, exit);
+        answered = true;
+    });
     w.row(0)->form()->btnDelete->click();
+    // The confirmation runs from the event loop, after the click has returned.
+    QTRY_VERIFY(answered);
 
     QVERIFY(w.dlg->confirmation());
     QVERIFY(!w.dlg->confirmation()->isVisible());
@@ -424,6 +430,7 @@ void TestCoinNoteDlg::oneConfirmationServesEveryDelete() {
             leave(msg, Exit::Cancel);
         });
         w.row(i)->form()->btnDelete->click();
+        QTRY_COMPARE(seen.size(), i + 1);
     }
     QCOMPARE(seen.size(), 2);
     QCOMPARE(seen.at(0), seen.at(1));
@@ -454,8 +461,8 @@ void TestCoinNoteDlg::refillDuringConfirmationKeepsRecall() {
     });
     clicked->form()->btnDelete->click();
 
-    QVERIFY(refilledWhileOpen);
-    QCOMPARE(w.recalledIds(), QStringList{QStringLiteral("m-2")});
+    QTRY_VERIFY(refilledWhileOpen);
+    QTRY_COMPARE(w.recalledIds(), QStringList{QStringLiteral("m-2")});
     QCOMPARE(w.list()->count(), 2);
     QTRY_VERIFY(clicked.isNull());
     QTRY_COMPARE(w.dlg->findChildren<CoinNoteItemWdg*>().size(), 2);

@@ -45,9 +45,8 @@ CoinNoteDlg::~CoinNoteDlg() {
 }
 
 void CoinNoteDlg::clearMessageList() {
-    // A new list can arrive while the confirmation runs modally inside a row's delete click: that row is
-    // still on the call stack. So rows leave the list now and are deleted once control is back in the
-    // event loop.
+    // A new list can arrive at any time, the confirmation's modal run included, so rows leave the list now
+    // and are deleted once control is back in an event loop.
     while (ui->listWidget->count() > 0) {
         QListWidgetItem* item = ui->listWidget->item(0);
         if (QWidget* row = ui->listWidget->itemWidget(item)) {
@@ -65,7 +64,9 @@ void CoinNoteDlg::setMessageList(const QList<CoinNoteInfo>& list) {
 
     for (const CoinNoteInfo& info : list) {
         auto* row = new CoinNoteItemWdg(ui->listWidget);
-        connect(row, &CoinNoteItemWdg::sglDeleteItem, this, &CoinNoteDlg::sltDeleteMsg);
+        // Queued: the confirmation then runs modally from the event loop, not inside the row's own click, so
+        // a refill during it may delete the row without pulling it from under a running handler.
+        connect(row, &CoinNoteItemWdg::sglDeleteItem, this, &CoinNoteDlg::sltDeleteMsg, Qt::QueuedConnection);
         row->setItemData(info.avatarPath, info.userName, info.msg, info.coins);
         row->setMsgId(info.msgId);
 
@@ -92,7 +93,7 @@ void CoinNoteDlg::showSwitchResult(bool ok) {
 void CoinNoteDlg::sltDeleteMsg(QString id) {
     if (!msgDlg)
         msgDlg = new MsgDlg(this);
-    // id is our own copy: a refill during the modal run deletes the row that sent it.
+    // id is our own copy: a refill during the modal run may delete the row that sent it.
     if (msgDlg->exec() == QDialog::Accepted)
         manager->recallMessage(id);
 }
