@@ -19,9 +19,6 @@
 
 namespace {
 
-// Recorded calls (with their callbacks and the downloads of every list) are dropped this often.
-constexpr int InputsPerReset = 256;
-
 std::string privateTempDir;
 
 void removePrivateTempDir() {
@@ -106,11 +103,10 @@ void FuzzFixture::answerPendingRequests(int from, const QByteArray& body) {
 void FuzzFixture::finishInput() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
-    if (++inputsSinceReset >= InputsPerReset) {
-        inputsSinceReset = 0;
-        FakeNetrove::instance().reset();
-        signIn();
-    }
+    // After every input: what an input allocates is then freed within it, and the engine's leak check,
+    // which runs a full scan after any input that kept memory, stays quiet.
+    FakeNetrove::instance().reset();
+    signIn();
 }
 
 void FuzzFixture::signIn() {

@@ -28,8 +28,8 @@ public:
     void answerLastRequest(const QByteArray& body);
     // Answers every still pending request from index `from` on with the same body.
     void answerPendingRequests(int from, const QByteArray& body);
-    // Ends one input: deletes what was left to deleteLater and, every so many inputs, lets the HTTP double
-    // forget its recorded calls so that memory stays flat over millions of inputs.
+    // Ends one input: deletes what was left to deleteLater and lets the HTTP double forget its recorded calls
+    // (pending ones included), so that memory stays flat over millions of inputs.
     void finishInput();
 
 private:
@@ -41,5 +41,4 @@ private:
     std::unique_ptr<QWidget> hostWindow;
     std::shared_ptr<FakeLiveEventHub> liveHub;
     std::shared_ptr<CoinNote> coinNote;
-    int inputsSinceReset = 0;
 };
