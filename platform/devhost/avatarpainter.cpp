@@ -16,22 +16,18 @@ QColor AvatarPainter::discColor(int userId) {
 QByteArray AvatarPainter::png(int userId, const QString& userName) {
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    {
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(discColor(userId));
-        painter.drawEllipse(0, 0, size, size);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(discColor(userId));
+    painter.drawEllipse(0, 0, size, size);
 
-        // Text needs the font database of a GUI application; without one the disc stays plain.
-        if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-            painter.end();
+    // Text needs the font database of a GUI application; without one the disc stays plain.
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         // The first character, keeping a surrogate pair whole.
         QString initial = userName.left(userName.size() > 1 && userName.at(0).isHighSurrogate() ? 2 : 1);
         if (initial.isEmpty())
             initial = QStringLiteral("?");
-        if (!painter.isActive())
-            return encode(image);
         QFont font;
         font.setPixelSize(size * 2 / 5);
         font.setBold(true);
@@ -39,11 +35,11 @@ QByteArray AvatarPainter::png(int userId, const QString& userName) {
         painter.setPen(Qt::white);
         painter.drawText(QRect(0, 0, size, size), Qt::AlignCenter, initial.toUpper());
     }
+    painter.end();
     return encode(image);
 }
 
-QByteArray AvatarPainter::encode(const QImage& image)
-{
+QByteArray AvatarPainter::encode(const QImage& image) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
