@@ -1,0 +1,29 @@
+#include "residentmemory.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QList>
+
+#include <malloc.h>
+
+qint64 residentKiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    // /proc files report a size of 0; readAll reads on to the end regardless.
+    const QList<QByteArray> lines = status.readAll().split('\n');
+    for (const QByteArray& line : lines) {
+        if (line.startsWith("VmRSS:")) {
+            const QByteArray number = line.mid(6).trimmed().split(' ').value(0);
+            bool ok = false;
+            const qint64 kib = number.toLongLong(&ok);
+            return ok ? kib : -1;
+        }
+    }
+    return -1;
+}
+
+qint64 trimmedResidentKiB() {
+    malloc_trim(0);
+    return residentKiB();
+}

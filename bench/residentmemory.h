@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QtGlobal>
+
+// Resident set size of this process, from /proc/self/status (VmRSS), in KiB; -1 where it cannot be read.
+qint64 residentKiB();
+// The same after handing freed heap pages back to the system, so that only memory still in use counts.
+qint64 trimmedResidentKiB();
