@@ -1,0 +1,187 @@
+#include "kxtooltip.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QtTest>
+
+#include <algorithm>
+
+namespace {
+
+// The fade ends at 0.1 from 1.0; the window keeps its opacity in 1/255 steps.
+bool nearly(qreal a, qreal b) {
+    return qAbs(a - b) < 0.01;
+}
+
+QtMessageHandler previousHandler = nullptr;
+
+// The offscreen platform keeps the opacity but complains at every change of it.
+void dropOpacityWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message.contains(QLatin1String("does not support setting window opacity")))
+        return;
+    previousHandler(type, context, message);
+}
+
+QSize plainTextSize(const QString& text) {
+    QLabel reference;
+    reference.setTextFormat(Qt::PlainText);
+    QFont font;
+    font.setPixelSize(14);
+    reference.setFont(font);
+    reference.setText(text);
+    return reference.sizeHint();
+}
+
+} // namespace
+
+// The toast is one per process and its centre is fixed by the first show, so the tests run in order on
+// the same toast; each waits until the previous one's toast has gone.
+class tst_KxToolTip : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void firstToastIsTranslucentUntilItsFade();
+    void toastIsSizedAroundTextAndKeepsItsCentre_data();
+    void toastIsSizedAroundTextAndKeepsItsCentre();
+    void toastSlidesInFromAbove();
+    void toastFadesOnceAndEndsHiddenAndEmpty();
+    void showDuringFadeIsOpaqueAndNotHiddenEarly();
+    void richTextLookingTextIsShownLiterally();
+    void toastLooksLikeItsPalette();
+
+private:
+    void waitUntilHidden();
+
+    QPoint centre;
+};
+
+void tst_KxToolTip::waitUntilHidden() {
+    if (KxToolTip* toast = sharedToolTip())
+        QTRY_VERIFY_WITH_TIMEOUT(!toast->isVisible(), 10000);
+}
+
+void tst_KxToolTip::initTestCase() {
+    previousHandler = qInstallMessageHandler(dropOpacityWarnings);
+}
+
+void tst_KxToolTip::firstToastIsTranslucentUntilItsFade() {
+    QVERIFY(!sharedToolTip());
+    showToolTip("first", 60000);
+    KxToolTip* toast = sharedToolTip();
+    QVERIFY(toast);
+    QVERIFY(toast->isVisible());
+    QVERIFY(!toast->parentWidget());
+    QCOMPARE(int(toast->windowFlags() & 0x40813), 0x40813);
+    QVERIFY(nearly(toast->windowOpacity(), 0.8));
+    // It starts 20 px above its place; the centre of that place is where every toast goes.
+    const QRect sliding = toast->geometry();
+    QTRY_COMPARE(toast->geometry(), sliding.translated(0, 20));
+    centre = toast->geometry().center();
+    showToolTip("first again", 100);
+    QVERIFY(nearly(toast->windowOpacity(), 0.8));
+    QCOMPARE(sharedToolTip(), toast);
+
+    // The fade starts from full opacity; once it is over the toast is opaque for good. A zero timer
+    // samples the opacity whenever the event loop is idle.
+    qreal highest = 0;
+    QTimer sampler;
+    connect(&sampler, &QTimer::timeout, this, [&] { highest = std::max(highest, toast->windowOpacity()); });
+    sampler.start(0);
+    waitUntilHidden();
+    sampler.stop();
+    QVERIFY2(highest > 0.95, qPrintable(QString::number(highest)));
+    QVERIFY(nearly(toast->windowOpacity(), 1.0));
+}
+
+void tst_KxToolTip::toastIsSizedAroundTextAndKeepsItsCentre_data() {
+    QTest::addColumn<QString>("text");
+
+    // Short, long and two-line texts, each replacing the one on screen: the 40 x 20 px around the text
+    // do not depend on its shape. (Qt's adjustSize keeps a window within 2/3 of the screen, so "long"
+    // stays below that.)
+    QTest::addRow("short") << "ok";
+    QTest::addRow("long") << QString("您已开启付费留言").repeated(3);
+    QTest::addRow("line break") << "first line\nsecond line";
+}
+
+void tst_KxToolTip::toastIsSizedAroundTextAndKeepsItsCentre() {
+    QFETCH(QString, text);
+    showToolTip(text, 60000);
+    KxToolTip* toast = sharedToolTip();
+    QCOMPARE(toast->text(), text);
+    QCOMPARE(toast->font().pixelSize(), 14);
+    QCOMPARE(toast->wordWrap(), false);
+    // Checked once the slide is over: a show during a running slide gets the remaining part of it,
+    // whose rounded steps may be a pixel off in height.
+    QRect target(QPoint(), plainTextSize(text) + QSize(40, 20));
+    target.moveCenter(centre);
+    QTRY_COMPARE(toast->geometry(), target);
+}
+
+void tst_KxToolTip::toastSlidesInFromAbove() {
+    // From a toast that has gone, so that no earlier slide is still running.
+    KxToolTip* toast = sharedToolTip();
+    showToolTip("before", 10);
+    waitUntilHidden();
+    showToolTip("slide", 60000);
+    QRect target(QPoint(), plainTextSize("slide") + QSize(40, 20));
+    target.moveCenter(centre);
+    QCOMPARE(toast->geometry(), target.translated(0, -20));
+    QTRY_COMPARE(toast->geometry(), target);
+}
+
+void tst_KxToolTip::toastFadesOnceAndEndsHiddenAndEmpty() {
+    KxToolTip* toast = sharedToolTip();
+    showToolTip("fading", 50);
+    QTRY_VERIFY(toast->windowOpacity() < 0.9);
+    waitUntilHidden();
+    QCOMPARE(toast->text(), QString());
+    QVERIFY(nearly(toast->windowOpacity(), 1.0));
+    // The display timer fired once for this show and is not going to fade the hidden toast again.
+    auto* timer = toast->findChild<QTimer*>();
+    QVERIFY(timer);
+    QVERIFY(!timer->isActive());
+}
+
+void tst_KxToolTip::showDuringFadeIsOpaqueAndNotHiddenEarly() {
+    KxToolTip* toast = sharedToolTip();
+    showToolTip("going", 30);
+    QTRY_VERIFY(toast->windowOpacity() < 0.9);
+
+    QElapsedTimer clock;
+    clock.start();
+    showToolTip("new message", 1000);
+    QVERIFY(toast->isVisible());
+    QVERIFY(nearly(toast->windowOpacity(), 1.0));
+    QCOMPARE(toast->text(), QString("new message"));
+    waitUntilHidden();
+    // The old fade would have hidden it within 500 ms; its own display time is 1000 ms (coarse timers
+    // may fire up to 5 % early) and its own fade 500 ms more.
+    QVERIFY2(clock.elapsed() >= 1400, qPrintable(QString::number(clock.elapsed())));
+}
+
+void tst_KxToolTip::richTextLookingTextIsShownLiterally() {
+    const QString text = "<b>x</b><img src=\":/nothing.png\">";
+    showToolTip(text, 60000);
+    KxToolTip* toast = sharedToolTip();
+    QCOMPARE(toast->textFormat(), Qt::PlainText);
+    QCOMPARE(toast->text(), text);
+    QTRY_COMPARE(toast->size(), plainTextSize(text) + QSize(40, 20));
+}
+
+void tst_KxToolTip::toastLooksLikeItsPalette() {
+    showToolTip("WWWW", 60000);
+    KxToolTip* toast = sharedToolTip();
+    const QImage image = toast->grab().toImage();
+    QCOMPARE(image.pixelColor(2, 2), QColor(73, 76, 81));
+    // Somewhere in the text is a white pixel.
+    bool white = false;
+    for (int y = 10; y < image.height() - 10 && !white; ++y)
+        for (int x = 20; x < image.width() - 20 && !white; ++x)
+            white = image.pixelColor(x, y) == QColor(Qt::white);
+    QVERIFY(white);
+}
+
+QTEST_MAIN(tst_KxToolTip)
+#include "tst_kxtooltip.moc"

@@ -1,0 +1,80 @@
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <QtTest>
+
+class tst_Resources : public QObject {
+    Q_OBJECT
+
+private slots:
+    void stylesheetIsUtf8WithBomAndCrlf();
+    void everySvgPictureLoadsAtItsSize_data();
+    void everySvgPictureLoadsAtItsSize();
+    void avatarBorderIsOpaqueOutsideTheCircleOnly();
+};
+
+void tst_Resources::stylesheetIsUtf8WithBomAndCrlf() {
+    QFile file(":/default/CoinNote.qss");
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(bytes.startsWith("\xef\xbb\xbf"));
+    QVERIFY(bytes.contains("\r\n"));
+    QCOMPARE(bytes.count("\n"), bytes.count("\r\n"));
+    QVERIFY(bytes.endsWith("\r\n"));
+}
+
+void tst_Resources::everySvgPictureLoadsAtItsSize_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QSize>("size");
+
+    // Every SVG the window refers to, at the size its button, label or rich text is laid out for.
+    QTest::addRow("close") << ":/default/Close.svg" << QSize(20, 20);
+    QTest::addRow("close hover") << ":/default/Close_hover.svg" << QSize(20, 20);
+    QTest::addRow("switch on") << ":/default/SwitchOn.svg" << QSize(42, 24);
+    QTest::addRow("switch off") << ":/default/SwitchOff.svg" << QSize(42, 24);
+    QTest::addRow("switch disabled") << ":/default/SwitchOff_Disabled.svg" << QSize(42, 24);
+    QTest::addRow("delete") << ":/default/Delete_hover.svg" << QSize(16, 16);
+    QTest::addRow("coin") << ":/default/Gold.svg" << QSize(12, 12);
+    QTest::addRow("empty list") << ":/default/emptyImg.svg" << QSize(224, 120);
+}
+
+void tst_Resources::everySvgPictureLoadsAtItsSize() {
+    QFETCH(QString, path);
+    QFETCH(QSize, size);
+
+    QSvgRenderer svg(path);
+    QVERIFY(svg.isValid());
+    QCOMPARE(svg.defaultSize(), size);
+    // Drawn, it is not empty.
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    svg.render(&painter);
+    painter.end();
+    bool painted = false;
+    for (int y = 0; y < size.height() && !painted; ++y)
+        for (int x = 0; x < size.width() && !painted; ++x)
+            painted = qAlpha(image.pixel(x, y)) > 0;
+    QVERIFY(painted);
+}
+
+void tst_Resources::avatarBorderIsOpaqueOutsideTheCircleOnly() {
+    const QImage border(":/default/AvatarBorder.png");
+    QCOMPARE(border.size(), QSize(64, 64));
+    QVERIFY(border.hasAlphaChannel());
+    for (const QPoint& corner : {QPoint(0, 0), QPoint(63, 0), QPoint(0, 63), QPoint(63, 63)})
+        QCOMPARE(border.pixelColor(corner), QColor(0x20, 0x21, 0x23));
+    for (const QPoint& inside : {QPoint(32, 32), QPoint(32, 2), QPoint(2, 32), QPoint(61, 32)})
+        QCOMPARE(border.pixelColor(inside).alpha(), 0);
+    // The edge is anti-aliased: somewhere along it a pixel is neither opaque nor transparent.
+    int partial = 0;
+    for (int x = 0; x < 64; ++x) {
+        const int alpha = border.pixelColor(x, 10).alpha();
+        partial += alpha > 0 && alpha < 255;
+    }
+    QVERIFY(partial >= 2);
+}
+
+QTEST_MAIN(tst_Resources)
+#include "tst_resources.moc"
