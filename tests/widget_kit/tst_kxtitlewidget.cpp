@@ -2,7 +2,9 @@
 #include "kxtitlewidget.h"
 
 #include <QDialog>
+#include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QtTest>
 
 namespace {
@@ -38,6 +40,7 @@ private slots:
     void leftDragMovesWindowByCursorDisplacement();
     void dragWithoutLeftButtonMovesNothing_data();
     void dragWithoutLeftButtonMovesNothing();
+    void pressOnTitleLabelDragsButNotOnCloseButton();
     void titleWithoutParentMovesNothing();
     void stylesheetBackgroundIsPainted_data();
     void stylesheetBackgroundIsPainted();
@@ -88,6 +91,25 @@ void tst_KxTitleWidget::dragWithoutLeftButtonMovesNothing() {
     sendMouse(f.title, QEvent::MouseMove, grab + QPoint(25, 25), Qt::NoButton, Qt::MouseButtons(held));
     QCoreApplication::processEvents();
     QCOMPARE(f.dialog.pos(), start);
+}
+
+void tst_KxTitleWidget::pressOnTitleLabelDragsButNotOnCloseButton() {
+    // Labels leave presses to their parent; buttons keep them.
+    TitledDialog f;
+    auto* label = new QLabel("title", f.title);
+    label->setGeometry(10, 5, 80, 25);
+    auto* close = new QPushButton(f.title);
+    close->setGeometry(170, 8, 20, 20);
+    label->show();
+    close->show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.dialog));
+
+    QTest::mousePress(close, Qt::LeftButton);
+    QVERIFY(!f.title->isDragging());
+    QTest::mouseRelease(close, Qt::LeftButton);
+    QTest::mousePress(label, Qt::LeftButton);
+    QVERIFY(f.title->isDragging());
+    QTest::mouseRelease(label, Qt::LeftButton);
 }
 
 void tst_KxTitleWidget::titleWithoutParentMovesNothing() {
