@@ -6,7 +6,7 @@ packages=(
   cmake ninja-build g++ make pkg-config
   qtbase5-dev qtbase5-dev-tools libqt5svg5-dev
   libcpp-httplib-dev
-  fonts-wqy-microhei
+  fonts-wqy-microhei fonts-noto-color-emoji
   clang libclang-rt-14-dev
 )
 
