@@ -2,8 +2,12 @@
 #include "fuzzfixture.h"
 
 #include "coinnote.h"
+#include "coinnoteinfo.h"
+#include "fakenetrove.h"
 
+#include <QAbstractButton>
 #include <QByteArray>
+#include <QJsonObject>
 #include <QString>
 
 #include <cstddef>
@@ -11,8 +15,27 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzFixture& fixture = FuzzFixture::instance();
+    const QByteArray body(reinterpret_cast<const char*>(data), int(size));
+    // Flipped before each input, so that an answer which wrongly leaves the switch alone is seen.
+    fixture.switchButton().setChecked(!fixture.switchButton().isChecked());
+    const bool before = fixture.switchButton().isChecked();
+
     fixture.plugin().showWindow(QString());
-    fixture.answerLastRequest(QByteArray(reinterpret_cast<const char*>(data), int(size)));
+    const int sent = fixture.requestCount();
+    fixture.answerLastRequest(body);
+
+    bool ok = false;
+    QJsonObject reply;
+    const bool parsed = FuzzFixture::readReply(body, ok, reply);
+    const QJsonObject replyBody = reply.value(QStringLiteral("body")).toObject();
+    const bool on = CoinNoteInfo::wholeNumberOf(replyBody.value(QStringLiteral("switch"))) == 1;
+    if (parsed && ok) {
+        fixture.check(fixture.switchButton().isChecked() == on, "the switch follows an accepted answer");
+        fixture.check(fixture.requestCount() == sent + (on ? 1 : 0), "the list is asked for only when on");
+    } else {
+        fixture.check(fixture.switchButton().isChecked() == before, "a refused answer leaves the switch");
+        fixture.check(fixture.requestCount() == sent, "a refused answer asks for nothing");
+    }
     fixture.finishInput();
     return 0;
 }

@@ -3,16 +3,45 @@
 #include "fuzzfixture.h"
 
 #include "coinnotemgr.h"
+#include "fakenetrove.h"
 
 #include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QListWidget>
+#include <QStackedWidget>
 
 #include <cstddef>
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzFixture& fixture = FuzzFixture::instance();
+    const QByteArray body(reinterpret_cast<const char*>(data), int(size));
+    const int rowsBefore = fixture.messageList().count();
+    const int pageBefore = fixture.pages().currentIndex();
+
     fixture.manager().getAllCoinNote();
-    fixture.answerLastRequest(QByteArray(reinterpret_cast<const char*>(data), int(size)));
+    fixture.answerLastRequest(body);
+
+    bool ok = false;
+    QJsonObject reply;
+    if (FuzzFixture::readReply(body, ok, reply) && ok) {
+        const int entries = reply.value(QStringLiteral("body"))
+                                .toObject()
+                                .value(QStringLiteral("message_list"))
+                                .toArray()
+                                .size();
+        fixture.check(fixture.messageList().count() == entries, "one row per entry");
+        fixture.check(FakeNetrove::instance().downloads().size() == entries, "one download per entry");
+        fixture.check(fixture.pages().currentIndex() == (entries > 0 ? 1 : 0), "the page fits the list");
+        for (int i = 0; i < entries; ++i)
+            fixture.check(fixture.messageList().itemWidget(fixture.messageList().item(i)) != nullptr,
+                          "every item has its row");
+    } else {
+        fixture.check(fixture.messageList().count() == rowsBefore, "a refused answer keeps the rows");
+        fixture.check(fixture.pages().currentIndex() == pageBefore, "a refused answer keeps the page");
+        fixture.check(FakeNetrove::instance().downloads().isEmpty(), "a refused answer downloads nothing");
+    }
     fixture.finishInput();
     return 0;
 }

@@ -2,9 +2,14 @@
 // that the refill after a notification runs too.
 #include "fuzzfixture.h"
 
+#include "coinnoteinfo.h"
+#include "coinnotemgr.h"
 #include "fakeliveeventhub.h"
 
 #include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QListWidget>
 #include <QString>
 
 #include <cstddef>
@@ -18,14 +23,31 @@ const QByteArray SmallList = QByteArrayLiteral(
     "\"user_name\":\"Ann\"},"
     "{\"msg_id\":\"m2\",\"coins\":5,\"msg\":\"second\",\"user_id\":8,\"user_img\":\"\",\"user_name\":\"Bo\"}]"
     "}}");
+constexpr int SmallListRows = 2;
+
+// Only these two notifications mean that the pinned messages changed.
+bool asksForRefresh(const QJsonObject& message) {
+    const QString command = CoinNoteInfo::textOf(message.value(QStringLiteral("cmd")));
+    return command == QLatin1String("onRecallMsg") ||
+           (command == QLatin1String("runCmdNotify") &&
+            CoinNoteInfo::textOf(message.value(QStringLiteral("runCmd"))) ==
+                QLatin1String("sticky_paid_message"));
+}
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzFixture& fixture = FuzzFixture::instance();
+    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), int(size));
+    // Emptied first, so that the refill the message may cause is seen in the row count.
+    fixture.manager().onGetAllCoinNoteResult(0, QStringLiteral("{\"code\":0,\"body\":{}}"), 0);
     const int before = fixture.requestCount();
-    fixture.hub().deliverMessage(QString::fromUtf8(reinterpret_cast<const char*>(data), int(size)));
+
+    fixture.hub().deliverMessage(text);
+    const bool refresh = asksForRefresh(QJsonDocument::fromJson(text.toUtf8()).object());
+    fixture.check(fixture.requestCount() == before + (refresh ? 1 : 0), "one list request per notification");
     fixture.answerPendingRequests(before, SmallList);
+    fixture.check(fixture.messageList().count() == (refresh ? SmallListRows : 0), "the refresh refills");
     fixture.finishInput();
     return 0;
 }

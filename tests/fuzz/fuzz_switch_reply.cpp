@@ -1,20 +1,37 @@
-// Any bytes as the server's answer to a click on the switch; the list request that follows stays pending.
+// Any bytes as the server's answer to a click on the switch.
 #include "fuzzfixture.h"
 
-#include "coinnotemgr.h"
+#include "fakenetrove.h"
 
+#include <QAbstractButton>
 #include <QByteArray>
+#include <QJsonObject>
 
 #include <cstddef>
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzFixture& fixture = FuzzFixture::instance();
-    // Alternating, so that both the success toasts and the undo of either state are reached.
-    static bool on = false;
-    on = !on;
-    fixture.manager().setCoinNoteSwitch(on);
-    fixture.answerLastRequest(QByteArray(reinterpret_cast<const char*>(data), int(size)));
+    const QByteArray body(reinterpret_cast<const char*>(data), int(size));
+    // A click as the streamer makes it: the switch moves, and its new state goes to the server.
+    fixture.switchButton().click();
+    const bool clicked = fixture.switchButton().isChecked();
+    const int sent = fixture.requestCount();
+    fixture.check(sent == 1 && FakeNetrove::instance().requests().at(0).params.value(
+                                   QStringLiteral("switch")) == (clicked ? 1 : 0),
+                  "a click sends its new state");
+    fixture.answerLastRequest(body);
+
+    bool ok = false;
+    QJsonObject reply;
+    if (FuzzFixture::readReply(body, ok, reply)) {
+        fixture.check(fixture.switchButton().isChecked() == (ok ? clicked : !clicked),
+                      "an answer keeps the click when accepted, undoes it when refused");
+        fixture.check(fixture.requestCount() == sent + 1, "every answer asks for the list again");
+    } else {
+        fixture.check(fixture.switchButton().isChecked() == clicked, "no answer leaves the click");
+        fixture.check(fixture.requestCount() == sent, "no answer asks for nothing");
+    }
     fixture.finishInput();
     return 0;
 }

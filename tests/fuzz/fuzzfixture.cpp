@@ -1,15 +1,23 @@
 #include "fuzzfixture.h"
 
 #include "coinnote.h"
+#include "coinnotedlg.h"
+#include "coinnotemgr.h"
 #include "fakeliveeventhub.h"
 #include "fakenetrove.h"
 #include "kxlog2.h"
 #include "plugininitparam.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QByteArray>
 #include <QDir>
 #include <QEvent>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QJsonValue>
+#include <QListWidget>
+#include <QStackedWidget>
 #include <QWidget>
 #include <QtGlobal>
 
@@ -78,6 +86,48 @@ FuzzFixture::FuzzFixture() {
 
 CoinNoteMgr& FuzzFixture::manager() {
     return *coinNote->manager();
+}
+
+namespace {
+
+template <typename T> T& dialogPart(const char* name) {
+    T* part = FuzzFixture::instance().manager().dlg()->findChild<T*>(QLatin1String(name));
+    if (!part)
+        qFatal("FuzzFixture: the dialog has no %s", name);
+    return *part;
+}
+
+} // namespace
+
+QAbstractButton& FuzzFixture::switchButton() const {
+    return dialogPart<QAbstractButton>("btnSwitch");
+}
+
+QListWidget& FuzzFixture::messageList() const {
+    return dialogPart<QListWidget>("listWidget");
+}
+
+QStackedWidget& FuzzFixture::pages() const {
+    return dialogPart<QStackedWidget>("stackedWidget");
+}
+
+bool FuzzFixture::readReply(const QByteArray& body, bool& ok, QJsonObject& reply) {
+    QJsonParseError error;
+    // Decoded and encoded again, as the library hands the module a QString.
+    const QJsonDocument document = QJsonDocument::fromJson(QString::fromUtf8(body).toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError)
+        return false;
+    reply = document.object();
+    const QJsonValue code = reply.value(QStringLiteral("code"));
+    ok = code.isDouble() && code.toDouble() == 0;
+    return true;
+}
+
+void FuzzFixture::check(bool condition, const char* what) {
+    if (!condition) {
+        std::fprintf(stderr, "FuzzFixture: check failed: %s\n", what);
+        std::abort();
+    }
 }
 
 int FuzzFixture::requestCount() const {

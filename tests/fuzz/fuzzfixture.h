@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QJsonObject>
 #include <QString>
 
 #include <memory>
@@ -7,7 +9,10 @@
 class CoinNote;
 class CoinNoteMgr;
 class FakeLiveEventHub;
+class QAbstractButton;
 class QApplication;
+class QListWidget;
+class QStackedWidget;
 class QWidget;
 
 // The module as a host runs it, built once per fuzzing process: an offscreen application, a host window, the
@@ -21,6 +26,11 @@ public:
     CoinNoteMgr& manager();
     FakeLiveEventHub& hub() { return *liveHub; }
 
+    // The dialog's parts the checks read.
+    QAbstractButton& switchButton() const;
+    QListWidget& messageList() const;
+    QStackedWidget& pages() const;
+
     // The number of requests the HTTP double has recorded since its last reset.
     int requestCount() const;
     // Answers the most recent request as the server would: code 0 and the body decoded as the library
@@ -31,6 +41,12 @@ public:
     // Ends one input: deletes what was left to deleteLater and lets the HTTP double forget its recorded calls
     // (pending ones included), so that memory stays flat over millions of inputs.
     void finishInput();
+
+    // How the module must read a reply body: false when it is no JSON (nothing may happen then); otherwise
+    // `ok` tells whether the server accepted, and `reply` holds the envelope.
+    static bool readReply(const QByteArray& body, bool& ok, QJsonObject& reply);
+    // Aborts with the message, so that the engine keeps the input as a crasher.
+    static void check(bool condition, const char* what);
 
 private:
     FuzzFixture();
