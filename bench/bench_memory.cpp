@@ -1,0 +1,70 @@
+// Resident memory after 10 and after 1000 refills of 100 rows in the shown dialog, each refill painted
+// and its old rows deleted: what stays behind per refill is a leak.
+
+#include "benchtable.h"
+#include "coinnotedlg.h"
+#include "managerfixture.h"
+#include "residentmemory.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QTest>
+
+namespace {
+
+constexpr int rowsPerRefill = 100;
+constexpr int warmRefills = 10;
+constexpr int totalRefills = 1000;
+constexpr qint64 growthGoalKiB = 2 * 1024;
+
+void refill(ManagerFixture& fixture, const QList<CoinNoteInfo>& records) {
+    fixture.dialog()->setMessageList(records);
+    QCoreApplication::processEvents();
+    ManagerFixture::dropDeletedRows();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    PrivateBenchEnvironment environment;
+    QApplication app(argc, argv);
+    ManagerFixture fixture;
+    fixture.writeAvatars(rowsPerRefill);
+    fixture.dialog()->show();
+    if (!QTest::qWaitForWindowExposed(fixture.dialog()))
+        qFatal("the dialog was never exposed");
+    const QList<CoinNoteInfo> records = fixture.records(rowsPerRefill);
+
+    for (int i = 0; i < warmRefills; ++i)
+        refill(fixture, records);
+    const qint64 warm = trimmedResidentKiB();
+
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = warmRefills; i < totalRefills; ++i)
+        refill(fixture, records);
+    const double perRefillNs = double(clock.nsecsElapsed()) / (totalRefills - warmRefills);
+    const qint64 after = trimmedResidentKiB();
+    const qint64 growth = after - warm;
+
+    BenchTable table(
+        QStringLiteral("bench_memory: resident memory over refills of %1 rows").arg(rowsPerRefill));
+    table.setHeader({QStringLiteral("name"), QStringLiteral("refills"), QStringLiteral("resident"),
+                     QStringLiteral("time per refill"), QStringLiteral("goal")});
+    table.addRow({QStringLiteral("after warm-up"), QString::number(warmRefills), BenchTable::formatKiB(warm),
+                  QString(), QString()});
+    table.addRow({QStringLiteral("after all"), QString::number(totalRefills), BenchTable::formatKiB(after),
+                  BenchTable::formatNs(perRefillNs), QString()});
+    table.addRow({QStringLiteral("growth"), QString::number(totalRefills - warmRefills),
+                  QStringLiteral("%1 MiB").arg(growth / 1024.0, 0, 'f', 2), QString(),
+                  QStringLiteral("under 2 MiB: %1")
+                      .arg(warm >= 0 && after >= 0 && growth < growthGoalKiB ? QStringLiteral("PASS")
+                                                                             : QStringLiteral("MISS"))});
+    table.addNote(
+        QStringLiteral(
+            "rows left in the list: %1; freed heap returned with malloc_trim(0) before each reading")
+            .arg(fixture.list()->count()));
+    table.print();
+    return 0;
+}

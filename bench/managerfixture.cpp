@@ -1,0 +1,75 @@
+#include "managerfixture.h"
+
+#include "benchdata.h"
+#include "coinnote.h"
+#include "coinnotedlg.h"
+#include "coinnotemgr.h"
+#include "fakeliveeventhub.h"
+#include "fakenetrove.h"
+#include "kxlog2.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+#include <QListWidget>
+
+#include <cstdlib>
+
+ManagerFixture::ManagerFixture()
+    : hub(std::make_shared<FakeLiveEventHub>())
+    , plugin(std::make_shared<CoinNote>()) {
+    FakeNetrove::instance().reset();
+    FakeNetrove::instance().setAccount(QStringLiteral("815"), QStringLiteral("token-815"));
+    plugin->setEventHub(hub);
+    mgr = std::make_unique<CoinNoteMgr>(plugin.get());
+    mgr->initDialog(&hostWindow);
+}
+
+ManagerFixture::~ManagerFixture() {
+    mgr.reset();
+    dropDeletedRows();
+}
+
+void ManagerFixture::writeAvatars(int count) {
+    for (int i = avatarsWritten; i < count; ++i)
+        benchdata::writeAvatar(mgr->avatarFilePath(benchdata::firstUserId + i), benchdata::firstUserId + i);
+    avatarsWritten = qMax(avatarsWritten, count);
+}
+
+QList<CoinNoteInfo> ManagerFixture::records(int count) {
+    QList<CoinNoteInfo> list;
+    for (int i = 0; i < count; ++i) {
+        CoinNoteInfo info = CoinNoteInfo::fromJson(benchdata::entry(i));
+        info.avatarPath = mgr->avatarFilePath(info.userId);
+        list.append(info);
+    }
+    return list;
+}
+
+void ManagerFixture::dropDeletedRows() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+CoinNoteDlg* ManagerFixture::dialog() const {
+    return mgr->dlg();
+}
+
+QListWidget* ManagerFixture::list() const {
+    return mgr->dlg()->findChild<QListWidget*>(QStringLiteral("listWidget"));
+}
+
+PrivateBenchEnvironment::PrivateBenchEnvironment() {
+    QByteArray pattern = QDir::tempPath().toLocal8Bit() + "/coinnote-bench-XXXXXX";
+    if (mkdtemp(pattern.data()))
+        dir = QString::fromLocal8Bit(pattern);
+    qputenv("TMPDIR", pattern);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Every reply is logged in full; formatting the record is part of the cost, writing it out is not.
+    kx::setLogFile("/dev/null");
+}
+
+PrivateBenchEnvironment::~PrivateBenchEnvironment() {
+    if (!dir.isEmpty())
+        QDir(dir).removeRecursively();
+}
