@@ -1,9 +1,10 @@
 # make run: set up, build and start the development host with the module.
 # make test: set up, build and run every test.
+# make test-asan: the same in a build of its own with AddressSanitizer, UBSan and LeakSanitizer.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build run test clean
+.PHONY: deps build run test test-asan clean
 
 deps:
 	bash scripts/setup-deps.sh
@@ -17,6 +18,24 @@ run: build
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+# The module, the libraries and the tests are all built with the sanitizers (a module loaded by a sanitized
+# test is sanitized too). Leaks inside Qt and system libraries are suppressed by lsan.supp; nothing else is.
+# The fast unwinder keeps GUI tests near their normal speed; the fuzz replays are not timed and run with full
+# stacks, which their one suppression (Qt's JSON parser) needs.
+ASAN_BUILD ?= build-asan
+SANITIZER_ENV = QT_QPA_PLATFORM=offscreen \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/lsan.supp:print_suppressions=0 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+ASAN_OPTS = detect_leaks=1:abort_on_error=1:strict_init_order=1:detect_stack_use_after_return=1
+
+test-asan: deps
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOINNOTE_SANITIZE=ON
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	cd $(ASAN_BUILD) && $(SANITIZER_ENV) ASAN_OPTIONS=$(ASAN_OPTS) \
+		ctest --output-on-failure -j $(JOBS) -E '^fuzz_replay_'
+	cd $(ASAN_BUILD) && $(SANITIZER_ENV) ASAN_OPTIONS=$(ASAN_OPTS):fast_unwind_on_malloc=0 \
+		ctest --output-on-failure -j $(JOBS) -R '^fuzz_replay_'
 
 clean:
 	rm -rf $(BUILD)

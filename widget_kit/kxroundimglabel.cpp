@@ -2,7 +2,25 @@
 
 #include <QBitmap>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
+
+namespace {
+
+// Far past any avatar, and small enough that decoding one side of it at full size is harmless.
+constexpr int maxPictureSide = 4096;
+
+// The avatar file comes from the network: its header is read first, so that a small file declaring huge
+// dimensions is refused before the decoder allocates for them.
+QImage readPicture(const QString& path) {
+    QImageReader reader(path);
+    const QSize declared = reader.size();
+    if (declared.width() > maxPictureSide || declared.height() > maxPictureSide)
+        return QImage();
+    return reader.read();
+}
+
+} // namespace
 
 KxRoundImgLabel::KxRoundImgLabel(QWidget* parent)
     : QLabel(parent) {}
@@ -27,7 +45,7 @@ void KxRoundImgLabel::paintEvent(QPaintEvent* event) {
     if (!bdrPath.isEmpty()) {
         const QSize square(2 * rad, 2 * rad);
         // Read at every paint: the avatar file may have been written since the last one.
-        const QImage picture(imgPath);
+        const QImage picture = readPicture(imgPath);
         const QImage border(bdrPath);
         QPainter painter(this);
         if (!picture.isNull())
@@ -37,7 +55,7 @@ void KxRoundImgLabel::paintEvent(QPaintEvent* event) {
         return;
     }
     QPainter painter(this);
-    const QPixmap rounded = roundedPixmap(QPixmap(imgPath), rad);
+    const QPixmap rounded = roundedPixmap(QPixmap::fromImage(readPicture(imgPath)), rad);
     if (!rounded.isNull())
         painter.drawPixmap(0, 0, rounded);
 }

@@ -1,0 +1,102 @@
+#include "coinnote.h"
+#include "coinnotemgr.h"
+#include "loopbackserver.h"
+#include "netrove.h"
+#include "netroveconfig.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <QtTest>
+
+#include <memory>
+
+using namespace Zentrin::Netrove;
+
+namespace {
+
+constexpr int inFlight = 20;
+const QString configPath = QStringLiteral("/quenzo/gappserv/paidMessage/getConfig");
+
+} // namespace
+
+class tst_RealTeardown : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void pluginDestroyedWithExchangesInFlightCallsNothingBack();
+
+private:
+    QTemporaryDir tempDir;
+};
+
+void tst_RealTeardown::initTestCase() {
+    QVERIFY(tempDir.isValid());
+    qputenv("TMPDIR", QFile::encodeName(tempDir.path()));
+    qunsetenv("NETROVE_BASE_URL");
+    qunsetenv("NETROVE_USER_ID");
+    qunsetenv("NETROVE_ACCESS_TOKEN");
+}
+
+void tst_RealTeardown::pluginDestroyedWithExchangesInFlightCallsNothingBack() {
+    // A server that takes every request and every picture download and never answers while the test runs.
+    LoopbackServer silent([](httplib::Server& http, LoopbackServer& self) {
+        http.Post(R"(/.*)", [&self](const httplib::Request&, httplib::Response& res) {
+            self.arrive("request");
+            self.waitForGate("never");
+            res.set_content("{}", "application/json");
+        });
+        http.Get(R"(/avatars/.*)", [&self](const httplib::Request&, httplib::Response& res) {
+            self.arrive("download");
+            self.waitForGate("never");
+            res.set_content("late", "image/png");
+        });
+    });
+    LoopbackServer answering([](httplib::Server& http, LoopbackServer&) {
+        http.Post(R"(/.*)", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("{\"code\":0,\"body\":{\"switch\":0}}", "application/json");
+        });
+    });
+    configure(
+        {silent.url(QString()), QStringLiteral("815"), QStringLiteral("streamer"), QStringLiteral("tok")});
+
+    QWidget host;
+    auto plugin = std::make_unique<CoinNote>();
+    PluginInitParam param;
+    param.parentWidget = &host;
+    QVERIFY(plugin->init(param));
+    CoinNoteMgr* manager = plugin->manager();
+    plugin->showWindow(QString());
+    for (int i = 1; i < inFlight; ++i)
+        manager->getAllCoinNote();
+    QJsonArray list;
+    for (int i = 0; i < inFlight; ++i)
+        list.append(
+            QJsonObject{{QStringLiteral("msg_id"), QString::number(i)},
+                        {QStringLiteral("user_id"), 500 + i},
+                        {QStringLiteral("user_img"), silent.url(QStringLiteral("/avatars/%1.png").arg(i))}});
+    const QJsonObject reply{{QStringLiteral("code"), 0},
+                            {QStringLiteral("body"), QJsonObject{{QStringLiteral("message_list"), list}}}};
+    manager->onGetAllCoinNoteResult(0, QString::fromUtf8(QJsonDocument(reply).toJson()), 0);
+    QTRY_VERIFY(silent.arrivalsAt("request") > 0 && silent.arrivalsAt("download") > 0);
+
+    plugin->uninit();
+    plugin.reset();
+
+    // A later exchange of its own, so that the event loop runs through whatever the torn-down objects
+    // might still have queued (aborted replies, timers, deliveries) before the test ends.
+    configure(
+        {answering.url(QString()), QStringLiteral("815"), QStringLiteral("streamer"), QStringLiteral("tok")});
+    std::unique_ptr<HttpRequester> later(static_cast<HttpRequester*>(GetDllInstance()->createObject(1)));
+    int laterCode = -100;
+    later->request(
+        7, configPath, {}, [&laterCode](int code, QString, int) { laterCode = code; }, 1, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(laterCode, 0, 10000);
+    QCOMPARE(host.findChildren<QWidget*>().size(), 0);
+}
+
+QTEST_MAIN(tst_RealTeardown)
+#include "tst_realteardown.moc"
