@@ -12,9 +12,9 @@
 
 #ifdef __SANITIZE_ADDRESS__
 // Any single allocation this large is a decoder believing a hostile header; the sanitizer then stops the
-// test with a report instead of letting the machine swap.
-extern "C" const char* __asan_default_options() {
-    return "max_allocation_size_mb=512";
+// test with a report instead of letting the machine swap. Visible, or the runtime does not find it.
+extern "C" __attribute__((visibility("default"))) const char* __asan_default_options() {
+    return "max_allocation_size_mb=128";
 }
 #endif
 
