@@ -47,6 +47,10 @@ QList<CoinNoteInfo> ManagerFixture::records(int count) {
 }
 
 void ManagerFixture::dropDeletedRows() {
+    // What one turn of the event loop does after a refill: the rows' pending layout and polish events first,
+    // then the deferred deletions. Delivering only the deletions would leave those events queued, and every
+    // deleted row would then scan an ever longer queue, a cost the running module never pays.
+    QCoreApplication::sendPostedEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

@@ -33,29 +33,19 @@ CoinNoteDlg::CoinNoteDlg(CoinNoteMgr* manager, QWidget* parent)
 }
 
 CoinNoteDlg::~CoinNoteDlg() {
-    // Nothing of a row is on the call stack any more, so the rows can go at once.
-    while (ui->listWidget->count() > 0) {
-        QListWidgetItem* item = ui->listWidget->item(0);
-        delete ui->listWidget->itemWidget(item);
-        delete ui->listWidget->takeItem(0);
-    }
+    // Rows still waiting for their deferred deletion go with the list, as children of the dialog.
+    clearMessageList();
     delete msgDlg;
     msgDlg = nullptr;
     delete ui;
 }
 
 void CoinNoteDlg::clearMessageList() {
-    // A new list can arrive at any time, the confirmation's modal run included, so rows leave the list now
-    // and are deleted once control is back in an event loop.
-    while (ui->listWidget->count() > 0) {
-        QListWidgetItem* item = ui->listWidget->item(0);
-        if (QWidget* row = ui->listWidget->itemWidget(item)) {
-            ui->listWidget->removeItemWidget(item);
-            row->hide();
-            row->deleteLater();
-        }
-        delete ui->listWidget->takeItem(0);
-    }
+    // One reset of the list rather than taking the first item again and again: every single removal walks all
+    // remaining rows, which made a large refill quadratic. On the reset the view hides each row and deletes it
+    // later itself, so a new list can arrive at any time, the confirmation's modal run included; the model
+    // deletes the items.
+    ui->listWidget->clear();
 }
 
 void CoinNoteDlg::setMessageList(const QList<CoinNoteInfo>& list) {
@@ -63,7 +53,9 @@ void CoinNoteDlg::setMessageList(const QList<CoinNoteInfo>& list) {
     ui->stackedWidget->setCurrentIndex(list.isEmpty() ? 0 : 1);
 
     for (const CoinNoteInfo& info : list) {
-        auto* row = new CoinNoteItemWdg(ui->listWidget);
+        // Made directly on the list's viewport, where setItemWidget puts it anyway: moving it there later would
+        // polish the whole row again, which cost a third of the refill.
+        auto* row = new CoinNoteItemWdg(ui->listWidget->viewport());
         // Queued: the confirmation then runs modally from the event loop, not inside the row's own click, so
         // a refill during it may delete the row without pulling it from under a running handler.
         connect(row, &CoinNoteItemWdg::sglDeleteItem, this, &CoinNoteDlg::sltDeleteMsg, Qt::QueuedConnection);

@@ -53,9 +53,10 @@ void CoinNoteItemWdg::setItemData(const QString& avatarPath, const QString& user
     ui->wdgInfo->resize(ui->wdgInfo->sizeHint());
     ui->lbMsg->setText(shown);
 
-    // The wrapped message decides the height; the plain size hint guesses the wrap width and can overshoot.
-    const QSize hint = sizeHint();
-    resize(hint.width(), hasHeightForWidth() ? heightForWidth(hint.width()) : hint.height());
+    // The wrapped message decides the height, measured at the row's own (minimum) width; the plain size hint
+    // guesses the wrap width and can overshoot, and asking for it lays the message out once more.
+    const int rowWidth = minimumWidth();
+    resize(rowWidth, hasHeightForWidth() ? heightForWidth(rowWidth) : sizeHint().height());
 }
 
 void CoinNoteItemWdg::setMsgId(const QString& msgId) {
