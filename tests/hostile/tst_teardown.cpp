@@ -104,9 +104,10 @@ void tst_Teardown::pluginDestroyedUnderLoadLeavesNothingBehind() {
     QPointer<MsgDlg> confirmation;
     bool destroyedWhileBusy = false;
     int callbacksAtTeardown = -1;
-    auto* poll = new QTimer(this);
-    poll->setInterval(0);
-    connect(poll, &QTimer::timeout, this, [&, poll]() {
+    // On the stack: a test that fails early must not leave it polling its dead locals.
+    QTimer poll;
+    poll.setInterval(0);
+    connect(&poll, &QTimer::timeout, this, [&]() {
         if (!dlg || !dlg->confirmation() || !dlg->confirmation()->isVisible())
             return;
         KxToolTip* toast = sharedToolTip();
@@ -114,8 +115,7 @@ void tst_Teardown::pluginDestroyedUnderLoadLeavesNothingBehind() {
             showToolTip(QStringLiteral("going"), 1);
         if (!fading(sharedToolTip()))
             return;
-        poll->stop();
-        poll->deleteLater();
+        poll.stop();
         confirmation = dlg->confirmation();
         destroyedWhileBusy = confirmation->isVisible() && net.pendingRequests() == inFlight &&
                              net.pendingDownloads() == inFlight;
@@ -124,7 +124,7 @@ void tst_Teardown::pluginDestroyedUnderLoadLeavesNothingBehind() {
         plugin->uninit();
         plugin.reset();
     });
-    poll->start();
+    poll.start();
     auto* row = qobject_cast<CoinNoteItemWdg*>(list->itemWidget(list->item(inFlight / 2)));
     row->findChild<KxPicBtn*>(QStringLiteral("btnDelete"))->click();
 
