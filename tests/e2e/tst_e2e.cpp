@@ -48,14 +48,29 @@ bool near(const QColor& a, const QColor& b) {
            qAbs(a.blue() - b.blue()) <= 24;
 }
 
-QString toastText() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        auto* label = qobject_cast<QLabel*>(widget);
-        if (label && label->isVisible() && qstrcmp(widget->metaObject()->className(), "KxToolTip") == 0)
-            return label->text();
+// Records every text the toast shows. A slow run (the sanitizer build) may only look after a toast has already
+// faded, so the tests ask whether a text was shown, not whether it is on screen right now.
+class ToastWatcher : public QObject {
+public:
+    bool shown(const QString& text) const { return texts.contains(text); }
+    void clear() { texts.clear(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::Show || type == QEvent::Paint || type == QEvent::Resize) && watched->isWidgetType() &&
+            qstrcmp(watched->metaObject()->className(), "KxToolTip") == 0) {
+            const QString text = static_cast<QLabel*>(watched)->text();
+            if (!text.isEmpty() && !texts.contains(text))
+                texts.append(text);
+        }
+        return false;
     }
-    return QString();
-}
+
+private:
+    QStringList texts;
+};
+ToastWatcher toasts;
 
 } // namespace
 
@@ -97,6 +112,7 @@ private:
 };
 
 void tst_E2e::initTestCase() {
+    qApp->installEventFilter(&toasts);
     kx::setLogSink([this](const char*, int, int, const char*, const std::string& text) {
         std::lock_guard<std::mutex> lock(logMutex);
         logTexts.append(QString::fromStdString(text));
@@ -134,6 +150,7 @@ void tst_E2e::init() {
         std::lock_guard<std::mutex> lock(logMutex);
         logTexts.clear();
     }
+    toasts.clear();
     QVERIFY(session->pluginHost()->showWindow());
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
     // The rows of the previous opening are still there; this opening's list has to have arrived.
@@ -217,23 +234,24 @@ void tst_E2e::openingWindowShowsSeededRowsWithTheirAvatars() {
 void tst_E2e::switchingOffAndOnChangesRoomAndConfirms() {
     btnSwitch->click();
     QTRY_VERIFY(!server->switchOn());
-    QTRY_COMPARE(toastText(), QStringLiteral("您已关闭付费留言"));
+    QTRY_VERIFY(toasts.shown(QStringLiteral("您已关闭付费留言")));
     QVERIFY(!btnSwitch->isChecked());
 
     btnSwitch->click();
     QTRY_VERIFY(server->switchOn());
-    QTRY_COMPARE(toastText(), QStringLiteral("您已开启付费留言"));
+    QTRY_VERIFY(toasts.shown(QStringLiteral("您已开启付费留言")));
     QVERIFY(btnSwitch->isChecked());
 }
 
 void tst_E2e::switchingOnWithoutEnoughFansIsRefusedAndSwitchGoesBack() {
     btnSwitch->click();
     QTRY_VERIFY(!server->switchOn());
-    QTRY_COMPARE(toastText(), QStringLiteral("您已关闭付费留言"));
+    QTRY_VERIFY(toasts.shown(QStringLiteral("您已关闭付费留言")));
 
     server->setFanCount(SandboxServer::fanThreshold - 1);
+    toasts.clear();
     btnSwitch->click();
-    QTRY_COMPARE(toastText(), QStringLiteral("粉丝数达到1000人才可以开启付费留言"));
+    QTRY_VERIFY(toasts.shown(QStringLiteral("粉丝数达到1000人才可以开启付费留言")));
     QTRY_VERIFY(!btnSwitch->isChecked());
     QVERIFY(!server->switchOn());
 }
