@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ make pkg-config
   qtbase5-dev qtbase5-dev-tools libqt5svg5-dev
-  libcpp-httplib-dev
+  libcpp-httplib-dev libbenchmark-dev
   fonts-wqy-microhei fonts-noto-color-emoji
   clang libclang-rt-14-dev
 )
