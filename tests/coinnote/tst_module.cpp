@@ -6,9 +6,13 @@
 #include "kxlog2.h"
 #include "livetooleventparamcommon.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QLibrary>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QWidget>
 #include <QtTest>
 
@@ -60,6 +64,39 @@ struct HostedPlugin {
     int closedSignals = 0;
 };
 
+// Answers every request with the same refusal, so that the module shows the refusal's text in its toast.
+class RefusingServer : public QTcpServer {
+public:
+    RefusingServer() {
+        connect(this, &QTcpServer::newConnection, this, [this]() {
+            while (QTcpSocket* socket = nextPendingConnection()) {
+                auto request = std::make_shared<QByteArray>();
+                connect(socket, &QTcpSocket::readyRead, socket, [socket, request]() {
+                    request->append(socket->readAll());
+                    if (!request->contains("\r\n\r\n"))
+                        return;
+                    request->clear();
+                    const QByteArray body = R"({"code":3,"message":"refused by the test server"})";
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n"
+                                  "Content-Length: " +
+                                  QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                    socket->disconnectFromHost();
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+};
+
+QWidget* visibleToast(const QString& text) {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* label = qobject_cast<QLabel*>(widget);
+        if (label && label->isVisible() && label->text() == text)
+            return label;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 class TstModule : public QObject {
@@ -69,6 +106,8 @@ private slots:
     void initTestCase();
     void exportsTheFactoryUnderBothNamesOnly();
     void twoInstancesRunIndependentlyThroughTheHostCalls();
+    // Last: it unloads the module.
+    void toastKeepsWorkingAfterTheHostUnloadsTheModule();
     void cleanupTestCase();
 
 private:
@@ -154,6 +193,35 @@ void TstModule::twoInstancesRunIndependentlyThroughTheHostCalls() {
         hosted->item.reset();
     }
     QVERIFY(first.window.findChildren<QDialog*>(QStringLiteral("CoinNoteDlg")).isEmpty());
+}
+
+void TstModule::toastKeepsWorkingAfterTheHostUnloadsTheModule() {
+    QVERIFY(factory);
+    RefusingServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    const QByteArray oldBaseUrl = qgetenv("NETROVE_BASE_URL");
+    qputenv("NETROVE_BASE_URL", "http://127.0.0.1:" + QByteArray::number(server.serverPort()));
+
+    QWidget* toast = nullptr;
+    {
+        HostedPlugin hosted;
+        hosted.item = std::dynamic_pointer_cast<IPluginItem>(factory());
+        QVERIFY(hosted.item);
+        hosted.item->setEventHub(hosted.hub);
+        QVERIFY(hosted.item->init(PluginInitParam{&hosted.window, {}, {}}));
+        QVERIFY(hosted.item->showWindow(QString()));
+        // The refused configuration request puts the server's text into the module's toast.
+        QTRY_VERIFY_WITH_TIMEOUT((toast = visibleToast(QStringLiteral("refused by the test server"))), 10000);
+        QVERIFY(hosted.item->uninit());
+        hosted.item.reset();
+    }
+    qputenv("NETROVE_BASE_URL", oldBaseUrl);
+    factory = nullptr;
+
+    // The toast's display timer and fade still have to run, in the module's code, after the host unloaded it.
+    library.unload();
+    QTRY_VERIFY_WITH_TIMEOUT(!toast->isVisible(), 10000);
+    QVERIFY(QApplication::topLevelWidgets().contains(toast));
 }
 
 void TstModule::cleanupTestCase() {
