@@ -1,5 +1,6 @@
 #include "httpdownloaderimpl.h"
 
+#include "netrovedelivery.h"
 #include "netroveerror.h"
 #include "netrovelog.h"
 
@@ -236,16 +237,7 @@ void HttpDownloaderImpl::end(quint64 id, int code, const QString& data) {
 }
 
 void HttpDownloaderImpl::deliver(quint64 id) {
-    const auto it = transfers.find(id);
-    if (it == transfers.end())
-        return;
-    const HttpCallback callback = std::move(it->second.callback);
-    const int code = it->second.code;
-    const QString data = std::move(it->second.data);
-    transfers.erase(it);
-    // Last statement: the callback may delete this object.
-    if (callback)
-        callback(code, data, 0);
+    deliverEnded(transfers, id);
 }
 
 } // namespace Netrove

@@ -1,6 +1,7 @@
 #include "httprequesterimpl.h"
 
 #include "httpobjectimpl.h"
+#include "netrovedelivery.h"
 #include "netroveerror.h"
 #include "netrovelog.h"
 
@@ -146,16 +147,7 @@ void HttpRequesterImpl::end(quint64 id, int code, const QString& data) {
 }
 
 void HttpRequesterImpl::deliver(quint64 id) {
-    const auto it = exchanges.find(id);
-    if (it == exchanges.end())
-        return;
-    const HttpCallback callback = std::move(it->second.callback);
-    const int code = it->second.code;
-    const QString data = std::move(it->second.data);
-    exchanges.erase(it);
-    // Last statement: the callback may delete this object.
-    if (callback)
-        callback(code, data, 0);
+    deliverEnded(exchanges, id);
 }
 
 } // namespace Netrove
