@@ -126,6 +126,12 @@ bool SandboxServer::start(quint16 port) {
     addRoutes(*server);
     // One request per connection: idle keep-alive connections would hold up stop() for their timeout.
     server->set_keep_alive_max_count(1);
+    // The library's default also sets SO_REUSEPORT, which lets a second sandbox share the port silently (and
+    // split the requests between two tokens); SO_REUSEADDR alone still allows a quick restart.
+    server->set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const void*>(&yes), sizeof(yes));
+    });
 
     quint16 wanted = port;
     if (wanted == 0) {

@@ -24,8 +24,9 @@
 namespace kx {
 namespace {
 
-// Calls come from any thread. The lock is recursive so that a sink may itself write a record; the sink
-// is called under it, so once setLogSink returns, the old sink is never called again.
+// Calls come from any thread. The lock is recursive so that a sink may itself write a record (which then
+// goes to the file only); the sink is called under it, so once setLogSink returns, the old sink is never
+// called again.
 struct LogState {
     std::recursive_mutex mutex;
     std::FILE* file = nullptr; // null: standard error
@@ -182,8 +183,14 @@ void writeRecord(const char* file, int line, int level, const char* function, co
     std::FILE* out = s.file ? s.file : stderr;
     std::fwrite(record.data(), 1, record.size(), out);
     std::fflush(out);
-    if (s.sink)
+    // A record that the sink itself writes goes to the file only: handing it to the sink again would
+    // recurse without end.
+    thread_local bool inSink = false;
+    if (s.sink && !inSink) {
+        inSink = true;
         s.sink(safeFile, line, level, safeFunction, text);
+        inSink = false;
+    }
 }
 
 } // namespace

@@ -117,14 +117,18 @@ private:
 };
 
 void TstModule::initTestCase() {
-    // Nothing listens there, so the module's requests fail at once and harmlessly.
-    if (qEnvironmentVariableIsEmpty("NETROVE_BASE_URL"))
-        qputenv("NETROVE_BASE_URL", "http://127.0.0.1:9");
+    // Nothing listens there, so the module's requests fail at once and harmlessly; and no account of the
+    // developer's own environment may reach a server.
+    qputenv("NETROVE_BASE_URL", "http://127.0.0.1:9");
+    qunsetenv("NETROVE_USER_ID");
+    qunsetenv("NETROVE_ACCESS_TOKEN");
     // The module writes through the same log library as this test, so its records arrive here.
     kx::setLogSink([this](const char*, int, int, const char*, const std::string& text) {
         records << QString::fromStdString(text);
     });
     QVERIFY2(library.load(), qPrintable(library.errorString()));
+    factory = reinterpret_cast<Factory>(library.resolve("CreateInstance"));
+    QVERIFY(factory);
 }
 
 void TstModule::exportsTheFactoryUnderBothNamesOnly() {
@@ -133,7 +137,6 @@ void TstModule::exportsTheFactoryUnderBothNamesOnly() {
     QVERIFY(create);
     // One function under two names: the same address.
     QVERIFY(dllCreate == create);
-    factory = reinterpret_cast<Factory>(create);
 
     // Everything else stays inside the module.
     for (const char* hidden :

@@ -5,6 +5,7 @@
 #include "kxlog2.h"
 #include "liveroom.h"
 #include "livetooleventparamcommon.h"
+#include "netrove.h"
 #include "pluginhost.h"
 #include "sandboxserver.h"
 #include "screenshotter.h"
@@ -48,18 +49,19 @@ bool near(const QColor& a, const QColor& b) {
            qAbs(a.blue() - b.blue()) <= 24;
 }
 
-// Records every text the toast shows. A slow run (the sanitizer build) may only look after a toast has already
-// faded, so the tests ask whether a text was shown, not whether it is on screen right now.
+// Records every text the toast shows. A slow run (the sanitizer build) may only look after a toast has
+// already faded, so the tests ask whether a text was shown, not whether it is on screen right now.
 class ToastWatcher : public QObject {
 public:
     bool shown(const QString& text) const { return texts.contains(text); }
+    bool anyContains(const QString& part) const { return !texts.filter(part).isEmpty(); }
     void clear() { texts.clear(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         const QEvent::Type type = event->type();
-        if ((type == QEvent::Show || type == QEvent::Paint || type == QEvent::Resize) && watched->isWidgetType() &&
-            qstrcmp(watched->metaObject()->className(), "KxToolTip") == 0) {
+        if ((type == QEvent::Show || type == QEvent::Paint || type == QEvent::Resize) &&
+            watched->isWidgetType() && qstrcmp(watched->metaObject()->className(), "KxToolTip") == 0) {
             const QString text = static_cast<QLabel*>(watched)->text();
             if (!text.isEmpty() && !texts.contains(text))
                 texts.append(text);
@@ -163,9 +165,18 @@ void tst_E2e::cleanup() {
     session->pluginHost()->closeWindow();
     QTRY_VERIFY(!dialog->isVisible());
     QVERIFY(!session->pluginHost()->isWindowOpen());
+    // The session's token, as the module reads it; it must appear in no log record and no toast.
+    const auto* account = static_cast<Zentrin::Netrove::AccountInfo*>(
+        Zentrin::Netrove::GetDllInstance()->createObject(Zentrin::Netrove::KindAccountInfo));
+    QVERIFY(account);
+    const QString token = account->getAccessToken();
+    QVERIFY(token.size() >= 32);
+    QVERIFY(!toasts.anyContains(token));
     std::lock_guard<std::mutex> lock(logMutex);
-    for (const QString& text : qAsConst(logTexts))
+    for (const QString& text : qAsConst(logTexts)) {
         QVERIFY2(!text.contains(QLatin1String("Bearer")), qPrintable(text));
+        QVERIFY2(!text.contains(token), "a log record carries the access token");
+    }
 }
 
 QStringList tst_E2e::rowNames() const {

@@ -151,6 +151,17 @@ private slots:
         QCOMPARE(record.text, std::string("code: 5, line\nbreak"));
     }
 
+    void aSinkThatLogsItselfIsNotCalledAgainForThatRecord() {
+        int calls = 0;
+        kx::setLogSink([&calls](const char*, int, int, const char*, const std::string&) {
+            ++calls;
+            kx::LogMessage("sink.cpp", 1, kx::LoglevelInfo, "").stream() << "written by the sink";
+        });
+        kx::LogMessage("a.cpp", 1, kx::LoglevelInfo, "").stream() << "outer";
+        kx::setLogSink({});
+        QCOMPARE(calls, 1);
+    }
+
     void recordsAreAppendedToTheLogFileAsTheyEnd() {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());

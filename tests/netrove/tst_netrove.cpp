@@ -167,6 +167,9 @@ public:
         });
 
         port = server.bind_to_any_port("127.0.0.1");
+        // Without a socket the accept loop would never run, and the wait below would never end.
+        if (port <= 0)
+            qFatal("loopback server: cannot bind to 127.0.0.1");
         listener = std::thread([this] { server.listen_after_bind(); });
         // stop() is a no-op until the accept loop runs, so wait for it (it starts at once).
         while (!server.is_running())
