@@ -167,8 +167,10 @@ void FakeNetrove::completeDownload(int index, int code, const QByteArray& fileCo
     stored.callback = nullptr;
     stored.call.pending = false;
     ++callbackCount;
+    // As the real library: a finished download reports the local path.
+    const QString data = code == 0 ? stored.call.localPath : QString();
     if (callback)
-        callback(code, QString(), 0);
+        callback(code, data, 0);
 }
 
 void* FakeNetrove::createObject(int kind) {
