@@ -206,9 +206,10 @@ private slots:
     void setSwitchCheckedSendsNothingAndShowsNoToast();
     void switchAnswerConfirmsOrRestores_data();
     void switchAnswerConfirmsOrRestores();
-    void eachRefusedAnswerFlipsTheSwitchOnce();
-    void onlyTheCloseButtonNotifiesTheHost_data();
-    void onlyTheCloseButtonNotifiesTheHost();
+    void switchAnswersLeaveTheServersState_data();
+    void switchAnswersLeaveTheServersState();
+    void everyWayOfClosingNotifiesTheHost_data();
+    void everyWayOfClosingNotifiesTheHost();
     void onlyConfirmSendsTheRecall_data();
     void onlyConfirmSendsTheRecall();
     void oneConfirmationServesEveryDelete();
@@ -344,7 +345,30 @@ void TestCoinNoteDlg::switchAnswerConfirmsOrRestores() {
     QCOMPARE(toastText(), toast);
 }
 
-void TestCoinNoteDlg::eachRefusedAnswerFlipsTheSwitchOnce() {
+// Two clicks in flight (on, then off) and their answers in either order: the switch shows the latest click
+// until its answer comes, and then what the server is known to have; an earlier answer never moves it.
+void TestCoinNoteDlg::switchAnswersLeaveTheServersState_data() {
+    QTest::addColumn<bool>("firstOk");
+    QTest::addColumn<bool>("secondOk");
+    QTest::addColumn<bool>("secondAnsweredFirst");
+    QTest::addColumn<bool>("onAfter");
+    QTest::addColumn<QString>("toast");
+
+    QTest::addRow("both refused") << false << false << false << false << QString();
+    QTest::addRow("both refused, out of order") << false << false << true << false << QString();
+    QTest::addRow("on refused, off accepted") << false << true << false << false
+                                              << QStringLiteral("您已关闭付费留言");
+    QTest::addRow("on accepted, off refused") << true << false << false << true << QString();
+    QTest::addRow("off refused, then on accepted") << true << false << true << true << QString();
+    QTest::addRow("both accepted, out of order") << true << true << true << false
+                                                 << QStringLiteral("您已关闭付费留言");
+}
+
+void TestCoinNoteDlg::switchAnswersLeaveTheServersState() {
+    QFETCH(bool, firstOk);
+    QFETCH(bool, secondOk);
+    QFETCH(bool, secondAnsweredFirst);
+
     Window w;
     KxPicBtn* sw = w.form()->btnSwitch;
     sw->click();
@@ -353,21 +377,36 @@ void TestCoinNoteDlg::eachRefusedAnswerFlipsTheSwitchOnce() {
     QCOMPARE(sent.size(), 2);
     QVERIFY(!sw->isChecked());
 
-    FakeNetrove::instance().completeRequest(sent.at(0), 0, QStringLiteral("{\"code\":1}"));
-    QVERIFY(sw->isChecked());
-    FakeNetrove::instance().completeRequest(sent.at(1), 0, QStringLiteral("{\"code\":1}"));
-    QVERIFY(!sw->isChecked());
+    const QString accepted = QStringLiteral("{\"code\":0}");
+    const QString refused = QStringLiteral("{\"code\":1}");
+    const auto answer = [&](int which) {
+        const bool ok = which == 0 ? firstOk : secondOk;
+        FakeNetrove::instance().completeRequest(sent.at(which), 0, ok ? accepted : refused);
+    };
+    if (secondAnsweredFirst) {
+        answer(1);
+        answer(0);
+    } else {
+        answer(0);
+        QCOMPARE(sw->isChecked(), false); // the second click still stands
+        answer(1);
+    }
+    QTEST(sw->isChecked(), "onAfter");
+    if (!secondAnsweredFirst)
+        QTEST(toastText(), "toast");
 }
 
-void TestCoinNoteDlg::onlyTheCloseButtonNotifiesTheHost_data() {
+// Escape hides the window as the close button does, so the host must hear of it too, or its button would
+// still show the window open.
+void TestCoinNoteDlg::everyWayOfClosingNotifiesTheHost_data() {
     QTest::addColumn<bool>("useCloseButton");
     QTest::addColumn<int>("notified");
 
     QTest::addRow("close button") << true << 1;
-    QTest::addRow("escape") << false << 0;
+    QTest::addRow("escape") << false << 1;
 }
 
-void TestCoinNoteDlg::onlyTheCloseButtonNotifiesTheHost() {
+void TestCoinNoteDlg::everyWayOfClosingNotifiesTheHost() {
     QFETCH(bool, useCloseButton);
     QFETCH(int, notified);
 

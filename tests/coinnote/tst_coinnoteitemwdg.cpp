@@ -117,10 +117,13 @@ void TestCoinNoteItemWdg::nameAndMessageThatLookLikeHtmlShowLiterally() {
     StyledRow f;
     f.row->setItemData(QString(), text, text, 5);
 
-    for (QLabel* label : {f.row->form()->lbUserName, f.row->form()->lbMsg}) {
-        QCOMPARE(label->textFormat(), Qt::PlainText);
-        QCOMPARE(label->text(), text);
-    }
+    // A long name is elided to the room before the delete button; it shows whole in its tooltip.
+    QLabel* name = f.row->form()->lbUserName;
+    QCOMPARE(name->textFormat(), Qt::PlainText);
+    QCOMPARE(name->toolTip(), text);
+    QVERIFY(name->text() == text || text.startsWith(name->text().chopped(1)));
+    QCOMPARE(f.row->form()->lbMsg->textFormat(), Qt::PlainText);
+    QCOMPARE(f.row->form()->lbMsg->text(), text);
 }
 
 void TestCoinNoteItemWdg::heightFitsTheWrappedMessage() {

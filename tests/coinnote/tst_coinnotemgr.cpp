@@ -167,7 +167,8 @@ private slots:
     void repliesWithoutDialogStillLogToastAndRefresh_data();
     void repliesWithoutDialogStillLogToastAndRefresh();
     void dialogDestroyedByHostReadsAsNoDialog();
-    void lastArrivingListReplyWins();
+    void olderListAnswerNeverReplacesANewerOne_data();
+    void olderListAnswerNeverReplacesANewerOne();
 
     void liveMessagesRefreshOnlyOnTheirCommands_data();
     void liveMessagesRefreshOnlyOnTheirCommands();
@@ -360,11 +361,12 @@ void TstCoinNoteMgr::configReplySetsSwitchAndAsksForList_data() {
         << 0 << R"({"code":3,"message":"配置被拒绝"})" << true << true << 0 << "配置被拒绝";
     QTest::addRow("code 3 without message") << 0 << R"({"code":3})" << true << true << 0 << "";
     QTest::addRow("code 3, message not text") << 0 << R"({"code":3,"message":7})" << true << true << 0 << "";
-    QTest::addRow("data not JSON") << 0 << "<html>502</html>" << true << true << 0 << "";
-    QTest::addRow("data empty") << 0 << "" << true << true << 0 << "";
+    // Nothing is known when the exchange fails or its answer is unreadable: the streamer is told.
+    QTest::addRow("data not JSON") << 0 << "<html>502</html>" << true << true << 0 << "网络异常，请稍后重试";
+    QTest::addRow("data empty") << 0 << "" << true << true << 0 << "网络异常，请稍后重试";
     QTest::addRow("data a JSON array")
         << 0 << R"([{"code":0,"body":{"switch":0}}])" << true << true << 0 << "";
-    QTest::addRow("exchange failed") << -1 << R"({"code":0,"body":{"switch":0}})" << true << true << 0 << "";
+    QTest::addRow("exchange failed") << -1 << R"({"code":0,"body":{"switch":0}})" << true << true << 0 << "网络异常，请稍后重试";
 }
 
 void TstCoinNoteMgr::configReplySetsSwitchAndAsksForList() {
@@ -393,27 +395,29 @@ void TstCoinNoteMgr::configReplySetsSwitchAndAsksForList() {
 }
 
 // The dialog starts with two rows, so that a reply that must leave the rows alone can be told from one that
-// empties them. No list reply ever shows a toast, not even a refusal with a message.
+// empties them. No server refusal of the list shows a toast, not even with a message; a failed exchange or an
+// unreadable answer tells the streamer that the network failed.
 void TstCoinNoteMgr::listReplyReplacesRows_data() {
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("data");
     QTest::addColumn<int>("rows");
     QTest::addColumn<int>("downloads");
+    QTest::addColumn<QString>("toast");
 
-    QTest::addRow("three entries") << 0 << "file:list_three_entries.json" << 3 << 3;
-    QTest::addRow("empty list") << 0 << R"({"code":0,"body":{"message_list":[]}})" << 0 << 0;
-    QTest::addRow("list missing") << 0 << R"({"code":0,"body":{}})" << 0 << 0;
+    QTest::addRow("three entries") << 0 << "file:list_three_entries.json" << 3 << 3 << QString();
+    QTest::addRow("empty list") << 0 << R"({"code":0,"body":{"message_list":[]}})" << 0 << 0 << QString();
+    QTest::addRow("list missing") << 0 << R"({"code":0,"body":{}})" << 0 << 0 << QString();
     QTest::addRow("list not an array")
-        << 0 << R"({"code":0,"body":{"message_list":{"msg_id":"x"}}})" << 0 << 0;
+        << 0 << R"({"code":0,"body":{"message_list":{"msg_id":"x"}}})" << 0 << 0 << QString();
     QTest::addRow("entries not objects")
-        << 0 << R"({"code":0,"body":{"message_list":[1,"x",null]}})" << 3 << 3;
-    QTest::addRow("code 0 as a string") << 0 << R"({"code":"0","body":{"message_list":[{}]}})" << 2 << 0;
-    QTest::addRow("code missing") << 0 << R"({"body":{"message_list":[{}]}})" << 2 << 0;
-    QTest::addRow("code 3 with message") << 0 << R"({"code":3,"message":"列表被拒绝"})" << 2 << 0;
-    QTest::addRow("code 3 without message") << 0 << R"({"code":3})" << 2 << 0;
-    QTest::addRow("data not JSON") << 0 << "{\"code\":0," << 2 << 0;
-    QTest::addRow("data a JSON array") << 0 << R"([{"code":0,"body":{"message_list":[]}}])" << 2 << 0;
-    QTest::addRow("exchange failed") << -1 << R"({"code":0,"body":{"message_list":[]}})" << 2 << 0;
+        << 0 << R"({"code":0,"body":{"message_list":[1,"x",null]}})" << 3 << 3 << QString();
+    QTest::addRow("code 0 as a string") << 0 << R"({"code":"0","body":{"message_list":[{}]}})" << 2 << 0 << QString();
+    QTest::addRow("code missing") << 0 << R"({"body":{"message_list":[{}]}})" << 2 << 0 << QString();
+    QTest::addRow("code 3 with message") << 0 << R"({"code":3,"message":"列表被拒绝"})" << 2 << 0 << QString();
+    QTest::addRow("code 3 without message") << 0 << R"({"code":3})" << 2 << 0 << QString();
+    QTest::addRow("data not JSON") << 0 << "{\"code\":0," << 2 << 0 << "网络异常，请稍后重试";
+    QTest::addRow("data a JSON array") << 0 << R"([{"code":0,"body":{"message_list":[]}}])" << 2 << 0 << QString();
+    QTest::addRow("exchange failed") << -1 << R"({"code":0,"body":{"message_list":[]}})" << 2 << 0 << "网络异常，请稍后重试";
 }
 
 void TstCoinNoteMgr::listReplyReplacesRows() {
@@ -430,7 +434,7 @@ void TstCoinNoteMgr::listReplyReplacesRows() {
 
     QTEST(f.listWidget()->count(), "rows");
     QTEST(int(net().downloads().size()), "downloads");
-    QCOMPARE(toastText(), QString());
+    QTEST(toastText(), "toast");
     QCOMPARE(f.log.records.size(), 1);
     verifyRecord(
         f.log.records.at(0), kx::LoglevelInfo,
@@ -440,7 +444,8 @@ void TstCoinNoteMgr::listReplyReplacesRows() {
 
 // The streamer has just switched the feature on, so the switch shows on. A success confirms it with the
 // dialog's text; any refusal (a string code, an array) puts it back, after the server's message if there is
-// one; both then fetch the list. A failed exchange or an answer that is not JSON leaves the click standing.
+// one; both then fetch the list. A failed exchange or an answer that is not JSON puts it back too, since
+// nothing says the server switched, and tells the streamer that the network failed.
 void TstCoinNoteMgr::switchReplyConfirmsOrRevertsTheClick_data() {
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("data");
@@ -455,8 +460,8 @@ void TstCoinNoteMgr::switchReplyConfirmsOrRevertsTheClick_data() {
     QTest::addRow("code 0 as a string") << 0 << R"({"code":"0"})" << false << "" << 1;
     QTest::addRow("code missing") << 0 << R"({"message":""})" << false << "" << 1;
     QTest::addRow("data a JSON array") << 0 << "[]" << false << "" << 1;
-    QTest::addRow("data not JSON") << 0 << "switched" << true << "" << 0;
-    QTest::addRow("exchange failed") << -1 << R"({"code":0})" << true << "" << 0;
+    QTest::addRow("data not JSON") << 0 << "switched" << false << "网络异常，请稍后重试" << 0;
+    QTest::addRow("exchange failed") << -1 << R"({"code":0})" << false << "网络异常，请稍后重试" << 0;
 }
 
 void TstCoinNoteMgr::switchReplyConfirmsOrRevertsTheClick() {
@@ -552,16 +557,40 @@ void TstCoinNoteMgr::dialogDestroyedByHostReadsAsNoDialog() {
     f.mgr.reset();
 }
 
-void TstCoinNoteMgr::lastArrivingListReplyWins() {
+// Two list requests in flight, answered in either order. In order, the last answer decides as ever; an older
+// answer that arrives after a newer one was shown would bring back a recalled message, so it is dropped,
+// downloads and all. A newer answer that failed was never shown, so an older one still counts.
+void TstCoinNoteMgr::olderListAnswerNeverReplacesANewerOne_data() {
+    QTest::addColumn<bool>("newerFirst");
+    QTest::addColumn<int>("newerCode");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("downloads");
+
+    QTest::addRow("in order") << false << 0 << 1 << 4;
+    QTest::addRow("newer answered first") << true << 0 << 1 << 1;
+    QTest::addRow("newer failed first") << true << -4 << 3 << 3;
+}
+
+void TstCoinNoteMgr::olderListAnswerNeverReplacesANewerOne() {
+    QFETCH(bool, newerFirst);
+    QFETCH(int, newerCode);
     ManagerFixture f;
     f.mgr->onLiveMessage(json(R"({"cmd":"onRecallMsg"})"));
     f.mgr->onLiveMessage(json(R"({"cmd":"onRecallMsg"})"));
     QCOMPARE(f.requestsTo(ListPath), 2);
+    const QString newer = QStringLiteral(R"({"code":0,"body":{"message_list":[{"msg_id":"new"}]}})");
+    const QString older = readFixture(QStringLiteral("list_three_entries.json"));
 
-    net().completeRequest(1, 0, QStringLiteral(R"({"code":0,"body":{"message_list":[{"msg_id":"new"}]}})"));
-    net().completeRequest(0, 0, readFixture(QStringLiteral("list_three_entries.json")));
+    if (newerFirst) {
+        net().completeRequest(1, newerCode, newer);
+        net().completeRequest(0, 0, older);
+    } else {
+        net().completeRequest(0, 0, older);
+        net().completeRequest(1, newerCode, newer);
+    }
 
-    QCOMPARE(f.listWidget()->count(), 3);
+    QTEST(f.listWidget()->count(), "rows");
+    QTEST(int(net().downloads().size()), "downloads");
 }
 
 // The command table, the exactness of the comparisons (case, spaces, where "runCmd" sits) and the warning:

@@ -125,6 +125,9 @@ void tst_Teardown::pluginDestroyedUnderLoadLeavesNothingBehind() {
         plugin.reset();
     });
     poll.start();
+    // A row far down the list has its widget once it is scrolled into view, as the streamer would.
+    list->scrollToItem(list->item(inFlight / 2));
+    QTRY_VERIFY(list->itemWidget(list->item(inFlight / 2)));
     auto* row = qobject_cast<CoinNoteItemWdg*>(list->itemWidget(list->item(inFlight / 2)));
     row->findChild<KxPicBtn*>(QStringLiteral("btnDelete"))->click();
 

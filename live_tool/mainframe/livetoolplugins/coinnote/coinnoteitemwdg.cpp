@@ -2,6 +2,7 @@
 #include "ui_coinnoteitemwdg.h"
 
 #include <QColor>
+#include <QFontMetrics>
 #include <QLatin1Char>
 
 namespace {
@@ -25,38 +26,73 @@ CoinNoteItemWdg::CoinNoteItemWdg(QWidget* parent)
     ui->btnDelete->setTextColor(QColor(QStringLiteral("#FF5652")), KxPicBtn::AllStates);
     // No "_hover"/"_disabled" variants ship, so every state falls back to this red icon.
     ui->btnDelete->setPicture(QStringLiteral(":/default/Delete_hover.svg"));
+    // The info strip is made after the button; without this a wide name would lie over it and take its clicks.
+    ui->btnDelete->raise();
 }
 
 CoinNoteItemWdg::~CoinNoteItemWdg() {
     delete ui;
 }
 
+QString CoinNoteItemWdg::shownMessage(const QString& msg) {
+    if (msg.size() <= maxMsgLength)
+        return msg;
+    int cut = keptMsgLength;
+    // Never leave half an emoji behind.
+    if (msg.at(cut - 1).isHighSurrogate())
+        --cut;
+    return msg.left(cut) + QStringLiteral("...");
+}
+
+int CoinNoteItemWdg::heightForShown(const QString& shown) const {
+    // Top margin, the 42 px strip, the spacing, the bubble at its fixed width, the bottom margin.
+    const QMargins margins = layout()->contentsMargins();
+    const int bubble = ui->lbMsg->heightForText(shown, ui->lbMsg->maximumWidth());
+    const int height = margins.top() + ui->widget->maximumHeight() + layout()->spacing() + bubble +
+                       margins.bottom();
+    return qMax(height, minimumHeight());
+}
+
+int CoinNoteItemWdg::heightForMessage(const QString& msg) const {
+    return heightForShown(shownMessage(msg));
+}
+
 void CoinNoteItemWdg::setItemData(const QString& avatarPath, const QString& userName, const QString& msg,
                                   double coins) {
-    // The height is measured below; it must be measured with the stylesheet's fonts and padding.
+    // Measured below with the stylesheet's fonts and padding.
     ensurePolished();
-
-    QString shown = msg;
-    if (shown.size() > maxMsgLength) {
-        int cut = keptMsgLength;
-        // Never leave half an emoji behind.
-        if (shown.at(cut - 1).isHighSurrogate())
-            --cut;
-        shown = shown.left(cut) + QStringLiteral("...");
-    }
+    const QString shown = shownMessage(msg);
 
     ui->lbImg->setImagePath(avatarPath, QStringLiteral(":/default/AvatarBorder.png"));
     ui->lbImg->setRadius(16);
-    ui->lbUserName->setText(userName);
     const QString amount = QStringLiteral("%L1").arg(coins, 0, 'f', 0, QLatin1Char(' '));
     ui->lbCoin->setText(coinHtmlTemplate.arg(amount, 0, QLatin1Char(' ')));
-    ui->wdgInfo->resize(ui->wdgInfo->sizeHint());
+
+    // The amount always shows whole; the name gets what is left up to the delete button, elided, and shows
+    // whole in its tooltip.
+    QHBoxLayout* info = ui->horizontalLayout;
+    const QMargins infoMargins = info->contentsMargins();
+    const int infoRoom = ui->btnDelete->x() - ui->wdgInfo->x();
+    const int nameRoom = infoRoom - infoMargins.left() - infoMargins.right() - 2 * info->spacing() -
+                         ui->lbCoin->sizeHint().width();
+    ui->lbUserName->setText(ui->lbUserName->fontMetrics().elidedText(userName, Qt::ElideRight, qMax(nameRoom, 0)));
+    ui->lbUserName->setToolTip(userName);
+    ui->wdgInfo->resize(qMin(ui->wdgInfo->sizeHint().width(), infoRoom), ui->wdgInfo->height());
+
     ui->lbMsg->setText(shown);
 
-    // The wrapped message decides the height, measured at the row's own (minimum) width; the plain size hint
-    // guesses the wrap width and can overshoot, and asking for it lays the message out once more.
-    const int rowWidth = minimumWidth();
-    resize(rowWidth, hasHeightForWidth() ? heightForWidth(rowWidth) : sizeHint().height());
+    setAccessibleName(userName);
+    setAccessibleDescription(tr("%1金币：%2").arg(amount, shown));
+    ui->lbMsg->setAccessibleName(tr("留言"));
+    ui->lbMsg->setAccessibleDescription(shown);
+    ui->lbCoin->setAccessibleName(tr("金币"));
+    ui->lbCoin->setAccessibleDescription(amount);
+    ui->lbUserName->setAccessibleName(tr("昵称"));
+    ui->lbUserName->setAccessibleDescription(userName);
+    ui->btnDelete->setAccessibleName(tr("删除%1的付费留言").arg(userName));
+    ui->btnDelete->setAccessibleDescription(shown);
+
+    resize(minimumWidth(), heightForShown(shown));
 }
 
 void CoinNoteItemWdg::setMsgId(const QString& msgId) {

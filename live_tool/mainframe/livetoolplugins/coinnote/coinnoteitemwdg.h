@@ -21,6 +21,12 @@ public:
     QString msgId() const { return id; }
     Ui::CoinNoteItemWdg* form() const { return ui; }
 
+    // The text a row shows for a message: at most 400 characters, a longer one cut to 397 and "...".
+    static QString shownMessage(const QString& msg);
+    // The height a row filled with this message takes, measured without filling it: the same function
+    // setItemData sizes the row with, so a list can size its items before any row exists.
+    int heightForMessage(const QString& msg) const;
+
 signals:
     void sglDeleteItem(QString id);
 
@@ -28,6 +34,8 @@ private slots:
     void on_btnDelete_clicked();
 
 private:
+    int heightForShown(const QString& shown) const;
+
     Ui::CoinNoteItemWdg* ui = nullptr;
     QString id;
 };

@@ -1,5 +1,6 @@
 #include "coinnotemgr.h"
 
+#include "cachefolder.h"
 #include "coinnote.h"
 #include "coinnotedlg.h"
 #include "kxlog2.h"
@@ -44,11 +45,39 @@ void logCall(int line, const char* method) {
     writeLog(line, kx::LoglevelInfo, QStringLiteral("function call: %1").arg(QLatin1String(method)));
 }
 
+// An answer may be megabytes long; its record keeps the first 64 KiB (in UTF-8) and says how long it was.
+constexpr int maxLoggedAnswerBytes = 64 * 1024;
+
+QString loggedAnswer(const QString& data) {
+    // A UTF-16 unit never takes more than three bytes, so a text this short needs no closer look.
+    if (data.size() <= maxLoggedAnswerBytes / 3)
+        return data;
+    // Whole characters only, counted as UTF-8 bytes.
+    int bytes = 0;
+    int units = 0;
+    while (units < data.size()) {
+        const QChar c = data.at(units);
+        int width = c.unicode() < 0x80 ? 1 : c.unicode() < 0x800 ? 2 : 3;
+        int step = 1;
+        if (c.isHighSurrogate() && units + 1 < data.size() && data.at(units + 1).isLowSurrogate()) {
+            width = 4;
+            step = 2;
+        }
+        if (bytes + width > maxLoggedAnswerBytes)
+            break;
+        bytes += width;
+        units += step;
+    }
+    if (units == data.size())
+        return data;
+    return data.left(units) + QStringLiteral(" [answer cut here: %1 characters in all]").arg(data.size());
+}
+
 void logReply(int line, const char* handler, int code, const QString& data) {
     // One multi-arg pass, so that a "%1" inside the server's data is never taken as a placeholder.
-    writeLog(
-        line, kx::LoglevelInfo,
-        QStringLiteral("[%1] code: %2, Data: %3").arg(QLatin1String(handler), QString::number(code), data));
+    writeLog(line, kx::LoglevelInfo,
+             QStringLiteral("[%1] code: %2, Data: %3")
+                 .arg(QLatin1String(handler), QString::number(code), loggedAnswer(data)));
 }
 
 // Asked anew every time: the host may sign in another user while the module is loaded.
@@ -82,6 +111,22 @@ bool replySucceeded(const QJsonObject& reply) {
 
 } // namespace
 
+namespace {
+
+// Whether the avatar folders may be written into; decided once, with the folders.
+bool avatarFoldersUsable = true;
+
+void checkFolder(const QString& dir) {
+    QString reason;
+    if (CacheFolder::prepare(dir, &reason) || !avatarFoldersUsable)
+        return;
+    avatarFoldersUsable = false;
+    writeLog(__LINE__, kx::LoglevelWarning,
+             QStringLiteral("avatar folder %1 not used, no pictures are downloaded: %2").arg(dir, reason));
+}
+
+} // namespace
+
 QString tempDataDir() {
     static QString dir;
     if (dir.isEmpty()) {
@@ -89,8 +134,8 @@ QString tempDataDir() {
               QStringLiteral("ZentrinTool");
         if (!dir.endsWith(QLatin1Char('/')))
             dir += QLatin1Char('/');
-        if (!QDir(dir).exists())
-            QDir().mkdir(dir);
+        // The temporary location may be shared: another user's folder or link here must not be written into.
+        checkFolder(dir);
     }
     return dir;
 }
@@ -120,9 +165,12 @@ void CoinNoteMgr::initDialog(QWidget* parent) {
 }
 
 void CoinNoteMgr::showDialog() {
+    networkTipShown = false;
     getConfig();
-    if (dialog)
+    if (dialog) {
+        dialog->showLoadState(CoinNoteDlg::LoadState::Loading);
         dialog->show();
+    }
 }
 
 void CoinNoteMgr::closeDialog() {
@@ -145,12 +193,20 @@ void CoinNoteMgr::showTip(const QString& text) {
     showToolTip(text, TipMsec);
 }
 
+void CoinNoteMgr::showNetworkTip() {
+    if (networkTipShown)
+        return;
+    networkTipShown = true;
+    showTip(tr("网络异常，请稍后重试"));
+}
+
 void CoinNoteMgr::getConfig() {
     logCall(__LINE__, "CoinNoteMgr::getConfig");
     QVariantMap params;
     params.insert(QStringLiteral("host_id"), currentUserId());
+    const quint64 serial = lastConfigSerial = ++lastSerial;
     requester->request(RequestMethod, QStringLiteral("/quenzo/gappserv/paidMessage/getConfig"), params,
-                       std::bind(&CoinNoteMgr::onGetConfigResult, this, _1, _2, _3), RequestRetries,
+                       std::bind(&CoinNoteMgr::handleConfigReply, this, serial, _1, _2), RequestRetries,
                        RequestTimeoutMs);
 }
 
@@ -159,8 +215,9 @@ void CoinNoteMgr::getAllCoinNote() {
     QVariantMap params;
     // The streamer's own id is the room's id; text that is not a decimal number gives 0.
     params.insert(QStringLiteral("room_id"), currentUserId().toInt(nullptr, 10));
+    const quint64 serial = lastListSerial = ++lastSerial;
     requester->request(RequestMethod, QStringLiteral("/quenzo/gappserv/paidMessage/getStickyMessage"), params,
-                       std::bind(&CoinNoteMgr::onGetAllCoinNoteResult, this, _1, _2, _3), RequestRetries,
+                       std::bind(&CoinNoteMgr::handleListReply, this, serial, _1, _2), RequestRetries,
                        RequestTimeoutMs);
 }
 
@@ -168,65 +225,130 @@ void CoinNoteMgr::setCoinNoteSwitch(bool on) {
     logCall(__LINE__, "CoinNoteMgr::setCoinNoteSwitch");
     QVariantMap params;
     params.insert(QStringLiteral("switch"), on ? 1 : 0);
+    // Before any answer, what the server has is what the switch showed before this first click.
+    if (lastSwitchSerial == 0 && confirmedSerial == 0)
+        confirmedOn = !on;
+    const quint64 serial = lastSwitchSerial = ++lastSerial;
+    lastSwitchOn = on;
+    pendingSwitchSerials.insert(serial);
     requester->request(RequestMethod, QStringLiteral("/quenzo/gappserv/paidMessage/setSwitch"), params,
-                       std::bind(&CoinNoteMgr::onSetCoinNoteSwitchResult, this, _1, _2, _3), RequestRetries,
+                       std::bind(&CoinNoteMgr::handleSwitchReply, this, serial, on, _1, _2), RequestRetries,
                        RequestTimeoutMs);
 }
 
+// Called directly, a handler takes the answer as the one to the latest request of its kind.
 void CoinNoteMgr::onGetConfigResult(int code, QString data, int) {
+    handleConfigReply(lastConfigSerial, code, data);
+}
+
+void CoinNoteMgr::onGetAllCoinNoteResult(int code, QString data, int) {
+    handleListReply(lastListSerial, code, data);
+}
+
+void CoinNoteMgr::onSetCoinNoteSwitchResult(int code, QString data, int) {
+    handleSwitchReply(lastSwitchSerial, lastSwitchOn, code, data);
+}
+
+void CoinNoteMgr::handleConfigReply(quint64 serial, int code, const QString& data) {
     logReply(__LINE__, "CoinNoteMgr::onGetConfigResult", code, data);
     QJsonObject reply;
-    if (!readReply(code, data, reply))
+    if (!readReply(code, data, reply)) {
+        showNetworkTip();
+        if (dialog)
+            dialog->showLoadState(CoinNoteDlg::LoadState::Failed);
         return;
+    }
     if (!replySucceeded(reply)) {
         const QString message = CoinNoteInfo::textOf(reply.value(QStringLiteral("message")));
         if (!message.isEmpty())
             showTip(message);
+        if (dialog)
+            dialog->showLoadState(CoinNoteDlg::LoadState::Failed);
         return;
     }
     const QJsonObject body = reply.value(QStringLiteral("body")).toObject();
     const int switchValue = CoinNoteInfo::wholeNumberOf(body.value(QStringLiteral("switch")));
-    if (dialog)
-        dialog->setSwitchChecked(switchValue == 1);
+    // A switch click sent after this request knows better than its answer.
+    if (lastSwitchSerial < serial && confirmedSerial < serial) {
+        confirmedOn = switchValue == 1;
+        confirmedSerial = serial;
+        if (dialog)
+            dialog->setSwitchChecked(confirmedOn);
+    }
     // With the feature off the list is not asked for, and the dialog keeps the rows it had.
     if (switchValue == 1)
         getAllCoinNote();
+    else if (dialog)
+        dialog->showLoadState(CoinNoteDlg::LoadState::FeatureOff);
 }
 
-void CoinNoteMgr::onGetAllCoinNoteResult(int code, QString data, int) {
+void CoinNoteMgr::handleListReply(quint64 serial, int code, const QString& data) {
     logReply(__LINE__, "CoinNoteMgr::onGetAllCoinNoteResult", code, data);
-    QJsonObject reply;
-    if (!readReply(code, data, reply) || !replySucceeded(reply))
+    // The answer to a later request is already on screen: this older list would bring back what it removed.
+    if (serial < appliedListSerial)
         return;
+    QJsonObject reply;
+    const bool read = readReply(code, data, reply);
+    if (!read || !replySucceeded(reply)) {
+        if (!read)
+            showNetworkTip();
+        if (dialog)
+            dialog->showLoadState(CoinNoteDlg::LoadState::Failed);
+        return;
+    }
+    appliedListSerial = serial;
     const QJsonObject body = reply.value(QStringLiteral("body")).toObject();
     const QJsonArray entries = body.value(QStringLiteral("message_list")).toArray();
     QList<CoinNoteInfo> list;
+    list.reserve(entries.size());
     for (int i = 0; i < entries.size(); ++i) {
         CoinNoteInfo info = CoinNoteInfo::fromJson(entries.at(i));
         info.avatarPath = avatarFilePath(info.userId);
         // Fetched again at every refresh; a failed download leaves whatever picture the file already holds.
-        downloader->download(
-            info.userImg, info.avatarPath, [](int, QString, int) {}, DownloadRetries, DownloadTimeoutMs,
-            DownloadFlags);
+        if (avatarFoldersUsable)
+            downloader->download(
+                info.userImg, info.avatarPath, [](int, QString, int) {}, DownloadRetries, DownloadTimeoutMs,
+                DownloadFlags);
         list.append(info);
     }
     if (dialog)
         dialog->setMessageList(list);
 }
 
-void CoinNoteMgr::onSetCoinNoteSwitchResult(int code, QString data, int) {
+void CoinNoteMgr::handleSwitchReply(quint64 serial, bool on, int code, const QString& data) {
     logReply(__LINE__, "CoinNoteMgr::onSetCoinNoteSwitchResult", code, data);
+    pendingSwitchSerials.remove(serial);
+    // While a later click waits for its answer the switch shows that click; its answer decides.
+    bool laterPending = false;
+    for (const quint64 pending : qAsConst(pendingSwitchSerials))
+        laterPending = laterPending || pending > serial;
+
     QJsonObject reply;
-    if (!readReply(code, data, reply))
+    if (!readReply(code, data, reply)) {
+        // Nothing is known of what the server did; the switch goes back to what it last reported.
+        if (!laterPending) {
+            if (dialog)
+                dialog->showSwitchResult(false, confirmedOn);
+            showTip(tr("网络异常，请稍后重试"));
+        }
         return;
+    }
     const bool ok = replySucceeded(reply);
+    // An answer to an older request than the one that set the known state says nothing newer.
+    const bool newer = serial > confirmedSerial;
+    if (ok && newer) {
+        confirmedOn = on;
+        confirmedSerial = serial;
+    }
     if (!ok) {
         const QString message = CoinNoteInfo::textOf(reply.value(QStringLiteral("message")));
         if (!message.isEmpty())
             showTip(message);
     }
     if (dialog) {
-        dialog->showSwitchResult(ok);
+        // On success the toast names what this request asked for, which is what the switch then shows.
+        if (!laterPending)
+            dialog->showSwitchResult(ok && newer, confirmedOn);
         getAllCoinNote();
     }
 }
@@ -288,8 +410,7 @@ QString CoinNoteMgr::avatarFilePath(int userId) {
         if (!dir.endsWith(QLatin1Char('/')))
             dir += QLatin1Char('/');
         dir += QStringLiteral("lotterData/");
-        if (!QDir(dir).exists())
-            QDir().mkdir(dir);
+        checkFolder(dir);
     }
     return dir + QStringLiteral("%1.png").arg(userId);
 }

@@ -6,6 +6,7 @@
 #include <QJsonValue>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 class CoinNote;
@@ -52,12 +53,33 @@ public:
     CoinNoteDlg* dlg() const;
 
 private:
+    // The handlers with the serial number of the request each answer belongs to.
+    void handleConfigReply(quint64 serial, int code, const QString& data);
+    void handleListReply(quint64 serial, int code, const QString& data);
+    void handleSwitchReply(quint64 serial, bool on, int code, const QString& data);
+    void showNetworkTip();
+
     CoinNote* plugin = nullptr;
     QWidget* parentWidget = nullptr;
     // Guarded: the dialog is a child of the host window, which may destroy it first.
     QPointer<CoinNoteDlg> dialog;
     Zentrin::Netrove::HttpDownloader* downloader = nullptr;
     Zentrin::Netrove::HttpRequester* requester = nullptr;
+
+    // Answers may come in any order. Every request gets the next serial number, so an answer can tell whether
+    // it is older than what the window already shows.
+    quint64 lastSerial = 0;
+    quint64 lastConfigSerial = 0;
+    quint64 lastListSerial = 0;
+    quint64 appliedListSerial = 0;
+    quint64 lastSwitchSerial = 0;
+    bool lastSwitchOn = false;
+    QSet<quint64> pendingSwitchSerials;
+    // The switch state the server last reported, and the request that reported it.
+    bool confirmedOn = false;
+    quint64 confirmedSerial = 0;
+    // A failed configuration or list exchange is toasted once per opening of the window.
+    bool networkTipShown = false;
 };
 
 // The tool's data folder under the temporary location, ending with "/"; created on first use.

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QLabel>
+#include <QString>
+
+class QTextLayout;
+
+// A plain-text label that wraps at word boundaries and, where a word is wider than the line, anywhere inside
+// it, so no part of the text is ever cut off at the edge. Frame, padding and indent behave as in QLabel.
+// heightForText measures a text without setting it, with the very layout that paints it.
+class KxWrapLabel : public QLabel {
+    Q_OBJECT
+
+public:
+    explicit KxWrapLabel(QWidget* parent = nullptr);
+    ~KxWrapLabel() override;
+
+    // The height the label takes at the given width once it shows text; the label's own text is not used.
+    int heightForText(const QString& text, int width) const;
+
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    // The room frame, padding and indent take from the text, left + right and top + bottom.
+    int extraWidth() const;
+    int extraHeight() const;
+    int indentForSize() const;
+    // Lays text out in lines of the given width; returns the text's height.
+    qreal layOut(QTextLayout& layout, const QString& text, qreal width) const;
+};
