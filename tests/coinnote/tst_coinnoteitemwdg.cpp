@@ -1,11 +1,73 @@
 #include "coinnoteitemwdg.h"
 #include "kxstylesheet.h"
+#include "kxwraplabel.h"
 #include "ui_coinnoteitemwdg.h"
 
+#include <QAccessible>
+#include <QImage>
 #include <QLocale>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
+
+namespace {
+
+// Text is near-white on the bubble's and the window's dark grey; anything this light is a glyph.
+bool isGlyph(const QColor& c) {
+    return c.lightness() > 120;
+}
+
+int glyphPixels(const QImage& image, const QRect& area) {
+    int count = 0;
+    const QRect r = area.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            count += isGlyph(image.pixelColor(x, y)) ? 1 : 0;
+    return count;
+}
+
+// The bands of rows holding glyphs inside area: one per line of text where lines do not touch.
+int glyphBands(const QImage& image, const QRect& area) {
+    int bands = 0;
+    bool inBand = false;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const bool ink = glyphPixels(image, QRect(area.left(), y, area.width(), 1)) > 0;
+        bands += ink && !inBand ? 1 : 0;
+        inBand = ink;
+    }
+    return bands;
+}
+
+// The lowest row of glyph pixels inside area, or -1.
+int lowestGlyphRow(const QImage& image, const QRect& area) {
+    const QRect r = area.intersected(image.rect());
+    for (int y = r.bottom(); y >= r.top(); --y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (isGlyph(image.pixelColor(x, y)))
+                return y;
+    return -1;
+}
+
+// Words whose wrap at the bubble's width takes one line more than at 2 px wider: the kind of text that a
+// row measured at the wrong width shows with its last line cut.
+QString textWrappingDifferentlyTwoPixelsWider(const KxWrapLabel* bubble) {
+    const int width = bubble->maximumWidth();
+    // Word lengths from a fixed pseudo-random sequence, so the same text is found on every run.
+    quint32 state = 12345;
+    for (int attempt = 0; attempt < 5000; ++attempt) {
+        QString text;
+        for (int word = 0; word < 30; ++word) {
+            state = state * 1103515245u + 12345u;
+            text += QString(1 + int((state >> 16) % 9), QLatin1Char('a' + int((state >> 8) % 26))) +
+                    QLatin1Char(' ');
+        }
+        if (bubble->heightForText(text, width) > bubble->heightForText(text, width + 2))
+            return text;
+    }
+    return QString();
+}
+
+} // namespace
 
 // A row inside a widget that carries the window's stylesheet, as in the dialog, so fonts and the message
 // bubble's padding are the real ones when the row measures itself.
@@ -13,7 +75,20 @@ class StyledRow {
 public:
     StyledRow() {
         applyStyleSheet(&host, QStringLiteral(":/default/CoinNote.qss"), true);
+        // The dialog's dark background, so the row's pictures read as the streamer sees them.
+        host.setObjectName(QStringLiteral("host"));
+        host.setStyleSheet(host.styleSheet() + QStringLiteral("QWidget#host{background:#202123;}"));
         row = new CoinNoteItemWdg(&host);
+    }
+
+    // Shown and laid out, then painted as it is on screen, over the window's background; the row sits at
+    // the host's origin, so row and host coordinates are the same.
+    QImage shownImage(int width = 428) {
+        host.resize(width, row->height());
+        host.show();
+        if (!QTest::qWaitForWindowExposed(&host))
+            return QImage();
+        return host.grab().toImage();
     }
 
     QWidget host;
@@ -32,6 +107,12 @@ private slots:
     void nameAndMessageThatLookLikeHtmlShowLiterally_data();
     void nameAndMessageThatLookLikeHtmlShowLiterally();
     void heightFitsTheWrappedMessage();
+    void measuredHeightIsTheRowsHeightAndNoTextIsCut_data();
+    void measuredHeightIsTheRowsHeightAndNoTextIsCut();
+    void longNameLeavesTheDeleteButtonWholeAndClickable_data();
+    void longNameLeavesTheDeleteButtonWholeAndClickable();
+    void nameAndAmountShareOneBaselineInsideTheStrip();
+    void rowAndItsButtonTellAssistiveTechnologyWhatTheyShow();
     void deleteClickCarriesTheStoredId_data();
     void deleteClickCarriesTheStoredId();
 };
@@ -142,6 +223,153 @@ void TestCoinNoteItemWdg::heightFitsTheWrappedMessage() {
     QLabel* bubble = longMsg.row->form()->lbMsg;
     QCOMPARE(longMsg.row->height(), 4 + 42 + 3 + bubble->heightForWidth(390) + 4);
     QVERIFY(bubble->heightForWidth(390) > 3 * bubble->fontMetrics().lineSpacing());
+}
+
+// Every kind of text a viewer sends. The measuring function must give the height the filled row takes, and
+// the row must show the whole text: nothing in the bubble's bottom padding (a last line cut short) or its
+// right padding (a run without break opportunities running out of the bubble).
+void TestCoinNoteItemWdg::measuredHeightIsTheRowsHeightAndNoTextIsCut_data() {
+    QTest::addColumn<QString>("text");
+
+    QTest::addRow("empty") << QString();
+    QTest::addRow("one line") << QStringLiteral("hello");
+    QTest::addRow("many lines") << QStringLiteral("first\nsecond\n\nfourth line after an empty one");
+    QTest::addRow("wrapping words") << QStringLiteral("wrapping words ").repeated(30);
+    QTest::addRow("cjk") << QStringLiteral("一二三四五六七八九十").repeated(20);
+    QTest::addRow("emoji") << QStringLiteral("emoji 😀🎉👍🏽 text ").repeated(10);
+    QTest::addRow("long run of latin") << QString(300, QLatin1Char('A'));
+    QTest::addRow("long run of digits") << QString(120, QLatin1Char('9'));
+    QTest::addRow("url") << QStringLiteral("https://example.invalid/") + QString(150, QLatin1Char('x'));
+    QTest::addRow("cut at 400") << QStringLiteral("abc ").repeated(120);
+    QTest::addRow("cut at 400, no breaks") << QString(450, QLatin1Char('M'));
+    StyledRow probe;
+    probe.row->ensurePolished();
+    const QString critical = textWrappingDifferentlyTwoPixelsWider(probe.row->form()->lbMsg);
+    QVERIFY(!critical.isEmpty());
+    QTest::addRow("wraps one line longer at 390 than at 392") << critical;
+}
+
+void TestCoinNoteItemWdg::measuredHeightIsTheRowsHeightAndNoTextIsCut() {
+    QFETCH(QString, text);
+
+    StyledRow measure;
+    measure.row->ensurePolished();
+    const int measured = measure.row->heightForMessage(text);
+
+    StyledRow f;
+    f.row->setItemData(QString(), QStringLiteral("viewer"), text, 1);
+    QCOMPARE(f.row->height(), measured);
+    const QImage image = f.shownImage();
+    QVERIFY(!image.isNull());
+
+    KxWrapLabel* bubble = f.row->form()->lbMsg;
+    QCOMPARE(f.row->height(), measured);
+    QCOMPARE(bubble->width(), 390);
+    QCOMPARE(bubble->height(), bubble->heightForWidth(bubble->width()));
+    QCOMPARE(f.row->height(), qMax(70, 4 + 42 + 3 + bubble->height() + 4));
+
+    const QRect box = bubble->geometry();
+    const QRect bottomPadding(box.left(), box.bottom() - 7, box.width(), 8);
+    const QRect rightPadding(box.right() - 7, box.top(), 8, box.height());
+    QCOMPARE(glyphPixels(image, bottomPadding), 0);
+    QCOMPARE(glyphPixels(image, rightPadding), 0);
+    if (!text.trimmed().isEmpty())
+        QVERIFY(glyphPixels(image, box) > 0);
+    // A run without break opportunities needs as many lines as its width takes; shown on fewer, the rest is
+    // cut off at the bubble's edge. (Latin capitals and digits leave a gap between lines to count them by.)
+    if (!text.isEmpty() && !text.contains(QLatin1Char(' '))) {
+        const QString shown = CoinNoteItemWdg::shownMessage(text);
+        const int lines = (bubble->fontMetrics().horizontalAdvance(shown) + bubble->contentsRect().width() - 1) /
+                          bubble->contentsRect().width();
+        QVERIFY2(glyphBands(image, box) >= lines, qPrintable(QStringLiteral("%1 lines").arg(lines)));
+    }
+}
+
+// Names from none to 100 characters, with a six-digit amount: the amount shows whole, the name ends before
+// the delete button, and the button takes clicks over its whole area, its left edge included.
+void TestCoinNoteItemWdg::longNameLeavesTheDeleteButtonWholeAndClickable_data() {
+    QTest::addColumn<QString>("name");
+
+    QTest::addRow("none") << QString();
+    QTest::addRow("short") << QStringLiteral("Bob");
+    QTest::addRow("16 cjk") << QString(16, QChar(0x4E2D));
+    QTest::addRow("30 latin") << QString(30, QLatin1Char('W'));
+    QTest::addRow("45 latin") << QString(45, QLatin1Char('W'));
+    QTest::addRow("100 mixed") << QStringLiteral("名Wi").repeated(34).left(100);
+}
+
+void TestCoinNoteItemWdg::longNameLeavesTheDeleteButtonWholeAndClickable() {
+    QFETCH(QString, name);
+
+    StyledRow f;
+    f.row->setItemData(QString(), name, QStringLiteral("hi"), 123456);
+    f.row->setMsgId(QStringLiteral("m-1"));
+    QVERIFY(!f.shownImage().isNull());
+
+    Ui::CoinNoteItemWdg* form = f.row->form();
+    QCOMPARE(form->lbUserName->toolTip(), name);
+    const QRect button(form->btnDelete->mapTo(f.row, QPoint(0, 0)), form->btnDelete->size());
+    const QRect coin(form->lbCoin->mapTo(f.row, QPoint(0, 0)), form->lbCoin->size());
+    const QRect nameBox(form->lbUserName->mapTo(f.row, QPoint(0, 0)), form->lbUserName->size());
+    QVERIFY(form->lbCoin->width() >= form->lbCoin->sizeHint().width());
+    QVERIFY2(coin.right() < button.left(), "the amount reaches into the delete button");
+    QVERIFY(nameBox.x() + form->lbUserName->fontMetrics().horizontalAdvance(form->lbUserName->text()) <= coin.x());
+
+    // Painted without the button, the button's place holds no glyph of the name or amount.
+    form->btnDelete->hide();
+    const QImage without = f.host.grab().toImage();
+    form->btnDelete->show();
+    QCOMPARE(glyphPixels(without, button), 0);
+
+    QSignalSpy spy(f.row, &CoinNoteItemWdg::sglDeleteItem);
+    for (const QPoint& at : {QPoint(button.left(), button.center().y()), button.center(),
+                             QPoint(button.left() + 1, button.top())}) {
+        QWidget* hit = f.row->childAt(at);
+        QVERIFY(hit == form->btnDelete || form->btnDelete->isAncestorOf(hit));
+        QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(f.row, at));
+    }
+    QCOMPARE(spy.count(), 3);
+}
+
+// "HHH" and "888" sit on the baseline with nothing below it: their lowest glyph rows must be the same. A name
+// with descenders shows them inside the 32 px strip.
+void TestCoinNoteItemWdg::nameAndAmountShareOneBaselineInsideTheStrip() {
+    StyledRow f;
+    f.row->setItemData(QString(), QStringLiteral("HHH"), QStringLiteral("hi"), 888);
+    const QImage image = f.shownImage();
+    QVERIFY(!image.isNull());
+    Ui::CoinNoteItemWdg* form = f.row->form();
+    const QRect nameBox(form->lbUserName->mapTo(f.row, QPoint(0, 0)), form->lbUserName->size());
+    // The amount's digits, right of the coin picture.
+    const QRect coinBox(form->lbCoin->mapTo(f.row, QPoint(16, 0)), form->lbCoin->size() - QSize(16, 0));
+    const int nameBaseline = lowestGlyphRow(image, nameBox);
+    QVERIFY(nameBaseline >= 0);
+    QCOMPARE(lowestGlyphRow(image, coinBox), nameBaseline);
+
+    StyledRow descenders;
+    descenders.row->setItemData(QString(), QStringLiteral("Big Spender gjpqy"), QStringLiteral("hi"), 5);
+    QVERIFY(!descenders.shownImage().isNull());
+    QLabel* name = descenders.row->form()->lbUserName;
+    const QRect strip(QPoint(0, 0), descenders.row->form()->wdgInfo->size());
+    QVERIFY(strip.contains(name->geometry()));
+    // The text block is centred in the label; the label is tall enough for ascent and descent.
+    QVERIFY(name->height() >= name->fontMetrics().height());
+    QCOMPARE(strip.height(), 32);
+}
+
+void TestCoinNoteItemWdg::rowAndItsButtonTellAssistiveTechnologyWhatTheyShow() {
+    StyledRow f;
+    f.row->setItemData(QString(), QStringLiteral("Ann"), QStringLiteral("great show"), 1234);
+    const auto text = [](QWidget* w, QAccessible::Text kind) {
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+        return iface ? iface->text(kind) : QString();
+    };
+    QCOMPARE(text(f.row, QAccessible::Name), QStringLiteral("Ann"));
+    QVERIFY(text(f.row, QAccessible::Description).contains(QStringLiteral("1,234")));
+    QVERIFY(text(f.row, QAccessible::Description).contains(QStringLiteral("great show")));
+    QVERIFY(text(f.row->form()->btnDelete, QAccessible::Name).contains(QStringLiteral("Ann")));
+    QVERIFY(text(f.row->form()->btnDelete, QAccessible::Name).contains(QStringLiteral("删除")));
+    QCOMPARE(text(f.row->form()->lbMsg, QAccessible::Description), QStringLiteral("great show"));
 }
 
 void TestCoinNoteItemWdg::deleteClickCarriesTheStoredId_data() {
