@@ -12,6 +12,7 @@
 #include "ui_coinnoteitemwdg.h"
 #include "ui_msgdlg.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
@@ -21,6 +22,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -61,6 +63,16 @@ QString listReply(const QJsonArray& entries) {
     const QJsonObject reply{{QStringLiteral("code"), 0},
                             {QStringLiteral("body"), QJsonObject{{QStringLiteral("message_list"), entries}}}};
     return QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact));
+}
+
+// n records with distinct ids, names and texts, some of them several lines long.
+QList<CoinNoteInfo> numberedRecords(int n, const QString& tag = QStringLiteral("r")) {
+    QList<CoinNoteInfo> list;
+    list.reserve(n);
+    for (int i = 0; i < n; ++i)
+        list.append(record(QStringLiteral("%1-%2").arg(tag).arg(i), QStringLiteral("viewer %1").arg(i),
+                           QStringLiteral("%1 message %2 ").arg(tag).arg(i).repeated(1 + i % 9), i));
+    return list;
 }
 
 QByteArray avatarPng(const QColor& colour) {
@@ -158,6 +170,24 @@ public:
         return qobject_cast<CoinNoteItemWdg*>(list()->itemWidget(list()->item(index)));
     }
 
+    // The items the viewport shows, each with the row it carries (null where it has none).
+    QList<QPair<int, CoinNoteItemWdg*>> visibleItems() const {
+        QList<QPair<int, CoinNoteItemWdg*>> shown;
+        const QRect view = list()->viewport()->rect();
+        for (int i = 0; i < list()->count(); ++i)
+            if (list()->visualItemRect(list()->item(i)).intersects(view))
+                shown.append({i, row(i)});
+        return shown;
+    }
+
+    // The rows the streamer could see or reach with a small scroll: the live row widgets.
+    int liveRows() const {
+        int n = 0;
+        for (CoinNoteItemWdg* r : dlg->findChildren<CoinNoteItemWdg*>())
+            n += r->isHidden() ? 0 : 1;
+        return n;
+    }
+
     QList<int> requestsTo(const QString& path) const {
         QList<int> indexes;
         const QList<FakeNetrove::RequestCall> calls = FakeNetrove::instance().requests();
@@ -216,6 +246,19 @@ private slots:
     void refillDuringConfirmationKeepsRecall();
     void hoveringTheSwitchKeepsItsPicture();
     void dialogIsPicturedWithRowsAndEmpty();
+
+    void longListKeepsRowWidgetsToAboutOneScreen_data();
+    void longListKeepsRowWidgetsToAboutOneScreen();
+    void rowFarDownRecallsItsOwnMessage();
+    void longFillLetsTheEventLoopRunAndKeepsOldRowsUntilReady();
+    void newerListCancelsAnUnfinishedFill();
+    void refillKeepsTheFirstVisibleRecordInView_data();
+    void refillKeepsTheFirstVisibleRecordInView();
+    void emptyPageSaysWhatIsKnown_data();
+    void emptyPageSaysWhatIsKnown();
+    void closingTheWindowRejectsAnOpenConfirmation_data();
+    void closingTheWindowRejectsAnOpenConfirmation();
+    void controlsTellAssistiveTechnologyWhatTheyAre();
 
 private:
     QTemporaryDir tempDir;
@@ -576,6 +619,253 @@ void TestCoinNoteDlg::dialogIsPicturedWithRowsAndEmpty() {
         for (int x = picture.left(); x <= picture.right() && !drawn; x += 2)
             drawn = empty.pixelColor(x, y) != QColor(0x20, 0x21, 0x23);
     QVERIFY(drawn);
+}
+
+
+// Lists from a screenful to far past it. Whatever the length, about one screen of row widgets exists, and
+// after scrolling to the middle and to the end every visible item has its row, showing its own record, with
+// no blank band in the picture.
+void TestCoinNoteDlg::longListKeepsRowWidgetsToAboutOneScreen_data() {
+    QTest::addColumn<int>("records");
+    QTest::addRow("50") << 50;
+    QTest::addRow("2000") << 2000;
+}
+
+void TestCoinNoteDlg::longListKeepsRowWidgetsToAboutOneScreen() {
+    QFETCH(int, records);
+    Window w;
+    w.dlg->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.dlg));
+    const QList<CoinNoteInfo> list = numberedRecords(records);
+    w.dlg->setMessageList(list);
+    QTRY_COMPARE(w.list()->count(), records);
+
+    for (int target : {0, records / 2, records - 1}) {
+        w.list()->scrollToItem(w.list()->item(target), QAbstractItemView::PositionAtTop);
+        QTRY_VERIFY(w.row(target));
+        QTRY_VERIFY(w.liveRows() <= 16);
+        const QList<QPair<int, CoinNoteItemWdg*>> shown = w.visibleItems();
+        QVERIFY(!shown.isEmpty());
+        for (const auto& item : shown) {
+            QVERIFY2(item.second, qPrintable(QStringLiteral("item %1 has no row").arg(item.first)));
+            QCOMPARE(item.second->form()->lbUserName->toolTip(), list.at(item.first).userName);
+            QCOMPARE(item.second->form()->lbMsg->text(), list.at(item.first).msg);
+            QCOMPARE(item.second->geometry().top(), w.list()->visualItemRect(w.list()->item(item.first)).top());
+        }
+        // Every visible item paints its bubble: a band without a row would show only the window's grey.
+        const QImage picture = w.list()->viewport()->grab().toImage();
+        for (const auto& item : shown) {
+            const QRect rect = w.list()->visualItemRect(w.list()->item(item.first)).intersected(picture.rect());
+            bool bubble = false;
+            for (int y = rect.top(); y <= rect.bottom() && !bubble; ++y)
+                bubble = picture.pixelColor(30, y) == QColor(0x2e, 0x30, 0x33);
+            QVERIFY2(bubble, qPrintable(QStringLiteral("item %1 paints no bubble").arg(item.first)));
+        }
+    }
+}
+
+void TestCoinNoteDlg::rowFarDownRecallsItsOwnMessage() {
+    Window w;
+    w.plugin.showWindow(QString());
+    w.answerLast(configPath, QStringLiteral("{\"code\":0,\"body\":{\"switch\":1}}"));
+    QJsonArray entries;
+    for (int i = 0; i < 500; ++i)
+        entries.append(entry(QStringLiteral("m-%1").arg(i), i, QStringLiteral("v%1").arg(i), QStringLiteral("t%1").arg(i), i));
+    w.answerLast(listPath, listReply(entries));
+    QTRY_COMPARE(w.list()->count(), 500);
+
+    w.list()->scrollToItem(w.list()->item(437), QAbstractItemView::PositionAtTop);
+    QTRY_VERIFY(w.row(437));
+    whenConfirmationShows(w.dlg, [](MsgDlg* msg) { leave(msg, Exit::Confirm); });
+    w.row(437)->form()->btnDelete->click();
+    QTRY_COMPARE(w.recalledIds(), QStringList{QStringLiteral("m-437")});
+}
+
+// A list too long to measure in one go: the old rows stay on screen while it is measured, the event loop
+// runs in between, and the new rows replace the old ones at once.
+void TestCoinNoteDlg::longFillLetsTheEventLoopRunAndKeepsOldRowsUntilReady() {
+    Window w;
+    w.dlg->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.dlg));
+    w.dlg->setMessageList(numberedRecords(3, QStringLiteral("old")));
+    QCOMPARE(w.list()->count(), 3);
+
+    const QList<CoinNoteInfo> big = numberedRecords(10000, QStringLiteral("new"));
+    w.dlg->setMessageList(big);
+    // Still the old rows: nothing was torn down before the new ones are ready.
+    QCOMPARE(w.list()->count(), 3);
+    QCOMPARE(w.row(0)->form()->lbMsg->text(), QStringLiteral("old message 0 "));
+
+    int turns = 0;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, &tick, [&]() {
+        ++turns;
+        // Whenever the loop runs, the list shows either the old rows or all of the new ones.
+        QVERIFY(w.list()->count() == 3 || w.list()->count() == big.size());
+    });
+    tick.start(0);
+    QTRY_COMPARE_WITH_TIMEOUT(w.list()->count(), big.size(), 60000);
+    QVERIFY(turns > 1);
+    QTRY_VERIFY(w.row(0));
+    QCOMPARE(w.row(0)->form()->lbMsg->text(), big.at(0).msg);
+    QCOMPARE(w.list()->item(9999)->sizeHint().width(), 390);
+    QVERIFY(w.list()->item(9999)->sizeHint().height() >= 70);
+}
+
+void TestCoinNoteDlg::newerListCancelsAnUnfinishedFill() {
+    Window w;
+    w.dlg->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.dlg));
+    w.dlg->setMessageList(numberedRecords(10000, QStringLiteral("older")));
+    w.dlg->setMessageList(numberedRecords(5, QStringLiteral("newer")));
+    QCOMPARE(w.list()->count(), 5);
+
+    // Let any slice of the older fill that was already queued run: none may bring the older list back.
+    int turns = 0;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, &tick, [&turns]() { ++turns; });
+    tick.start(0);
+    QTRY_VERIFY(turns > 20);
+    QCOMPARE(w.list()->count(), 5);
+    QCOMPARE(w.row(0)->form()->lbMsg->text(), QStringLiteral("newer message 0 "));
+}
+
+// A refresh while the streamer reads down the list keeps the record at the top of the view there, found by
+// its id even when records above it were added or recalled; at the top, the list stays at the top.
+void TestCoinNoteDlg::refillKeepsTheFirstVisibleRecordInView_data() {
+    QTest::addColumn<int>("scrolledTo");
+    QTest::addColumn<int>("removedAbove");
+    QTest::addColumn<int>("expectedTop");
+
+    QTest::addRow("at the top, one added above") << 0 << -1 << 0;
+    QTest::addRow("down the list, one recalled above") << 40 << 1 << 39;
+    QTest::addRow("down the list, one added above") << 40 << -1 << 41;
+    QTest::addRow("down the list, the top one recalled") << 40 << 0 << 40;
+}
+
+void TestCoinNoteDlg::refillKeepsTheFirstVisibleRecordInView() {
+    QFETCH(int, scrolledTo);
+    QFETCH(int, removedAbove);
+    QFETCH(int, expectedTop);
+    Window w;
+    w.dlg->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.dlg));
+    QList<CoinNoteInfo> list = numberedRecords(100);
+    w.dlg->setMessageList(list);
+    w.list()->scrollToItem(w.list()->item(scrolledTo), QAbstractItemView::PositionAtTop);
+    QTRY_COMPARE(w.list()->verticalScrollBar()->value(), scrolledTo);
+
+    if (removedAbove < 0)
+        list.prepend(record(QStringLiteral("fresh"), QStringLiteral("newcomer"), QStringLiteral("first!"), 1));
+    else if (removedAbove == 0)
+        list.removeAt(scrolledTo);
+    else
+        list.removeAt(scrolledTo - removedAbove);
+    w.dlg->setMessageList(list);
+
+    QTRY_COMPARE(w.list()->verticalScrollBar()->value(), expectedTop);
+    QTRY_VERIFY(w.row(expectedTop));
+    QCOMPARE(w.row(expectedTop)->msgId(), list.at(expectedTop).msgId);
+}
+
+// Until a list answer came, the empty page must not claim there are no paid messages.
+void TestCoinNoteDlg::emptyPageSaysWhatIsKnown_data() {
+    QTest::addColumn<QStringList>("answers"); // config answer, then list answers; "-" is a failed exchange
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("toast");
+
+    const QString on = QStringLiteral("{\"code\":0,\"body\":{\"switch\":1}}");
+    const QString empty = QStringLiteral("{\"code\":0,\"body\":{\"message_list\":[]}}");
+    const QString one = listReply(QJsonArray{entry(QStringLiteral("m"), 1, QStringLiteral("a"), QStringLiteral("b"), 1)});
+    QTest::addRow("opened, no answer yet") << QStringList{} << 0 << QStringLiteral("加载中…") << QString();
+    QTest::addRow("server unreachable") << QStringList{QStringLiteral("-")} << 0
+                                        << QStringLiteral("加载失败，请稍后重试") << QStringLiteral("网络异常，请稍后重试");
+    QTest::addRow("list failed") << QStringList{on, QStringLiteral("-")} << 0
+                                 << QStringLiteral("加载失败，请稍后重试") << QStringLiteral("网络异常，请稍后重试");
+    QTest::addRow("list empty") << QStringList{on, empty} << 0 << QStringLiteral("您暂时没有付费留言") << QString();
+    QTest::addRow("feature off") << QStringList{QStringLiteral("{\"code\":0,\"body\":{\"switch\":0}}")} << 0
+                                 << QStringLiteral("付费留言未开启") << QString();
+    QTest::addRow("rows, then a failure keeps them") << QStringList{on, one, QStringLiteral("-")} << 1
+                                                     << QString() << QStringLiteral("网络异常，请稍后重试");
+}
+
+void TestCoinNoteDlg::emptyPageSaysWhatIsKnown() {
+    QFETCH(QStringList, answers);
+    QFETCH(int, page);
+    QFETCH(QString, text);
+    QFETCH(QString, toast);
+    Window w;
+    w.plugin.showWindow(QString());
+    for (int i = 0; i < answers.size(); ++i) {
+        if (i >= 2) // a refresh announced by the room
+            w.hub->deliverMessage(QStringLiteral("{\"cmd\":\"onRecallMsg\"}"));
+        const QString path = i == 0 ? configPath : listPath;
+        const QList<int> sent = w.requestsTo(path);
+        QVERIFY(!sent.isEmpty());
+        if (answers.at(i) == QLatin1String("-"))
+            FakeNetrove::instance().completeRequest(sent.last(), -4, QStringLiteral("time-out"));
+        else
+            FakeNetrove::instance().completeRequest(sent.last(), 0, answers.at(i));
+    }
+    QCOMPARE(w.form()->stackedWidget->currentIndex(), page);
+    if (page == 0)
+        QCOMPARE(w.form()->label_3->text(), text);
+    QCOMPARE(toastText(), toast);
+}
+
+// Closed by the host, by its close button or destroyed, the window takes its open confirmation with it, as a
+// refusal: "确认" must no longer be able to send the recall.
+void TestCoinNoteDlg::closingTheWindowRejectsAnOpenConfirmation_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addRow("host closes the window") << QStringLiteral("closeWindow");
+    QTest::addRow("close button") << QStringLiteral("button");
+    QTest::addRow("plugin released") << QStringLiteral("release");
+}
+
+void TestCoinNoteDlg::closingTheWindowRejectsAnOpenConfirmation() {
+    QFETCH(QString, how);
+    auto w = std::make_unique<Window>();
+    w->plugin.showWindow(QString());
+    w->dlg->setMessageList({record(QStringLiteral("m-1"), QStringLiteral("Ann"), QStringLiteral("hi"), 1)});
+    QPointer<MsgDlg> confirmation;
+    bool closedWhileOpen = false;
+    auto hub = w->hub;
+    whenConfirmationShows(w->dlg, [&](MsgDlg* msg) {
+        confirmation = msg;
+        if (how == QLatin1String("closeWindow"))
+            w->plugin.closeWindow();
+        else if (how == QLatin1String("button"))
+            w->form()->btnClose->click();
+        else
+            w.reset();
+        closedWhileOpen = confirmation.isNull() || !confirmation->isVisible();
+        // Were it still up, the streamer's "确认" would come now.
+        if (confirmation && confirmation->isVisible())
+            leave(confirmation, Exit::Confirm);
+    });
+    QPointer<CoinNoteItemWdg> row = w->row(0);
+    row->form()->btnDelete->click();
+    QTRY_VERIFY(closedWhileOpen);
+    QTRY_VERIFY(confirmation.isNull() || !confirmation->isVisible());
+    int recalls = 0;
+    for (const auto& fire : hub->fires)
+        recalls += fire.eventId == recallEvent ? 1 : 0;
+    QCOMPARE(recalls, 0);
+}
+
+void TestCoinNoteDlg::controlsTellAssistiveTechnologyWhatTheyAre() {
+    Window w;
+    const auto text = [](QWidget* widget, QAccessible::Text kind) {
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
+        return iface ? iface->text(kind) : QString();
+    };
+    QVERIFY(!text(w.form()->btnClose, QAccessible::Name).isEmpty());
+    QVERIFY(!text(w.form()->btnSwitch, QAccessible::Name).isEmpty());
+    QVERIFY(!text(w.form()->listWidget, QAccessible::Name).isEmpty());
+    QCOMPARE(text(w.form()->btnSwitch, QAccessible::Description), QStringLiteral("已关闭"));
+    w.dlg->setSwitchChecked(true);
+    QCOMPARE(text(w.form()->btnSwitch, QAccessible::Description), QStringLiteral("已开启"));
 }
 
 QTEST_MAIN(TestCoinNoteDlg)
