@@ -17,9 +17,14 @@ namespace {
 
 constexpr int rowItemWidth = 390;
 
-// A list whose heights take longer than this to measure is measured over several event-loop turns, each about
-// this long, so the host's window stays responsive; a list of a few hundred new texts fits in the first one.
-constexpr qint64 fillSliceMs = 15;
+// Heights are measured in slices of about this long, each an event-loop turn of its own, so the host's window
+// stays responsive whatever the list's length; the items then go in on one more turn.
+constexpr qint64 fillSliceMs = 10;
+
+// A list up to this long is shown at once, within the call (a few hundred texts measure within one slice).
+// A longer one goes over later turns from the start: the reply that brought it has already taken its share
+// of this turn.
+constexpr int immediateFillLimit = 300;
 
 // Rows kept beyond each edge of the viewport, so a small scroll finds its rows already made.
 constexpr int rowsBeyondView = 2;
@@ -92,7 +97,7 @@ void CoinNoteDlg::setMessageList(const QList<CoinNoteInfo>& list) {
     pendingHeights.clear();
     pendingHeights.reserve(pending.size());
     pendingApply = false;
-    if (measurePending(fillSliceMs))
+    if (pending.size() <= immediateFillLimit && measurePending(fillSliceMs))
         applyPending();
     else
         scheduleFill();

@@ -6,15 +6,16 @@
 #include <limits>
 
 CoinNoteInfo CoinNoteInfo::fromJson(const QJsonValue& entry) {
-    // An entry that is not an object still yields a record (and so a row), with nothing filled in.
+    // An entry that is not an object still yields a record (and so a row), with nothing filled in. Latin-1
+    // keys: a list may hold thousands of entries, and they compare without conversion.
     const QJsonObject object = entry.toObject();
     CoinNoteInfo info;
-    info.msgId = textOf(object.value(QStringLiteral("msg_id")));
-    info.coins = wholeNumberOf(object.value(QStringLiteral("coins")));
-    info.msg = textOf(object.value(QStringLiteral("msg")));
-    info.userId = wholeNumberOf(object.value(QStringLiteral("user_id")));
-    info.userImg = textOf(object.value(QStringLiteral("user_img")));
-    info.userName = textOf(object.value(QStringLiteral("user_name")));
+    info.msgId = textOf(object.value(QLatin1String("msg_id")));
+    info.coins = wholeNumberOf(object.value(QLatin1String("coins")));
+    info.msg = textOf(object.value(QLatin1String("msg")));
+    info.userId = wholeNumberOf(object.value(QLatin1String("user_id")));
+    info.userImg = textOf(object.value(QLatin1String("user_img")));
+    info.userName = textOf(object.value(QLatin1String("user_name")));
     return info;
 }
 

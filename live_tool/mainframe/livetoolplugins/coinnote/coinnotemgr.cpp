@@ -412,7 +412,8 @@ QString CoinNoteMgr::avatarFilePath(int userId) {
         dir += QStringLiteral("lotterData/");
         checkFolder(dir);
     }
-    return dir + QStringLiteral("%1.png").arg(userId);
+    // Called once per record of every list: plain concatenation, no pattern.
+    return dir + QString::number(userId) + QLatin1String(".png");
 }
 
 CoinNoteDlg* CoinNoteMgr::dlg() const {
