@@ -13,7 +13,7 @@
 
 namespace {
 
-enum class Exit { Confirm, Cancel, CloseButton, Escape };
+enum class Exit { Confirm, Cancel, CloseButton, Escape, Enter, EnterOnConfirm, SpaceOnConfirm };
 
 // Runs act on the dialog once its modal run has shown it. Polls on a 0 ms timer inside the nested loop.
 void whenShown(MsgDlg* dlg, std::function<void()> act) {
@@ -70,6 +70,11 @@ void TestMsgDlg::onlyConfirmAccepts_data() {
     QTest::addRow("cancel") << Exit::Cancel << int(QDialog::Rejected);
     QTest::addRow("close button") << Exit::CloseButton << int(QDialog::Rejected);
     QTest::addRow("escape") << Exit::Escape << int(QDialog::Rejected);
+    // A key pressed by habit must not delete a viewer's paid message: Enter keeps it, even with the focus on
+    // "确认"; only Space on "确认", like a click, confirms.
+    QTest::addRow("enter right away") << Exit::Enter << int(QDialog::Rejected);
+    QTest::addRow("enter on confirm") << Exit::EnterOnConfirm << int(QDialog::Rejected);
+    QTest::addRow("space on confirm") << Exit::SpaceOnConfirm << int(QDialog::Accepted);
 }
 
 void TestMsgDlg::onlyConfirmAccepts() {
@@ -81,7 +86,9 @@ void TestMsgDlg::onlyConfirmAccepts() {
     QVERIFY(QTest::qWaitForWindowExposed(&f.owner));
 
     MsgDlg* msg = f.msg;
-    whenShown(msg, [msg, exit]() {
+    QWidget* focusedAtOpen = nullptr;
+    whenShown(msg, [msg, exit, &focusedAtOpen]() {
+        focusedAtOpen = msg->focusWidget();
         switch (exit) {
         case Exit::Confirm:
             QTest::mouseClick(msg->form()->btnConfirm, Qt::LeftButton);
@@ -95,10 +102,31 @@ void TestMsgDlg::onlyConfirmAccepts() {
         case Exit::Escape:
             QTest::keyClick(msg, Qt::Key_Escape);
             break;
+        case Exit::Enter:
+            // Where the keyboard is as the dialog opens; never a check here, so a failure cannot leave the
+            // modal run waiting.
+            if (QWidget* focused = msg->focusWidget())
+                QTest::keyClick(focused, Qt::Key_Return);
+            else
+                QTest::keyClick(msg, Qt::Key_Return);
+            break;
+        case Exit::EnterOnConfirm:
+            msg->form()->btnConfirm->setFocus();
+            QTest::keyClick(msg->form()->btnConfirm, Qt::Key_Return);
+            QTest::keyClick(msg->form()->btnConfirm, Qt::Key_Enter);
+            break;
+        case Exit::SpaceOnConfirm:
+            msg->form()->btnConfirm->setFocus();
+            QTest::keyClick(msg->form()->btnConfirm, Qt::Key_Space);
+            break;
         }
     });
     QCOMPARE(msg->exec(), result);
     QVERIFY(!msg->isVisible());
+    if (exit == Exit::Enter) {
+        QCOMPARE(focusedAtOpen, msg->form()->btnCancel);
+        QVERIFY(msg->form()->btnCancel->isDefault());
+    }
 }
 
 void TestMsgDlg::draggingTheTitleMovesOnlyTheConfirmation() {

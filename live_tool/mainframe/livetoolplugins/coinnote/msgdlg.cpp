@@ -8,6 +8,20 @@ MsgDlg::MsgDlg(QWidget* parent)
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowCloseButtonHint);
     // No stylesheet of its own: as a child of the paid-message dialog it takes that one.
     ui->btnClose->setPicture(QStringLiteral(":/default/Close.svg"));
+    // Enter, pressed by habit, keeps the message: "取消" is the default, and "确认" never becomes it, so
+    // deleting takes a click or Space on "确认".
+    ui->btnConfirm->setAutoDefault(false);
+    ui->btnCancel->setAutoDefault(true);
+    ui->btnCancel->setDefault(true);
+    ui->btnClose->setAccessibleName(tr("关闭"));
+    ui->btnConfirm->setAccessibleName(tr("确认删除"));
+    ui->btnCancel->setAccessibleName(tr("取消删除"));
+}
+
+void MsgDlg::showEvent(QShowEvent* event) {
+    // Each time it opens, as the dialog is reused.
+    ui->btnCancel->setFocus();
+    QDialog::showEvent(event);
 }
 
 MsgDlg::~MsgDlg() {

@@ -16,6 +16,9 @@ public:
 
     Ui::MsgDlg* form() const { return ui; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private slots:
     void on_btnClose_clicked();
     void on_btnConfirm_clicked();
