@@ -15,7 +15,8 @@ enum NetroveError : int {
     ErrorNetwork = -5,           // any other transport failure: connection cut, TLS, protocol, proxy
     ErrorTooLarge = -6,          // a download body over the size cap
     ErrorTooManyRedirects = -7,  //
-    ErrorLocalFile = -8          // the download's file could not be written or put in place
+    ErrorLocalFile = -8,         // the download's file could not be written or put in place
+    ErrorAnswerTooLarge = -9     // a request's answer over the size cap
 };
 
 // Whether the reply failed below HTTP, so that a status it may carry is not the whole story (a 200 whose body
