@@ -66,6 +66,8 @@ void HttpRequesterImpl::abortAll() {
     }
     // Exchanges that ended but wait for delivery go too; their queued deliveries find nothing.
     exchanges.clear();
+    waiting.clear();
+    running = 0;
 }
 
 void HttpRequesterImpl::request(int /*method*/, const QString& path, const QVariantMap& params,
@@ -95,11 +97,8 @@ void HttpRequesterImpl::request(int /*method*/, const QString& path, const QVari
     if (!token.isEmpty())
         request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
 
-    const QByteArray body = QJsonDocument(QJsonObject::fromVariantMap(params)).toJson(QJsonDocument::Compact);
-    exchange.reply = manager->post(request, body);
-    exchange.reply->setReadBufferSize(readBufferBytes);
-    connect(exchange.reply, &QNetworkReply::readyRead, this, [this, id] { sltReadyRead(id); });
-    connect(exchange.reply, &QNetworkReply::finished, this, [this, id] { sltReplyFinished(id); });
+    exchange.request = request;
+    exchange.payload = QJsonDocument(QJsonObject::fromVariantMap(params)).toJson(QJsonDocument::Compact);
 
     exchange.timer = new QTimer(this);
     exchange.timer->setSingleShot(true);
@@ -107,6 +106,30 @@ void HttpRequesterImpl::request(int /*method*/, const QString& path, const QVari
     exchange.timer->setTimerType(Qt::PreciseTimer);
     connect(exchange.timer, &QTimer::timeout, this, [this, id] { sltTimedOut(id); });
     exchange.timer->start(limitMs);
+    waiting.push_back(id);
+    startWaiting();
+}
+
+void HttpRequesterImpl::startWaiting() {
+    while (running < maxRunning && !waiting.empty()) {
+        const quint64 id = waiting.front();
+        waiting.pop_front();
+        const auto it = exchanges.find(id);
+        if (it != exchanges.end() && !it->second.ended)
+            post(id);
+    }
+}
+
+void HttpRequesterImpl::post(quint64 id) {
+    Exchange& exchange = exchanges.at(id);
+    exchange.running = true;
+    ++running;
+    exchange.reply = manager->post(exchange.request, exchange.payload);
+    exchange.request = QNetworkRequest();
+    exchange.payload = QByteArray();
+    exchange.reply->setReadBufferSize(readBufferBytes);
+    connect(exchange.reply, &QNetworkReply::readyRead, this, [this, id] { sltReadyRead(id); });
+    connect(exchange.reply, &QNetworkReply::finished, this, [this, id] { sltReplyFinished(id); });
 }
 
 void HttpRequesterImpl::sltReadyRead(quint64 id) {
@@ -209,6 +232,8 @@ void HttpRequesterImpl::end(quint64 id, int code, const QString& data) {
     }
     exchange.decoder.reset();
     exchange.body = QByteArray();
+    exchange.request = QNetworkRequest();
+    exchange.payload = QByteArray();
     // Path and code only: never a header, a parameter or the answer.
     if (code != 0)
         netroveLog(__FILE__, __LINE__, kx::LoglevelWarning,
@@ -216,6 +241,11 @@ void HttpRequesterImpl::end(quint64 id, int code, const QString& data) {
     exchange.ended = true;
     exchange.code = code;
     exchange.data = data;
+    if (exchange.running) {
+        exchange.running = false;
+        --running;
+        startWaiting();
+    }
     // Delivered from the event loop: the callback may delete this requester, which must not happen while a
     // reply of its manager is still emitting finished(), nor inside request().
     QMetaObject::invokeMethod(

@@ -4,8 +4,10 @@
 
 #include <QByteArray>
 #include <QDeadlineTimer>
+#include <QNetworkRequest>
 #include <QObject>
 
+#include <deque>
 #include <map>
 #include <memory>
 
@@ -26,6 +28,9 @@ class HttpRequesterImpl : public QObject, public HttpRequester {
 public:
     // Answers past this, counted once decoded, fail; the longest list of paid messages is far below it.
     static constexpr qint64 maxAnswerBytes = 8 * 1024 * 1024;
+    // Requests go out this many at a time, as QNetworkAccessManager opens connections to one host; the rest
+    // wait here as a few hundred bytes each rather than as a reply object of Qt's each.
+    static constexpr int maxRunning = 6;
 
     explicit HttpRequesterImpl(QObject* parent = nullptr);
     ~HttpRequesterImpl() override;
@@ -33,7 +38,8 @@ public:
     void abortAll() override;
     // method and retries are accepted for the interface's sake: every request is one JSON POST, sent once.
     // timeoutMs limits the whole exchange from this call on, waiting for a connection, reading and decoding
-    // included; 0 or less means the default limit of 30 s.
+    // included, so that an answer that never comes fails in bounded time however many wait before it; 0 or
+    // less means the default limit of 30 s.
     void request(int method, const QString& path, const QVariantMap& params, HttpCallback callback,
                  int retries, int timeoutMs) override;
 
@@ -41,6 +47,9 @@ private:
     struct Exchange {
         HttpCallback callback;
         QString path;
+        QNetworkRequest request; // until it goes out
+        QByteArray payload;
+        bool running = false;
         QNetworkReply* reply = nullptr;
         QTimer* timer = nullptr;
         QDeadlineTimer deadline;
@@ -52,6 +61,8 @@ private:
         QString data;
     };
 
+    void startWaiting();
+    void post(quint64 id);
     void sltReadyRead(quint64 id);
     void sltReplyFinished(quint64 id);
     bool takeAvailable(quint64 id);
@@ -61,6 +72,8 @@ private:
 
     QNetworkAccessManager* manager = nullptr;
     std::map<quint64, Exchange> exchanges;
+    std::deque<quint64> waiting; // may hold ids that have ended since; they are skipped
+    int running = 0;
     quint64 nextId = 1;
 };
 

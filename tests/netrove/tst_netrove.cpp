@@ -418,6 +418,7 @@ private slots:
     void answerStatusGivesCode();
     void refusedConnectionFails();
     void unansweredRequestTimesOutNotBeforeItsLimit();
+    void requestsWaitingForAConnectionStillFailAtTheirLimit();
     void unusableBaseUrlFailsThroughCallback_data();
     void unusableBaseUrlFailsThroughCallback();
     void pendingExchangeIsDroppedSilently_data();
@@ -635,6 +636,22 @@ void TestNetrove::unansweredRequestTimesOutNotBeforeItsLimit() {
     // A correctness bound: the limit is the caller's, so no earlier failure. The slack covers timer rounding.
     QVERIFY2(clock.elapsed() >= timeoutMs - 5, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(calls.last().code, int(ErrorTimeout));
+}
+
+void TestNetrove::requestsWaitingForAConnectionStillFailAtTheirLimit() {
+    // Six unanswered requests hold every connection; the ones behind them must not wait for a free one
+    // without end: the streamer's limit counts from the call.
+    constexpr int timeoutMs = 300;
+    std::unique_ptr<HttpRequester> requester(newRequester());
+    CallRecorder calls;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < 10; ++i)
+        requester->request(7, "/hang", {}, calls.callback(), 1, timeoutMs);
+    QTRY_COMPARE(calls.count(), 10);
+    for (int i = 0; i < 10; ++i)
+        QCOMPARE(calls.at(i).code, int(ErrorTimeout));
+    QVERIFY2(clock.elapsed() >= timeoutMs - 5, qPrintable(QString::number(clock.elapsed())));
 }
 
 void TestNetrove::unusableBaseUrlFailsThroughCallback_data() {
