@@ -1,14 +1,21 @@
 #include "httpdownloaderimpl.h"
 
+#include "answerdecoder.h"
 #include "netrovedelivery.h"
 #include "netroveerror.h"
 #include "netrovelog.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSaveFile>
+#include <QPointer>
+#include <QTemporaryFile>
 #include <QTimer>
+
+#include <cerrno>
+#include <cstdio>
 
 namespace Zentrin {
 namespace Netrove {
@@ -16,11 +23,18 @@ namespace Netrove {
 namespace {
 
 constexpr int defaultTimeoutMs = 30000;
+// What Qt may hold of a body that we have not read yet.
+constexpr qint64 readBufferBytes = 64 * 1024;
 
 bool isFetchable(const QUrl& url) {
     const QString scheme = url.scheme();
     return url.isValid() && !url.host().isEmpty() &&
            (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
+QString hostOf(const QUrl& url) {
+    const int port = url.port(url.scheme() == QLatin1String("https") ? 443 : 80);
+    return url.scheme() + QLatin1String("://") + url.host() + QLatin1Char(':') + QString::number(port);
 }
 
 // Enough to tell downloads apart in the log, without a query or user info that might hold a secret.
@@ -39,6 +53,11 @@ bool isRedirect(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+bool isUnencoded(QNetworkReply* reply) {
+    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+    return encoding.isEmpty() || encoding == "identity";
+}
+
 } // namespace
 
 HttpDownloaderImpl::HttpDownloaderImpl(QObject* parent)
@@ -53,19 +72,34 @@ void HttpDownloaderImpl::abortAll() {
     for (auto& entry : transfers) {
         dropReply(entry.second, this);
         delete entry.second.timer;
-        // The QSaveFile's destructor removes its temporary file; the earlier file stays.
+        // The temporary file goes with its object; the earlier file stays.
     }
     transfers.clear();
+    transferOf.clear();
+    hosts.clear();
+    // Deliveries already queued find nobody.
+    callers.clear();
 }
 
 void HttpDownloaderImpl::download(const QString& url, const QString& localPath, HttpCallback callback,
                                   int /*retries*/, int timeoutMs, int /*flags*/) {
+    // The module asks for every picture of a list inside one reply handler, often the same one many
+    // times over: joining a transfer is a lookup and nothing more.
+    const quint64 callerId = nextId++;
+    callers[callerId].callback = std::move(callback);
+    QString key = url + QChar(0) + localPath;
+    const auto joined = transferOf.constFind(key);
+    if (joined != transferOf.cend()) {
+        transfers.at(joined.value()).callers.push_back(callerId);
+        return;
+    }
+
     const quint64 id = nextId++;
     Transfer& transfer = transfers[id];
-    transfer.callback = std::move(callback);
+    transfer.callers.push_back(callerId);
     transfer.url = QUrl(url, QUrl::StrictMode);
     transfer.localPath = localPath;
-
+    transfer.timeoutMs = timeoutMs > 0 ? timeoutMs : defaultTimeoutMs;
     // file:, qrc:, data: and the like would read local or embedded data into the cache: refused before any
     // file is touched.
     if (!isFetchable(transfer.url)) {
@@ -76,13 +110,38 @@ void HttpDownloaderImpl::download(const QString& url, const QString& localPath, 
         end(id, ErrorLocalFile, QStringLiteral("no local path"));
         return;
     }
+    transfer.key = key;
+    transferOf.insert(std::move(key), id);
+    transfer.host = hostOf(transfer.url);
+    hosts[transfer.host].waiting.push_back(id);
+    startWaiting(transfer.host);
+}
 
+void HttpDownloaderImpl::startWaiting(const QString& host) {
+    const auto it = hosts.find(host);
+    if (it == hosts.end())
+        return;
+    HostQueue& queue = it.value();
+    // start() never ends a transfer by itself, so the queue stays as it is while this runs.
+    while (queue.running < connectionsPerHost && !queue.waiting.empty()) {
+        const quint64 id = queue.waiting.front();
+        queue.waiting.pop_front();
+        ++queue.running;
+        start(id);
+    }
+    if (queue.running == 0 && queue.waiting.empty())
+        hosts.erase(it);
+}
+
+void HttpDownloaderImpl::start(quint64 id) {
+    Transfer& transfer = transfers.at(id);
+    transfer.started = true;
     transfer.timer = new QTimer(this);
     transfer.timer->setSingleShot(true);
     transfer.timer->setTimerType(Qt::PreciseTimer);
     connect(transfer.timer, &QTimer::timeout, this,
             [this, id] { end(id, ErrorTimeout, QStringLiteral("no complete answer in time")); });
-    transfer.timer->start(timeoutMs > 0 ? timeoutMs : defaultTimeoutMs);
+    transfer.timer->start(transfer.timeoutMs);
     get(id);
 }
 
@@ -91,8 +150,14 @@ void HttpDownloaderImpl::get(quint64 id) {
     QNetworkRequest request(transfer.url);
     // Redirects are followed here, so that every target's scheme is checked first.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // Pictures are compressed already. Asking for them as they are also keeps Qt from inflating an encoded
+    // answer on its own thread, far ahead of the size cap; one that comes encoded all the same is inflated
+    // here, under the cap.
+    request.setRawHeader("Accept-Encoding", "identity");
     transfer.received = 0;
+    transfer.decoder.reset();
     transfer.reply = manager->get(request);
+    transfer.reply->setReadBufferSize(readBufferBytes);
     connect(transfer.reply, &QNetworkReply::metaDataChanged, this, [this, id] { sltMetaDataChanged(id); });
     connect(transfer.reply, &QNetworkReply::readyRead, this, [this, id] { sltReadyRead(id); });
     connect(transfer.reply, &QNetworkReply::finished, this, [this, id] { sltReplyFinished(id); });
@@ -102,8 +167,10 @@ void HttpDownloaderImpl::sltMetaDataChanged(quint64 id) {
     const auto it = transfers.find(id);
     if (it == transfers.end() || !it->second.reply)
         return;
-    const QVariant length = it->second.reply->header(QNetworkRequest::ContentLengthHeader);
-    if (length.isValid() && length.toLongLong() > maxBodyBytes)
+    QNetworkReply* reply = it->second.reply;
+    // Of an encoded body the length tells what travels, not what it decodes to.
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (isUnencoded(reply) && length.isValid() && length.toLongLong() > maxBodyBytes)
         end(id, ErrorTooLarge, QStringLiteral("body over the size cap"));
 }
 
@@ -118,26 +185,76 @@ bool HttpDownloaderImpl::storeAvailable(quint64 id) {
     if (it == transfers.end() || !it->second.reply)
         return false;
     Transfer& transfer = it->second;
-    const QByteArray chunk = transfer.reply->readAll();
+    QNetworkReply* reply = transfer.reply;
+    const QByteArray chunk = reply->readAll();
     transfer.received += chunk.size();
+    // Counted as it travels too, so that an error page or a redirect's body cannot grow without end.
     if (transfer.received > maxBodyBytes) {
         end(id, ErrorTooLarge, QStringLiteral("body over the size cap"));
         return false;
     }
-    const int status = statusOf(transfer.reply);
+    const int status = statusOf(reply);
     if (status < 200 || status >= 300)
         return true;
-    if (!transfer.file) {
-        transfer.file = std::make_unique<QSaveFile>(transfer.localPath);
-        if (!transfer.file->open(QIODevice::WriteOnly)) {
-            end(id, ErrorLocalFile, transfer.file->errorString());
+    if (!transfer.decoder) {
+        transfer.decoder = std::make_unique<AnswerDecoder>(maxBodyBytes);
+        if (!transfer.decoder->setEncoding(reply->rawHeader("Content-Encoding"))) {
+            end(id, ErrorNetwork, QStringLiteral("body in an encoding that cannot be read"));
             return false;
         }
     }
-    if (transfer.file->write(chunk) != chunk.size()) {
+    QByteArray decoded;
+    switch (transfer.decoder->feed(chunk, decoded)) {
+    case AnswerDecoder::Status::TooLarge:
+        end(id, ErrorTooLarge, QStringLiteral("body over the size cap"));
+        return false;
+    case AnswerDecoder::Status::Corrupt:
+        end(id, ErrorNetwork, QStringLiteral("body that cannot be decoded"));
+        return false;
+    case AnswerDecoder::Status::Ok:
+        break;
+    }
+    if (!openFile(id))
+        return false;
+    if (transfer.file->write(decoded) != decoded.size()) {
         end(id, ErrorLocalFile, transfer.file->errorString());
         return false;
     }
+    return true;
+}
+
+// The new file is made beside the path under a name of its own (created exclusively, so nothing planted
+// there is followed) and takes the path's place only when whole.
+bool HttpDownloaderImpl::openFile(quint64 id) {
+    Transfer& transfer = transfers.at(id);
+    if (transfer.file)
+        return true;
+    const QFileInfo target(transfer.localPath);
+    transfer.file = std::make_unique<QTemporaryFile>(target.path() + QLatin1String("/.") + target.fileName() +
+                                                     QLatin1String(".XXXXXX"));
+    if (!transfer.file->open()) {
+        end(id, ErrorLocalFile, transfer.file->errorString());
+        return false;
+    }
+    return true;
+}
+
+bool HttpDownloaderImpl::putInPlace(Transfer& transfer, QString* error) {
+    if (!transfer.file->flush()) {
+        *error = transfer.file->errorString();
+        return false;
+    }
+    const QString written = transfer.file->fileName();
+    transfer.file->close();
+    // rename(2) replaces whatever has the name, a link included, and never follows it. QFile::rename would
+    // refuse an existing name, and QSaveFile writes through a link to its target.
+    if (std::rename(QFile::encodeName(written).constData(),
+                    QFile::encodeName(transfer.localPath).constData()) != 0) {
+        *error = qt_error_string(errno);
+        return false; // the temporary file goes with its object
+    }
+    transfer.file->setAutoRemove(false);
+    transfer.file.reset();
     return true;
 }
 
@@ -183,19 +300,24 @@ void HttpDownloaderImpl::sltReplyFinished(quint64 id) {
     }
     if (!storeAvailable(id))
         return;
-    // An empty body never opened the file; it is still the answer, and replaces the earlier file.
-    if (!transfer.file) {
-        transfer.file = std::make_unique<QSaveFile>(transfer.localPath);
-        if (!transfer.file->open(QIODevice::WriteOnly)) {
-            end(id, ErrorLocalFile, transfer.file->errorString());
-            return;
-        }
-    }
-    if (!transfer.file->commit()) {
-        end(id, ErrorLocalFile, transfer.file->errorString());
+    // Qt counts a body cut short as whole when it is encoded: checked here on the bytes as they travelled.
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid() && length.toLongLong() != transfer.received) {
+        end(id, ErrorNetwork, QStringLiteral("body shorter than its Content-Length"));
         return;
     }
-    transfer.file.reset();
+    if (transfer.decoder && !transfer.decoder->isComplete()) {
+        end(id, ErrorNetwork, QStringLiteral("encoded body cut short"));
+        return;
+    }
+    // An empty body never opened the file; it is still the answer, and replaces the earlier file.
+    if (!openFile(id))
+        return;
+    QString failure;
+    if (!putInPlace(transfer, &failure)) {
+        end(id, ErrorLocalFile, failure);
+        return;
+    }
     end(id, 0, transfer.localPath);
 }
 
@@ -211,33 +333,55 @@ void HttpDownloaderImpl::dropReply(Transfer& transfer, QObject* receiver) {
 
 void HttpDownloaderImpl::end(quint64 id, int code, const QString& data) {
     const auto it = transfers.find(id);
-    if (it == transfers.end() || it->second.ended)
+    if (it == transfers.end())
         return;
     Transfer& transfer = it->second;
     dropReply(transfer, this);
     if (transfer.timer) {
+        // Possibly inside its own timeout signal.
         transfer.timer->stop();
         transfer.timer->deleteLater();
         transfer.timer = nullptr;
     }
-    if (transfer.file) {
-        // Not committed: the temporary file goes, the earlier file at the path stays.
-        transfer.file->cancelWriting();
-        transfer.file.reset();
+    // Not put in place: the temporary file goes, the earlier file at the path stays.
+    transfer.file.reset();
+    const std::vector<quint64> ended = std::move(transfer.callers);
+    // One record per failed transfer, however many callers shared it. URL without query, code, and for a
+    // local failure the system's reason: never an answer's bytes.
+    if (code != 0) {
+        QString text = QStringLiteral("download failed: %1, code %2").arg(logUrl(transfer.url)).arg(code);
+        if (code == ErrorLocalFile)
+            text += QStringLiteral(" (%1: %2)").arg(transfer.localPath.left(300), data.left(200));
+        if (ended.size() > 1)
+            text += QStringLiteral(", for %1 callers").arg(ended.size());
+        netroveLog(__FILE__, __LINE__, kx::LoglevelWarning, text);
     }
-    if (code != 0)
-        netroveLog(__FILE__, __LINE__, kx::LoglevelWarning,
-                   QStringLiteral("download failed: %1, code %2").arg(logUrl(transfer.url)).arg(code));
-    transfer.ended = true;
-    transfer.code = code;
-    transfer.data = data;
-    // As in the requester: from the event loop, so that the callback may delete this downloader.
+    for (const quint64 callerId : ended) {
+        Caller& caller = callers.at(callerId);
+        caller.code = code;
+        caller.data = data;
+    }
+    if (!transfer.key.isEmpty())
+        transferOf.remove(transfer.key);
+    const QString host = transfer.started ? transfer.host : QString();
+    transfers.erase(it);
+    // As in the requester: from the event loop, so that a callback may delete this downloader.
     QMetaObject::invokeMethod(
-        this, [this, id] { deliver(id); }, Qt::QueuedConnection);
+        this, [this, ended] { deliver(ended); }, Qt::QueuedConnection);
+    if (!host.isEmpty()) {
+        --hosts[host].running;
+        startWaiting(host);
+    }
 }
 
-void HttpDownloaderImpl::deliver(quint64 id) {
-    deliverEnded(transfers, id);
+void HttpDownloaderImpl::deliver(const std::vector<quint64>& ids) {
+    // A callback may delete this downloader or abort everything; the callers after it are then gone.
+    const QPointer<HttpDownloaderImpl> alive(this);
+    for (const quint64 id : ids) {
+        if (!alive)
+            return;
+        deliverEnded(callers, id);
+    }
 }
 
 } // namespace Netrove

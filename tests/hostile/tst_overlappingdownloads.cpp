@@ -9,8 +9,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 using namespace Zentrin::Netrove;
 
@@ -34,6 +37,52 @@ std::string pngBytes(const QImage& image) {
     return bytes.toStdString();
 }
 
+// A payer's picture as the long-list server sends it: its own bytes, about as large as a real avatar.
+std::string pictureOf(int payer) {
+    std::string bytes = "picture of payer " + std::to_string(payer) + "\n";
+    bytes.reserve(20000);
+    for (int i = 0; bytes.size() < 20000; ++i)
+        bytes += char((payer * 31 + i * 7) % 256);
+    return bytes;
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// Counts the calls of the callbacks it hands out; the counts outlive the downloader, so that a call after
+// its deletion is seen rather than crashing.
+struct Deliveries {
+    std::shared_ptr<std::vector<int>> calls;
+    std::shared_ptr<std::vector<int>> codes;
+
+    explicit Deliveries(int callers)
+        : calls(std::make_shared<std::vector<int>>(size_t(callers), 0))
+        , codes(std::make_shared<std::vector<int>>(size_t(callers), -100)) {}
+
+    HttpCallback callback(int caller, std::function<void()> then = {}) const {
+        auto c = calls;
+        auto k = codes;
+        return [c, k, caller, then](int code, QString, int) {
+            ++c->at(size_t(caller));
+            k->at(size_t(caller)) = code;
+            if (then)
+                then();
+        };
+    }
+    int total() const {
+        int sum = 0;
+        for (int n : *calls)
+            sum += n;
+        return sum;
+    }
+};
+
+HttpDownloader* newDownloader() {
+    return static_cast<HttpDownloader*>(GetDllInstance()->createObject(2));
+}
+
 } // namespace
 
 class tst_OverlappingDownloads : public QObject {
@@ -43,6 +92,10 @@ private slots:
     void initTestCase();
     void samePayersPictureFinishingInEitherOrderLeavesAWholePicture_data();
     void samePayersPictureFinishingInEitherOrderLeavesAWholePicture();
+    void everyPictureOfALongListArrivesOnce();
+    void queuedDownloadsTimeLimitCountsFromTheirStart();
+    void sharedTransferDeliversToEachCallerOnce_data();
+    void sharedTransferDeliversToEachCallerOnce();
 };
 
 void tst_OverlappingDownloads::initTestCase() {
@@ -116,6 +169,145 @@ void tst_OverlappingDownloads::samePayersPictureFinishingInEitherOrderLeavesAWho
     QCOMPARE(stored.convertToFormat(QImage::Format_ARGB32), expected);
     // No half-written temporary file is left beside it.
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("815.png")});
+}
+
+void tst_OverlappingDownloads::everyPictureOfALongListArrivesOnce() {
+    constexpr int payers = 1000;
+    constexpr int entries = 10000;
+    // Each picture takes a CDN's few milliseconds; one after another behind six connections, 10 000 of
+    // them would take far longer than one download's limit.
+    LoopbackServer server([](httplib::Server& http, LoopbackServer& self) {
+        http.Get(R"(/avatars/(\d+)\.png)", [&self](const httplib::Request& req, httplib::Response& res) {
+            self.arrive(req.path);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            res.set_content(pictureOf(std::stoi(req.matches[1])), "image/png");
+        });
+    });
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    std::unique_ptr<HttpDownloader> downloader(newDownloader());
+    Deliveries deliveries(entries);
+    // A 10 000-entry list as the module hands it over: every payer about ten times, spread over the list,
+    // all asked for inside one reply handler with the module's limit.
+    for (int i = 0; i < entries; ++i) {
+        const int payer = i % payers;
+        downloader->download(server.url(QStringLiteral("/avatars/%1.png").arg(payer)),
+                             dir.filePath(QStringLiteral("%1.png").arg(payer)), deliveries.callback(i), 1,
+                             6000, 0);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(deliveries.total(), entries, 120000);
+    for (int i = 0; i < entries; ++i) {
+        QCOMPARE(deliveries.calls->at(size_t(i)), 1);
+        QCOMPARE(deliveries.codes->at(size_t(i)), 0);
+    }
+    for (int payer = 0; payer < payers; ++payer) {
+        QCOMPARE(server.arrivalsAt("/avatars/" + std::to_string(payer) + ".png"), 1);
+        QVERIFY(readFile(dir.filePath(QStringLiteral("%1.png").arg(payer))) ==
+                QByteArray::fromStdString(pictureOf(payer)));
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), payers);
+}
+
+void tst_OverlappingDownloads::queuedDownloadsTimeLimitCountsFromTheirStart() {
+    // Six slow pictures fill the host's connections; the seventh waits for one, and its short limit is
+    // for its own transfer, not for the wait.
+    LoopbackServer server([](httplib::Server& http, LoopbackServer& self) {
+        http.Get(R"(/slow/\d+\.png)", [&self](const httplib::Request& req, httplib::Response& res) {
+            self.arrive("slow");
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+            res.set_content(req.path, "image/png");
+        });
+        http.Get("/fast.png", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("fast", "image/png");
+        });
+    });
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    std::unique_ptr<HttpDownloader> downloader(newDownloader());
+    Deliveries deliveries(7);
+    for (int i = 0; i < 6; ++i)
+        downloader->download(server.url(QStringLiteral("/slow/%1.png").arg(i)),
+                             dir.filePath(QStringLiteral("%1.png").arg(i)), deliveries.callback(i), 1, 6000,
+                             0);
+    downloader->download(server.url(QStringLiteral("/fast.png")), dir.filePath(QStringLiteral("fast.png")),
+                         deliveries.callback(6), 1, 300, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(deliveries.total(), 7, 20000);
+    QCOMPARE(*deliveries.codes, std::vector<int>(7, 0));
+    QCOMPARE(readFile(dir.filePath(QStringLiteral("fast.png"))), QByteArray("fast"));
+}
+
+void tst_OverlappingDownloads::sharedTransferDeliversToEachCallerOnce_data() {
+    QTest::addColumn<QString>("ending");
+
+    // Three refreshes ask for one payer's picture while it travels (the third once the server has the
+    // request): each caller is called once, unless its downloader is gone first.
+    QTest::addRow("all three called") << "answered";
+    QTest::addRow("first callback deletes the downloader") << "deleted by a callback";
+    QTest::addRow("downloader deleted in flight") << "deleted in flight";
+}
+
+void tst_OverlappingDownloads::sharedTransferDeliversToEachCallerOnce() {
+    QFETCH(QString, ending);
+    const std::string picture = pictureOf(815);
+    LoopbackServer server([&picture](httplib::Server& http, LoopbackServer& self) {
+        http.Get("/avatars/815.png", [&self, &picture](const httplib::Request&, httplib::Response& res) {
+            self.arrive("picture");
+            self.waitForGate("picture");
+            res.set_content(picture, "image/png");
+        });
+        http.Get("/marker.png", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("marker", "image/png");
+        });
+    });
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("815.png"));
+    const QString url = server.url(QStringLiteral("/avatars/815.png"));
+    auto* downloader = newDownloader();
+    Deliveries deliveries(3);
+    const bool deleteInCallback = ending == QLatin1String("deleted by a callback");
+    downloader->download(url, path,
+                         deliveries.callback(0,
+                                             [&downloader, deleteInCallback] {
+                                                 if (deleteInCallback) {
+                                                     delete downloader;
+                                                     downloader = nullptr;
+                                                 }
+                                             }),
+                         1, 6000, 0);
+    downloader->download(url, path, deliveries.callback(1), 1, 6000, 0);
+    QTRY_COMPARE(server.arrivalsAt("picture"), 1);
+    downloader->download(url, path, deliveries.callback(2), 1, 6000, 0);
+    if (ending == QLatin1String("deleted in flight")) {
+        delete downloader;
+        downloader = nullptr;
+    }
+    server.openGate("picture");
+
+    if (ending == QLatin1String("answered")) {
+        QTRY_COMPARE(deliveries.total(), 3);
+    } else if (deleteInCallback) {
+        QTRY_COMPARE(deliveries.total(), 1);
+    }
+    // A download of its own marks a point after which any late delivery would have come.
+    std::unique_ptr<HttpDownloader> other(newDownloader());
+    Deliveries marker(1);
+    other->download(server.url(QStringLiteral("/marker.png")), dir.filePath(QStringLiteral("marker.png")),
+                    marker.callback(0), 1, 6000, 0);
+    QTRY_COMPARE(marker.total(), 1);
+
+    QCOMPARE(server.arrivalsAt("picture"), 1);
+    if (ending == QLatin1String("answered")) {
+        QCOMPARE(*deliveries.calls, std::vector<int>(3, 1));
+        QCOMPARE(*deliveries.codes, std::vector<int>(3, 0));
+        QVERIFY(readFile(path) == QByteArray::fromStdString(picture));
+    } else if (deleteInCallback) {
+        QCOMPARE(*deliveries.calls, (std::vector<int>{1, 0, 0}));
+    } else {
+        QCOMPARE(*deliveries.calls, std::vector<int>(3, 0));
+        QVERIFY(!QFile::exists(path));
+    }
+    delete downloader;
 }
 
 QTEST_MAIN(tst_OverlappingDownloads)

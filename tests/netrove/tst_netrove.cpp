@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include <httplib.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -30,6 +31,8 @@ namespace {
 const QString token = QStringLiteral("tok-5e3c1a9f-never-logged");
 const QString utf8Answer = QStringLiteral("{\"code\":0,\"message\":\"您已开启付费留言 ✓\"}");
 constexpr size_t capBytes = 8 * 1024 * 1024;
+// Past this much answer text a log record would be a copy of the answer.
+constexpr size_t maxLoggedText = 64 * 1024;
 // The library follows this many redirects and fails on the next one.
 constexpr int maxRedirects = 5;
 
@@ -66,6 +69,49 @@ void writeFile(const QString& path, const QByteArray& content) {
     QCOMPARE(file.write(content), content.size());
 }
 
+// A compressed answer made while it is sent: `decodedBytes` copies of one byte, gzip or zlib framed, one
+// MiB of input per piece, so that the server compresses only as much as the client takes.
+class CompressedRun {
+public:
+    CompressedRun(qint64 decodedBytes, bool gzip, char byte)
+        : left(decodedBytes)
+        , input(1024 * 1024, byte) {
+        deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, gzip ? 31 : 15, 9, Z_DEFAULT_STRATEGY);
+    }
+    ~CompressedRun() { deflateEnd(&stream); }
+    CompressedRun(const CompressedRun&) = delete;
+    CompressedRun& operator=(const CompressedRun&) = delete;
+
+    // The next piece of the stream; empty once it is all out. Runs of one byte compress so well that
+    // deflate may hold back its output for several MiB of input.
+    std::string next() {
+        std::string out;
+        while (out.empty() && !finished) {
+            const qint64 take = std::min<qint64>(left, qint64(input.size()));
+            left -= take;
+            stream.next_in = reinterpret_cast<Bytef*>(&input[0]);
+            stream.avail_in = uInt(take);
+            const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+            char buffer[16384];
+            int result = Z_OK;
+            do {
+                stream.next_out = reinterpret_cast<Bytef*>(buffer);
+                stream.avail_out = sizeof buffer;
+                result = deflate(&stream, flush);
+                out.append(buffer, sizeof buffer - stream.avail_out);
+            } while (stream.avail_out == 0 || (flush == Z_FINISH && result != Z_STREAM_END));
+            finished = flush == Z_FINISH;
+        }
+        return out;
+    }
+
+private:
+    z_stream stream{};
+    qint64 left = 0;
+    std::string input;
+    bool finished = false;
+};
+
 } // namespace
 
 // A real HTTP server on 127.0.0.1, listening in a thread of its own. Handlers record what they saw; those
@@ -78,6 +124,7 @@ public:
         std::string body;
         std::string authorization;
         std::string contentType;
+        std::string acceptEncoding;
     };
 
     LoopbackServer() {
@@ -152,6 +199,64 @@ public:
                                                  return sink.write(part.data(), part.size());
                                              });
         });
+        // Answers that inflate far past the size cap, and one that fits it exactly once decoded.
+        const auto compressed = [this](const char* encoding, qint64 decodedBytes, char byte) {
+            return [this, encoding, decodedBytes, byte](const httplib::Request& req, httplib::Response& res) {
+                record(req);
+                auto run =
+                    std::make_shared<CompressedRun>(decodedBytes, qstrcmp(encoding, "gzip") == 0, byte);
+                res.set_header("Content-Encoding", encoding);
+                res.set_chunked_content_provider("application/octet-stream",
+                                                 [this, run](size_t, httplib::DataSink& sink) {
+                                                     const std::string piece = run->next();
+                                                     if (piece.empty()) {
+                                                         sink.done();
+                                                         return true;
+                                                     }
+                                                     if (!sink.write(piece.data(), piece.size())) {
+                                                         abandoned = true;
+                                                         return false;
+                                                     }
+                                                     return true;
+                                                 });
+            };
+        };
+        server.Post("/gzip-bomb", compressed("gzip", 200ll * 1024 * 1024, '\0'));
+        server.Post("/deflate-bomb", compressed("deflate", 200ll * 1024 * 1024, '\0'));
+        server.Post("/gzip-cap", compressed("gzip", qint64(capBytes), 'c'));
+        server.Get("/picture-bomb", compressed("gzip", 2048ll * 1024 * 1024, '\0'));
+        server.Post("/big-answer", [](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("application/json", [](size_t offset, httplib::DataSink& sink) {
+                if (offset >= capBytes + 1024 * 1024) {
+                    sink.done();
+                    return true;
+                }
+                const std::string part(65536, 'b');
+                return sink.write(part.data(), part.size());
+            });
+        });
+        // Announces more than it sends, then drops the connection.
+        server.Post("/cut", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(100000, "application/json", [](size_t, size_t, httplib::DataSink& sink) {
+                const std::string part(40000, 'p');
+                sink.write(part.data(), part.size());
+                return false;
+            });
+        });
+        // The same, with a compressed body: the length counts what travels, not what it inflates to.
+        server.Post("/cut-gzip", [](const httplib::Request&, httplib::Response& res) {
+            CompressedRun run(4 * 1024 * 1024, true, 'z');
+            std::string whole;
+            for (std::string piece = run.next(); !piece.empty(); piece = run.next())
+                whole += piece;
+            const std::string half = whole.substr(0, whole.size() / 2);
+            res.set_header("Content-Encoding", "gzip");
+            res.set_content_provider(whole.size(), "application/json",
+                                     [half](size_t, size_t, httplib::DataSink& sink) {
+                                         sink.write(half.data(), half.size());
+                                         return false;
+                                     });
+        });
         server.Get("/redirect-http", [this](const httplib::Request&, httplib::Response& res) {
             res.status = 302;
             res.set_header("Location", url("/file").toStdString());
@@ -203,12 +308,14 @@ public:
     int port = 0;
     std::atomic<int> hanging{0};
     std::atomic<bool> firstHalfSent{false};
+    // A compressed answer whose client went away before it was all sent.
+    std::atomic<bool> abandoned{false};
 
 private:
     void record(const httplib::Request& req) {
         std::lock_guard<std::mutex> lock(mutex);
         requests.push_back({req.method, req.path, req.body, req.get_header_value("Authorization"),
-                            req.get_header_value("Content-Type")});
+                            req.get_header_value("Content-Type"), req.get_header_value("Accept-Encoding")});
     }
 
     void waitForGate() {
@@ -249,6 +356,48 @@ private:
     std::shared_ptr<std::vector<Call>> calls = std::make_shared<std::vector<Call>>();
 };
 
+// Collects the log records written while it is installed, from whatever thread writes them.
+class LogRecorder {
+public:
+    struct Record {
+        int level = 0;
+        std::string text;
+        std::string file;
+        std::string function;
+    };
+
+    LogRecorder() {
+        auto store = records;
+        auto lock = mutex;
+        kx::setLogSink(
+            [store, lock](const char* file, int, int level, const char* function, const std::string& text) {
+                std::lock_guard<std::mutex> guard(*lock);
+                store->push_back({level, text, file ? file : "", function ? function : ""});
+            });
+    }
+    ~LogRecorder() { kx::setLogSink({}); }
+    LogRecorder(const LogRecorder&) = delete;
+    LogRecorder& operator=(const LogRecorder&) = delete;
+
+    std::vector<Record> all() const {
+        std::lock_guard<std::mutex> guard(*mutex);
+        return *records;
+    }
+    // The library's own records: those written from its sources.
+    std::vector<Record> fromLibrary() const {
+        std::vector<Record> own;
+        for (const Record& record : all()) {
+            if (record.file.find("netrove") != std::string::npos)
+                own.push_back(record);
+        }
+        return own;
+    }
+
+private:
+    std::shared_ptr<std::vector<Record>> records = std::make_shared<std::vector<Record>>();
+    std::shared_ptr<std::mutex> mutex = std::make_shared<std::mutex>();
+};
+
 class TestNetrove : public QObject {
     Q_OBJECT
 
@@ -269,12 +418,16 @@ private slots:
     void answerStatusGivesCode();
     void refusedConnectionFails();
     void unansweredRequestTimesOutNotBeforeItsLimit();
+    void requestsWaitingForAConnectionStillFailAtTheirLimit();
     void unusableBaseUrlFailsThroughCallback_data();
     void unusableBaseUrlFailsThroughCallback();
     void pendingExchangeIsDroppedSilently_data();
     void pendingExchangeIsDroppedSilently();
     void callbackMayDeleteItsRequester();
     void tokenNeverReachesALogRecord();
+    void answerPastTheCapOrCutShortFailsTheRequest_data();
+    void answerPastTheCapOrCutShortFailsTheRequest();
+    void compressedAnswerUpToTheCapArrivesWhole();
 
     void downloadWritesWholeBody_data();
     void downloadWritesWholeBody();
@@ -283,6 +436,14 @@ private slots:
     void failedDownloadKeepsEarlierFile();
     void unfetchableUrlIsRefusedWithoutTouchingFile_data();
     void unfetchableUrlIsRefusedWithoutTouchingFile();
+    void plantedLinkIsReplacedAndItsTargetUntouched_data();
+    void plantedLinkIsReplacedAndItsTargetUntouched();
+    void picturesAreAskedForUnencoded();
+
+    void logRecordsNameTheirSourceFromTheTreeRoot_data();
+    void logRecordsNameTheirSourceFromTheTreeRoot();
+    void everyFailureLeavesOneWarningRecord_data();
+    void everyFailureLeavesOneWarningRecord();
 
 private:
     HttpRequester* newRequester() { return static_cast<HttpRequester*>(GetDllInstance()->createObject(1)); }
@@ -477,6 +638,22 @@ void TestNetrove::unansweredRequestTimesOutNotBeforeItsLimit() {
     QCOMPARE(calls.last().code, int(ErrorTimeout));
 }
 
+void TestNetrove::requestsWaitingForAConnectionStillFailAtTheirLimit() {
+    // Six unanswered requests hold every connection; the ones behind them must not wait for a free one
+    // without end: the streamer's limit counts from the call.
+    constexpr int timeoutMs = 300;
+    std::unique_ptr<HttpRequester> requester(newRequester());
+    CallRecorder calls;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < 10; ++i)
+        requester->request(7, "/hang", {}, calls.callback(), 1, timeoutMs);
+    QTRY_COMPARE(calls.count(), 10);
+    for (int i = 0; i < 10; ++i)
+        QCOMPARE(calls.at(i).code, int(ErrorTimeout));
+    QVERIFY2(clock.elapsed() >= timeoutMs - 5, qPrintable(QString::number(clock.elapsed())));
+}
+
 void TestNetrove::unusableBaseUrlFailsThroughCallback_data() {
     // What a misconfigured host could hand over: nothing, other schemes, no scheme, no host.
     QTest::addColumn<QString>("baseUrl");
@@ -615,6 +792,47 @@ void TestNetrove::tokenNeverReachesALogRecord() {
     QVERIFY(sawFailure);
 }
 
+void TestNetrove::answerPastTheCapOrCutShortFailsTheRequest_data() {
+    // Answers that must not reach the caller: ones that inflate past 8 MiB (the bombs are 204 KB and
+    // 200 KB of gzip and zlib for 200 MB), a plain one past the cap, and one that stops short of its
+    // Content-Length.
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("bomb");
+    QTest::addRow("gzip bomb") << "/gzip-bomb" << int(ErrorAnswerTooLarge) << true;
+    QTest::addRow("deflate bomb") << "/deflate-bomb" << int(ErrorAnswerTooLarge) << true;
+    QTest::addRow("plain answer past the cap") << "/big-answer" << int(ErrorAnswerTooLarge) << false;
+    QTest::addRow("shorter than its Content-Length") << "/cut" << int(ErrorNetwork) << false;
+    QTest::addRow("compressed, shorter than its Content-Length") << "/cut-gzip" << int(ErrorNetwork) << false;
+}
+
+void TestNetrove::answerPastTheCapOrCutShortFailsTheRequest() {
+    QFETCH(QString, path);
+    QFETCH(int, code);
+    QFETCH(bool, bomb);
+    LogRecorder log;
+    std::unique_ptr<HttpRequester> requester(newRequester());
+    CallRecorder calls;
+    requester->request(7, path, {}, calls.callback(), 1, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(calls.count(), 1, 20000);
+    QCOMPARE(calls.last().code, code);
+    // The exchange is over: the server sees its client gone before the bomb was all out.
+    if (bomb)
+        QTRY_VERIFY(server->abandoned.load());
+    for (const LogRecorder::Record& record : log.fromLibrary())
+        QVERIFY2(record.text.size() < maxLoggedText, record.text.substr(0, 200).c_str());
+}
+
+void TestNetrove::compressedAnswerUpToTheCapArrivesWhole() {
+    std::unique_ptr<HttpRequester> requester(newRequester());
+    CallRecorder calls;
+    requester->request(7, "/gzip-cap", {}, calls.callback(), 1, 6000);
+    QTRY_COMPARE_WITH_TIMEOUT(calls.count(), 1, 20000);
+    QCOMPARE(calls.last().code, 0);
+    QCOMPARE(calls.last().data.size(), int(capBytes));
+    QVERIFY(calls.last().data == QString(int(capBytes), QLatin1Char('c')));
+}
+
 void TestNetrove::downloadWritesWholeBody_data() {
     // A plain body, one reached through an http redirect, and the largest body that is still allowed.
     QTest::addColumn<QString>("path");
@@ -670,6 +888,8 @@ void TestNetrove::failedDownloadKeepsEarlierFile_data() {
     QTest::addRow("redirect to file") << "/redirect-file" << 6000 << int(ErrorRefusedUrl);
     QTest::addRow("redirect loop") << "/redirect-loop" << 6000 << int(ErrorTooManyRedirects);
     QTest::addRow("no answer in time") << "/hang" << 300 << int(ErrorTimeout);
+    // 2 MB of gzip that inflate to 2 GB, sent whatever the request asked for.
+    QTest::addRow("gzip bomb") << "/picture-bomb" << 6000 << int(ErrorTooLarge);
 }
 
 void TestNetrove::failedDownloadKeepsEarlierFile() {
@@ -686,6 +906,8 @@ void TestNetrove::failedDownloadKeepsEarlierFile() {
     QCOMPARE(filesInTempDir(), QStringList{"815.png"});
     if (path == "/redirect-loop")
         QCOMPARE(int(server->seen().size()), 1 + maxRedirects);
+    if (path == "/picture-bomb")
+        QTRY_VERIFY(server->abandoned.load());
 }
 
 void TestNetrove::unfetchableUrlIsRefusedWithoutTouchingFile_data() {
@@ -714,6 +936,140 @@ void TestNetrove::unfetchableUrlIsRefusedWithoutTouchingFile() {
     QCOMPARE(calls.at(1).code, int(ErrorRefusedUrl));
     QCOMPARE(readFile(avatarPath()), QByteArray("old picture"));
     QCOMPARE(filesInTempDir(), QStringList{"815.png"});
+}
+
+void TestNetrove::plantedLinkIsReplacedAndItsTargetUntouched_data() {
+    // Another user of a shared temporary folder plants the picture's name as a link: to a file of the
+    // streamer's, or to a name where nothing is yet (which writing through the link would create).
+    QTest::addColumn<bool>("targetExists");
+    QTest::addRow("link to a file of the streamer's") << true;
+    QTest::addRow("link to a missing file") << false;
+}
+
+void TestNetrove::plantedLinkIsReplacedAndItsTargetUntouched() {
+    QFETCH(bool, targetExists);
+    QTemporaryDir streamersDir;
+    QVERIFY(streamersDir.isValid());
+    const QString target = streamersDir.filePath(QStringLiteral("notes.txt"));
+    if (targetExists)
+        writeFile(target, "the streamer's own notes");
+    QVERIFY(QFile::link(target, avatarPath()));
+
+    std::unique_ptr<HttpDownloader> downloader(newDownloader());
+    CallRecorder calls;
+    downloader->download(server->url("/file"), avatarPath(), calls.callback(), 1, 6000, 0);
+    QTRY_COMPARE(calls.count(), 1);
+    QCOMPARE(calls.last().code, 0);
+    const QFileInfo picture(avatarPath());
+    QVERIFY(!picture.isSymLink());
+    QVERIFY(picture.isFile());
+    QVERIFY(readFile(avatarPath()) == fileBody());
+    if (targetExists)
+        QCOMPARE(readFile(target), QByteArray("the streamer's own notes"));
+    else
+        QVERIFY(!QFileInfo::exists(target));
+    QCOMPARE(filesInTempDir(), QStringList{"815.png"});
+}
+
+void TestNetrove::picturesAreAskedForUnencoded() {
+    // Pictures are compressed already; an encoded answer is one that Qt would inflate ahead of any cap.
+    std::unique_ptr<HttpDownloader> downloader(newDownloader());
+    CallRecorder calls;
+    downloader->download(server->url("/file"), avatarPath(), calls.callback(), 1, 6000, 0);
+    QTRY_COMPARE(calls.count(), 1);
+    const auto seen = server->seen();
+    QCOMPARE(int(seen.size()), 1);
+    QCOMPARE(QString::fromStdString(seen[0].acceptEncoding), QStringLiteral("identity"));
+}
+
+void TestNetrove::logRecordsNameTheirSourceFromTheTreeRoot_data() {
+    // Log readers match records by path, which must not depend on where the tree was built.
+    QTest::addColumn<bool>("download");
+    QTest::addColumn<QString>("file");
+    QTest::addRow("request") << false << "platform/netrove/httprequesterimpl.cpp";
+    QTest::addRow("download") << true << "platform/netrove/httpdownloaderimpl.cpp";
+}
+
+void TestNetrove::logRecordsNameTheirSourceFromTheTreeRoot() {
+    QFETCH(bool, download);
+    QFETCH(QString, file);
+    LogRecorder log;
+    std::unique_ptr<HttpRequester> requester(newRequester());
+    std::unique_ptr<HttpDownloader> downloader(newDownloader());
+    CallRecorder calls;
+    if (download)
+        downloader->download(server->url("/status/404"), avatarPath(), calls.callback(), 1, 3000, 0);
+    else
+        requester->request(7, "/status/404", {}, calls.callback(), 1, 3000);
+    QTRY_COMPARE(calls.count(), 1);
+    const auto records = log.fromLibrary();
+    QCOMPARE(int(records.size()), 1);
+    QCOMPARE(QString::fromStdString(records[0].file), file);
+}
+
+void TestNetrove::everyFailureLeavesOneWarningRecord_data() {
+    // One row per way an exchange fails after it was asked for. Downloads of one picture into one file
+    // that are in flight together fail together: one record for the answer, a delivery for every caller.
+    QTest::addColumn<bool>("download");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("localName");
+    QTest::addColumn<int>("callers");
+    QTest::addColumn<int>("timeoutMs");
+    QTest::addColumn<int>("code");
+    QTest::addRow("request refused") << false << "/status/404" << QString() << 1 << 3000 << 404;
+    QTest::addRow("request unanswered") << false << "/hang" << QString() << 1 << 200 << int(ErrorTimeout);
+    QTest::addRow("request answer past the cap")
+        << false << "/big-answer" << QString() << 1 << 3000 << int(ErrorAnswerTooLarge);
+    QTest::addRow("request answer cut short")
+        << false << "/cut" << QString() << 1 << 3000 << int(ErrorNetwork);
+    QTest::addRow("picture refused, three callers") << true << "/status/500"
+                                                    << "815.png" << 3 << 6000 << 500;
+    QTest::addRow("redirect refused") << true << "/redirect-file"
+                                      << "815.png" << 1 << 6000 << int(ErrorRefusedUrl);
+    QTest::addRow("picture past the cap, two callers") << true << "/big-chunked"
+                                                       << "815.png" << 2 << 6000 << int(ErrorTooLarge);
+    QTest::addRow("write into a missing folder") << true << "/file"
+                                                 << "missing/815.png" << 1 << 6000 << int(ErrorLocalFile);
+    QTest::addRow("a folder at the picture's name") << true << "/file"
+                                                    << "folder.png" << 1 << 6000 << int(ErrorLocalFile);
+}
+
+void TestNetrove::everyFailureLeavesOneWarningRecord() {
+    QFETCH(bool, download);
+    QFETCH(QString, path);
+    QFETCH(QString, localName);
+    QFETCH(int, callers);
+    QFETCH(int, timeoutMs);
+    QFETCH(int, code);
+    QVERIFY(QDir(tempDir->path()).mkdir(QStringLiteral("folder.png")));
+    LogRecorder log;
+    std::unique_ptr<HttpRequester> requester(newRequester());
+    std::unique_ptr<HttpDownloader> downloader(newDownloader());
+    CallRecorder calls;
+    for (int i = 0; i < callers; ++i) {
+        if (download)
+            downloader->download(server->url(path), tempDir->filePath(localName), calls.callback(), 1,
+                                 timeoutMs, 0);
+        else
+            requester->request(7, path, {}, calls.callback(), 1, timeoutMs);
+    }
+    QTRY_COMPARE(calls.count(), callers);
+    for (int i = 0; i < callers; ++i)
+        QCOMPARE(calls.at(i).code, code);
+    // Deliveries still queued would show up as extra calls here.
+    CallRecorder marker;
+    requester->request(7, "/echo", {}, marker.callback(), 1, 3000);
+    QTRY_COMPARE(marker.count(), 1);
+    QCOMPARE(calls.count(), callers);
+
+    const auto records = log.fromLibrary();
+    QCOMPARE(int(records.size()), 1);
+    const LogRecorder::Record& record = records[0];
+    QCOMPARE(record.level, int(kx::LoglevelWarning));
+    QVERIFY2(record.text.find(path.toStdString()) != std::string::npos, record.text.c_str());
+    QVERIFY2(record.text.find("code " + std::to_string(code)) != std::string::npos, record.text.c_str());
+    QVERIFY2(record.text.find(token.toStdString()) == std::string::npos, record.text.c_str());
+    QVERIFY(record.text.size() < maxLoggedText);
 }
 
 QTEST_GUILESS_MAIN(TestNetrove)

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <memory>
+
+struct z_stream_s;
+
+namespace Zentrin {
+namespace Netrove {
+
+// Turns an answer's body back into the bytes the server meant while it arrives: as it is, or inflated from
+// gzip or deflate, never past a cap. Qt would inflate on its network thread, as far ahead of our reads as
+// the answer goes; naming the encodings in the request ourselves keeps it from doing so, and this does it
+// instead, a chunk at a time. Not for bodies whose size the caller does not bound.
+class AnswerDecoder {
+public:
+    enum class Status { Ok, TooLarge, Corrupt };
+
+    explicit AnswerDecoder(qint64 maxDecodedBytes);
+    ~AnswerDecoder();
+    AnswerDecoder(const AnswerDecoder&) = delete;
+    AnswerDecoder& operator=(const AnswerDecoder&) = delete;
+
+    // The answer's Content-Encoding header; false for one it cannot undo (anything but none, identity,
+    // gzip, x-gzip and deflate, or a list of several).
+    bool setEncoding(const QByteArray& contentEncoding);
+    // Appends what `chunk` decodes to onto `out`. TooLarge as soon as the decoded bytes would pass the
+    // cap (nothing past it is kept), Corrupt for a stream that cannot be inflated or goes on after its end.
+    Status feed(const QByteArray& chunk, QByteArray& out);
+    // Whether what was fed is a whole answer: a compressed stream must have reached its end.
+    bool isComplete() const;
+    qint64 decodedBytes() const { return decoded; }
+
+private:
+    Status inflateChunk(const QByteArray& chunk, QByteArray& out);
+
+    const qint64 maxDecoded;
+    std::unique_ptr<z_stream_s> stream; // null: the body is not encoded
+    qint64 decoded = 0;
+    bool streamEnded = false;
+};
+
+} // namespace Netrove
+} // namespace Zentrin
