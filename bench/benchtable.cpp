@@ -59,6 +59,8 @@ void BenchTable::print() const {
 }
 
 QString BenchTable::formatNs(double ns) {
+    if (ns >= 1e10)
+        return QStringLiteral("%1 s").arg(ns / 1e9, 0, 'f', 1);
     if (ns >= 1e6)
         return QStringLiteral("%1 ms").arg(ns / 1e6, 0, 'f', 3);
     if (ns >= 1e3)

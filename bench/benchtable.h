@@ -27,7 +27,7 @@ public:
     // Writes the table to standard output.
     void print() const;
 
-    // "1.234 ms" / "56.7 us" / "890 ns", whichever reads best for the value.
+    // "12.3 s" / "1.234 ms" / "56.7 us" / "890 ns", whichever reads best for the value.
     static QString formatNs(double ns);
     static QString formatKiB(qint64 kib);
     static QString formatRatio(double ratio);
