@@ -1,13 +1,16 @@
-// End to end over loopback: from the host's showWindow to the sandbox's rows in the plugin's list (the
+// End to end over loopback: from the host's showWindow to the sandbox's rows shown in the plugin's list (the
 // configuration request, then the list request, then the refill), through the real module, HTTP and log
 // libraries; against the sandbox's own answer time for the same two requests sent raw, one after the other.
+// The first opening of a process (cold: first show, first polish, first rows) is measured in child processes
+// of its own, one opening each; later openings (warm) in this process.
 
 #include "benchtable.h"
-#include "collectingreporter.h"
+#include "cappedchild.h"
 #include "devsession.h"
+#include "fillwatch.h"
 #include "kxlog2.h"
+#include "liveroom.h"
 #include "pluginhost.h"
-#include "residentmemory.h"
 #include "sandboxserver.h"
 #include "screenshotter.h"
 
@@ -23,18 +26,44 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
+#include <QRegularExpression>
 #include <QTimer>
 
-#include <benchmark/benchmark.h>
-
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 
 namespace {
 
-constexpr double addedGoalNs = 10e6;
+constexpr qint64 coldGoalNs = 10000000;
+constexpr qint64 warmGoalNs = 5000000;
 constexpr int waitLimitMs = 10000;
+
+struct Options {
+    int coldRuns = 5;
+    int warmRuns = 20;
+    bool coldChild = false;
+};
+
+Options parse(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        const int value = arg.section(QLatin1Char('='), 1).toInt();
+        if (arg.startsWith(QLatin1String("--cold-runs=")))
+            options.coldRuns = std::max(0, value);
+        else if (arg.startsWith(QLatin1String("--warm-runs=")))
+            options.warmRuns = std::max(0, value);
+        else if (arg == QLatin1String("--cold-child"))
+            options.coldChild = true;
+        else if (arg == QLatin1String("--help")) {
+            std::printf("options: --cold-runs=5 (processes, one first opening each)  --warm-runs=20\n");
+            std::exit(0);
+        }
+    }
+    return options;
+}
 
 // Runs the event loop until the condition holds; false when it did not within the limit.
 bool waitUntil(const std::function<bool()>& condition) {
@@ -51,89 +80,167 @@ bool waitUntil(const std::function<bool()>& condition) {
     return true;
 }
 
-struct Session {
+qint64 medianOf(QList<qint64> values) {
+    if (values.isEmpty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+class Session {
+public:
+    bool start() {
+        hostWindow.resize(900, 640);
+        hostWindow.show();
+        QString error;
+        if (!session.start(DevSession::Options{}, &error) || !session.pluginHost()->init(&hostWindow)) {
+            std::fprintf(stderr, "the development session did not start: %s\n", qPrintable(error));
+            return false;
+        }
+        // The benchmark changes the room between openings; told of a pin, the plugin would fetch the new
+        // list while hidden, and the next opening would find its rows already there.
+        QObject::disconnect(session.server(), &SandboxServer::sglPinned, session.room(), nullptr);
+        QWidget* dialog = hostWindow.findChild<QWidget*>(QStringLiteral("CoinNoteDlg"));
+        list = dialog ? dialog->findChild<QListWidget*>(QStringLiteral("listWidget")) : nullptr;
+        if (!list)
+            std::fprintf(stderr, "the plugin made no list\n");
+        return list;
+    }
+
+    // The sandbox's two answers to the plugin's requests, asked raw: nanoseconds, -1 when one did not come.
+    qint64 rawPair(QNetworkAccessManager& network) {
+        const QString base = session.serverUrl() + QStringLiteral("/quenzo/gappserv/paidMessage/");
+        const QString userId = QString::number(session.userId());
+        const auto post = [&](const QString& method, const QJsonObject& params) {
+            QNetworkRequest request(QUrl(base + method));
+            request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+            return network.post(request, QJsonDocument(params).toJson(QJsonDocument::Compact));
+        };
+        QElapsedTimer clock;
+        clock.start();
+        QNetworkReply* config = post(QStringLiteral("getConfig"), {{"host_id", userId}});
+        bool answered = waitUntil([config] { return config->isFinished(); });
+        config->readAll();
+        config->deleteLater();
+        if (!answered)
+            return -1;
+        QNetworkReply* reply = post(QStringLiteral("getStickyMessage"), {{"room_id", userId.toInt()}});
+        answered = waitUntil([reply] { return reply->isFinished(); });
+        reply->readAll();
+        const qint64 ns = clock.nsecsElapsed();
+        reply->deleteLater();
+        return answered ? ns : -1;
+    }
+
+    // A new first text for the next opening: the first message goes and comes back last with a serial,
+    // so that the rows of the previous opening never pass for the new ones.
+    void rotateRoom(int serial) {
+        SandboxServer* server = session.server();
+        const SandboxMessage first = server->messages().value(0);
+        server->recall(first.msgId);
+        QString text = first.msg;
+        text.remove(QRegularExpression(QStringLiteral("^\\[\\d+\\] ")));
+        server->pin(first.userId, first.userName, QStringLiteral("[%1] ").arg(serial) + text, first.coins);
+    }
+
+    // One opening: showWindow to the rows shown, then (not timed) the avatars downloaded and the window
+    // closed.
+    FillWatch::Result open() {
+        const QList<SandboxMessage> messages = session.server()->messages();
+        // Every opening downloads the pictures again, and they are over before the next one starts.
+        for (const SandboxMessage& message : messages)
+            QFile::remove(Screenshotter::avatarCacheFile(message.userId));
+        PluginHost* host = session.pluginHost();
+        const FillWatch::Result result = FillWatch::run(
+            list, messages.size(), FillWatch::shownText(messages.value(0).msg),
+            [host] { host->showWindow(); }, waitLimitMs);
+        if (result.shown) {
+            waitUntil([&messages] {
+                for (const SandboxMessage& message : messages) {
+                    if (QFile(Screenshotter::avatarCacheFile(message.userId)).size() <= 0)
+                        return false;
+                }
+                return true;
+            });
+        }
+        host->closeWindow();
+        QCoreApplication::processEvents();
+        return result;
+    }
+
+    int rows() const { return session.server()->messages().size(); }
+
+    // The plugin deletes its dialog, a child of the host window, so it goes before the window.
+    void shutdown() { session.shutdown(); }
+
+private:
     QMainWindow hostWindow;
     DevSession session;
     QListWidget* list = nullptr;
 };
 
-bool avatarsDownloaded(const QList<SandboxMessage>& messages) {
-    for (const SandboxMessage& message : messages) {
-        if (QFile(Screenshotter::avatarCacheFile(message.userId)).size() <= 0)
-            return false;
+struct Run {
+    qint64 rawNs = -1;
+    qint64 moduleNs = -1;
+    qint64 stallNs = -1;
+};
+
+struct Summary {
+    QList<qint64> raw;
+    QList<qint64> module;
+    QList<qint64> added;
+    QList<qint64> stall;
+
+    void add(const Run& run) {
+        raw.append(run.rawNs);
+        module.append(run.moduleNs);
+        added.append(run.moduleNs - run.rawNs);
+        stall.append(run.stallNs);
     }
-    return true;
-}
+};
 
-void openToRows(benchmark::State& state, Session* s) {
-    PluginHost* host = s->session.pluginHost();
-    const QList<SandboxMessage> messages = s->session.server()->messages();
-    for (auto _ : state) {
-        // Each opening's avatar downloads are over before the next one starts, so they do not queue up.
-        for (const SandboxMessage& message : messages)
-            QFile::remove(Screenshotter::avatarCacheFile(message.userId));
-        QPointer<QWidget> oldTop = s->list->count() ? s->list->itemWidget(s->list->item(0)) : nullptr;
-        const bool hadRows = !oldTop.isNull();
-
-        QElapsedTimer clock;
-        clock.start();
-        host->showWindow();
-        // New rows: the old top row is gone or no longer the top one (its address cannot be reused while
-        // it lives, and it only goes in a refill).
-        const bool shown = waitUntil([&] {
-            if (s->list->count() != messages.size())
-                return false;
-            QWidget* top = s->list->itemWidget(s->list->item(0));
-            return top && (!hadRows || oldTop.isNull() || top != oldTop.data());
-        });
-        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
-        if (!shown) {
-            state.SkipWithError("the rows did not come");
-            break;
-        }
-        if (!waitUntil([&] { return avatarsDownloaded(messages); })) {
-            state.SkipWithError("the avatars did not come");
-            break;
-        }
-        host->closeWindow();
-        QCoreApplication::processEvents();
+// In a child: the process's first opening.
+int coldChild() {
+    Session s;
+    if (!s.start())
+        return 1;
+    // Process-wide network set-up and the sandbox's first answers are neither side's: one exchange on a
+    // network object of its own goes first. The measured one opens its own connection, as the plugin's
+    // first request does.
+    {
+        QNetworkAccessManager warmUp;
+        s.rawPair(warmUp);
     }
-}
-
-void rawPosts(benchmark::State& state, Session* s) {
     QNetworkAccessManager network;
-    const QString base = s->session.serverUrl() + QStringLiteral("/quenzo/gappserv/paidMessage/");
-    const QString userId = QString::number(s->session.userId());
-    const auto post = [&](const QString& method, const QJsonObject& params) {
-        QNetworkRequest request(QUrl(base + method));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-        return network.post(request, QJsonDocument(params).toJson(QJsonDocument::Compact));
-    };
-    for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
-        QNetworkReply* config = post(QStringLiteral("getConfig"), {{"host_id", userId}});
-        if (!waitUntil([config] { return config->isFinished(); })) {
-            state.SkipWithError("no configuration answer");
-            break;
-        }
-        config->readAll();
-        QNetworkReply* list = post(QStringLiteral("getStickyMessage"), {{"room_id", userId.toInt()}});
-        const bool answered = waitUntil([list] { return list->isFinished(); });
-        list->readAll();
-        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
-        config->deleteLater();
-        list->deleteLater();
-        if (!answered) {
-            state.SkipWithError("no list answer");
-            break;
-        }
+    Run run;
+    run.rawNs = s.rawPair(network);
+    const FillWatch::Result opening = s.open();
+    run.moduleNs = opening.shown ? opening.rowsShownNs : -1;
+    run.stallNs = opening.longestStallNs;
+    std::printf("@cold %lld %lld %lld\n", run.rawNs, run.moduleNs, run.stallNs);
+    std::fflush(stdout);
+    s.shutdown();
+    return run.rawNs > 0 && run.moduleNs > 0 ? 0 : 1;
+}
+
+void addRow(BenchTable& table, const QString& name, const Summary& summary, qint64 goalNs, int rows,
+            const QString& goal) {
+    if (summary.added.isEmpty()) {
+        table.addCells({name, QStringLiteral("0")});
+        return;
     }
+    const qint64 added = medianOf(summary.added);
+    table.addCells({name, QString::number(summary.added.size()), QString::number(rows),
+                    BenchTable::formatNs(medianOf(summary.raw)),
+                    BenchTable::formatNs(medianOf(summary.module)), BenchTable::formatNs(added),
+                    BenchTable::formatNs(medianOf(summary.stall)),
+                    QStringLiteral("%1: %2").arg(goal, BenchTable::verdict(added < goalNs))});
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    const Options options = parse(argc, argv);
     // The module fixes its avatar folder once per process, and the sandbox's sign-in must not be
     // overridden from outside.
     QByteArray tmp = QDir::tempPath().toLocal8Bit() + "/coinnote-bench-XXXXXX";
@@ -149,53 +256,65 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     int exitCode = 0;
-    {
-        Session s;
-        s.hostWindow.resize(900, 640);
-        s.hostWindow.show();
-        QString error;
-        if (!s.session.start(DevSession::Options{}, &error) || !s.session.pluginHost()->init(&s.hostWindow))
-            qFatal("the development session did not start: %s", qPrintable(error));
-        QWidget* dialog = s.hostWindow.findChild<QWidget*>(QStringLiteral("CoinNoteDlg"));
-        s.list = dialog ? dialog->findChild<QListWidget*>(QStringLiteral("listWidget")) : nullptr;
-        if (!s.list)
-            qFatal("the plugin made no list");
-
-        for (const char* name : {"openToRows", "rawPosts"}) {
-            auto* bench = qstrcmp(name, "openToRows") == 0
-                              ? benchmark::RegisterBenchmark(name, openToRows, &s)
-                              : benchmark::RegisterBenchmark(name, rawPosts, &s);
-            bench->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+    if (options.coldChild) {
+        exitCode = coldChild();
+    } else {
+        Summary cold;
+        for (int i = 0; i < options.coldRuns; ++i) {
+            const CappedChild::Outcome outcome =
+                CappedChild::run({QStringLiteral("--cold-child")}, 60000, [&cold](const QStringList& r) {
+                    if (r.value(0) == QLatin1String("cold") && r.value(2).toLongLong() > 0)
+                        cold.add({r.value(1).toLongLong(), r.value(2).toLongLong(), r.value(3).toLongLong()});
+                });
+            if (outcome.stopped || outcome.exitCode != 0)
+                exitCode = 1;
         }
-        benchmark::Initialize(&argc, argv);
-        CollectingReporter reporter;
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-        benchmark::Shutdown();
 
-        const double module = reporter.medianNs("openToRows");
-        const double raw = reporter.medianNs("rawPosts");
-        const int rows = s.session.server()->messages().size();
-        BenchTable table(QStringLiteral("bench_e2e: showWindow to rows over loopback (median of 5 runs)"));
-        if (raw > 0)
-            table.addRow({QStringLiteral("sandbox answers, two raw POSTs"),
-                          QStringLiteral("%1 entries").arg(rows), BenchTable::formatNs(raw),
-                          QStringLiteral("1.00x"), QString()});
-        if (module > 0)
-            table.addRow(
-                {QStringLiteral("showWindow to rows in the list"), QStringLiteral("%1 rows").arg(rows),
-                 BenchTable::formatNs(module),
-                 raw > 0 ? BenchTable::formatRatio(module / raw) + QStringLiteral(" of raw") : QString(),
-                 QString()});
-        if (module > 0 && raw > 0)
-            table.addRow(
-                {QStringLiteral("added by the module"), QString(), BenchTable::formatNs(module - raw),
-                 QString(),
-                 QStringLiteral("under 10 ms: %1")
-                     .arg(module - raw < addedGoalNs ? QStringLiteral("PASS") : QStringLiteral("MISS"))});
+        Summary warm;
+        int rows = 0;
+        {
+            Session s;
+            if (!s.start())
+                qFatal("the development session did not start");
+            rows = s.rows();
+            QNetworkAccessManager network;
+            // This process's own first opening is a cold one; the children count those.
+            s.rawPair(network);
+            s.open();
+            for (int i = 1; i <= options.warmRuns; ++i) {
+                s.rotateRoom(i);
+                Run run;
+                run.rawNs = s.rawPair(network);
+                const FillWatch::Result opening = s.open();
+                if (run.rawNs < 0 || !opening.shown) {
+                    std::fprintf(stderr, "opening %d: %s\n", i,
+                                 run.rawNs < 0 ? "the sandbox did not answer" : "the rows did not come");
+                    exitCode = 1;
+                    break;
+                }
+                run.moduleNs = opening.rowsShownNs;
+                run.stallNs = opening.longestStallNs;
+                warm.add(run);
+            }
+            s.shutdown();
+        }
+
+        BenchTable table(QStringLiteral("bench_e2e: showWindow to rows shown over loopback (medians)"));
+        table.setHeader({QStringLiteral("opening"), QStringLiteral("runs"), QStringLiteral("rows"),
+                         QStringLiteral("sandbox answers (raw)"), QStringLiteral("showWindow to rows shown"),
+                         QStringLiteral("added by the module"), QStringLiteral("longest stall"),
+                         QStringLiteral("goal")});
+        addRow(table, QStringLiteral("first (cold, a process each)"), cold, coldGoalNs, rows,
+               QStringLiteral("added under 10 ms"));
+        addRow(table, QStringLiteral("later (warm)"), warm, warmGoalNs, rows,
+               QStringLiteral("added under 5 ms"));
+        table.addNote(QStringLiteral(
+            "raw: the same two POSTs one after the other, on a network object of their own (cold: a new one, "
+            "after one exchange warmed the process; warm: one kept open). added: median of each run's "
+            "showWindow to rows shown minus its raw answers. Rows shown: the list holds every message and "
+            "its "
+            "first row shows the room's first text, new at every opening."));
         table.print();
-        exitCode = module > 0 && raw > 0 ? 0 : 1;
-        // The plugin deletes its dialog, a child of the host window, so it goes before the window.
-        s.session.shutdown();
     }
     QDir(QString::fromLocal8Bit(tmp)).removeRecursively();
     return exitCode;

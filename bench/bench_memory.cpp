@@ -1,8 +1,11 @@
-// Resident memory after 10 and after 1000 refills of 100 rows in the shown dialog, each refill painted
-// and its old rows deleted: what stays behind per refill is a leak.
+// Resident memory after 10 and after 1000 refills of 100 rows in the shown dialog, each refill run in the
+// event loop until its rows are shown, painted and its old rows deleted: what stays behind per refill is a
+// leak.
 
+#include "benchdata.h"
 #include "benchtable.h"
 #include "coinnotedlg.h"
+#include "fillwatch.h"
 #include "managerfixture.h"
 #include "residentmemory.h"
 
@@ -17,11 +20,17 @@ constexpr int rowsPerRefill = 100;
 constexpr int warmRefills = 10;
 constexpr int totalRefills = 1000;
 constexpr qint64 growthGoalKiB = 2 * 1024;
+constexpr int refillLimitMs = 60000;
 
-void refill(ManagerFixture& fixture, const QList<CoinNoteInfo>& records) {
-    fixture.dialog()->setMessageList(records);
-    QCoreApplication::processEvents();
-    ManagerFixture::dropDeletedRows();
+// Every refill's texts are new (the serial), so its rows are known to be shown when the first one reads its
+// first text.
+void refill(ManagerFixture& fixture, int serial) {
+    const QList<CoinNoteInfo> records = fixture.records(rowsPerRefill, serial);
+    const FillWatch::Result result = FillWatch::run(
+        fixture.list(), records.size(), benchdata::shownTexts(1, serial).value(0),
+        [&] { fixture.dialog()->setMessageList(records); }, refillLimitMs);
+    if (!result.shown)
+        qFatal("refill %d: the rows were never shown", serial);
 }
 
 } // namespace
@@ -34,16 +43,15 @@ int main(int argc, char** argv) {
     fixture.dialog()->show();
     if (!QTest::qWaitForWindowExposed(fixture.dialog()))
         qFatal("the dialog was never exposed");
-    const QList<CoinNoteInfo> records = fixture.records(rowsPerRefill);
 
     for (int i = 0; i < warmRefills; ++i)
-        refill(fixture, records);
+        refill(fixture, i);
     const qint64 warm = trimmedResidentKiB();
 
     QElapsedTimer clock;
     clock.start();
     for (int i = warmRefills; i < totalRefills; ++i)
-        refill(fixture, records);
+        refill(fixture, i);
     const double perRefillNs = double(clock.nsecsElapsed()) / (totalRefills - warmRefills);
     const qint64 after = trimmedResidentKiB();
     const qint64 growth = after - warm;

@@ -2,14 +2,18 @@
 // does, against one repaint of the empty page. Pinned to one core: painting is single-threaded anyway,
 // and the goal is stated for one core.
 
+#include "benchdata.h"
 #include "benchtable.h"
 #include "coinnotedlg.h"
 #include "collectingreporter.h"
+#include "fillwatch.h"
 #include "managerfixture.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QListWidget>
+#include <QStackedWidget>
 #include <QTest>
 
 #include <benchmark/benchmark.h>
@@ -34,16 +38,35 @@ public:
     int count = 0;
 };
 
+// Fills the list in the event loop until the rows are shown, however the dialog spreads the work; every
+// fill gets new texts, so that rows of an earlier one never count.
+void fill(ManagerFixture* fixture) {
+    static int serial = 0;
+    ++serial;
+    const QList<CoinNoteInfo> records = fixture->records(rowCount, serial);
+    if (!FillWatch::run(
+             fixture->list(), rowCount, benchdata::shownTexts(1, serial).value(0),
+             [&] { fixture->dialog()->setMessageList(records); }, 60000)
+             .shown)
+        qFatal("the rows were never shown");
+}
+
 void repaintFullPage(benchmark::State& state, ManagerFixture* fixture) {
-    fixture->dialog()->setMessageList(fixture->records(rowCount));
-    QCoreApplication::processEvents();
-    ManagerFixture::dropDeletedRows();
+    fill(fixture);
     for (auto _ : state)
         fixture->dialog()->repaint();
 }
 
 void repaintEmptyPage(benchmark::State& state, ManagerFixture* fixture) {
     fixture->dialog()->setMessageList({});
+    // The empty page may come a few turns later, and the old rows' deletion with it.
+    const auto* pages = fixture->dialog()->findChild<QStackedWidget*>(QStringLiteral("stackedWidget"));
+    QElapsedTimer limit;
+    limit.start();
+    while (pages->currentIndex() != 0 && limit.elapsed() < 60000)
+        QCoreApplication::processEvents();
+    if (pages->currentIndex() != 0)
+        qFatal("the empty page was never shown");
     QCoreApplication::processEvents();
     ManagerFixture::dropDeletedRows();
     for (auto _ : state)
@@ -70,8 +93,7 @@ int main(int argc, char** argv) {
         qFatal("the dialog was never exposed");
 
     // One repaint up front, counted: the figure is worth nothing if the rows' avatars were not painted.
-    fixture.dialog()->setMessageList(fixture.records(rowCount));
-    QCoreApplication::processEvents();
+    fill(&fixture);
     AvatarPaintCounter counter;
     qApp->installEventFilter(&counter);
     fixture.dialog()->repaint();

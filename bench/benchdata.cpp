@@ -1,5 +1,7 @@
 #include "benchdata.h"
 
+#include "fillwatch.h"
+
 #include <QColor>
 #include <QImage>
 #include <QJsonArray>
@@ -29,26 +31,38 @@ QString messageText(int index) {
     }
 }
 
+QString serialText(int index, int serial) {
+    return serial < 0 ? messageText(index) : QStringLiteral("[%1] ").arg(serial) + messageText(index);
+}
+
 } // namespace
 
-QJsonObject entry(int index) {
+QJsonObject entry(int index, int serial) {
     const int userId = firstUserId + index;
     return QJsonObject{{"msg_id", QStringLiteral("m%1").arg(index)},
                        {"coins", (index * 7919) % 2000000 + 1},
-                       {"msg", messageText(index)},
+                       {"msg", serialText(index, serial)},
                        {"user_id", userId},
                        {"user_img", QStringLiteral("http://127.0.0.1:9/avatars/%1.png").arg(userId)},
                        {"user_name", index % 2 ? QStringLiteral("Viewer %1").arg(index)
                                                : QStringLiteral("星河漫游者%1").arg(index)}};
 }
 
-QString listReplyText(int count) {
+QString listReplyText(int count, int serial) {
     QJsonArray list;
     for (int i = 0; i < count; ++i)
-        list.append(entry(i));
+        list.append(entry(i, serial));
     const QJsonObject reply{
         {"code", 0}, {"message", QString()}, {"body", QJsonObject{{"message_list", list}}}};
     return QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact));
+}
+
+QStringList shownTexts(int count, int serial) {
+    QStringList texts;
+    texts.reserve(count);
+    for (int i = 0; i < count; ++i)
+        texts.append(FillWatch::shownText(serialText(i, serial)));
+    return texts;
 }
 
 bool writeAvatar(const QString& path, int userId) {

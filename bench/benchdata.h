@@ -2,6 +2,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 // Sample paid messages as the server sends them: a mix of short and long, Chinese and Latin texts with
 // emoji, amounts from 1 to millions, one payer per entry. The same entries serve every benchmark.
@@ -9,9 +10,13 @@ namespace benchdata {
 
 constexpr int firstUserId = 10000;
 
-QJsonObject entry(int index);
+// With a serial of 0 or more, every text starts with it, so that no two lists share a text: a row that
+// shows a list's first text then cannot be a row left over from an earlier list.
+QJsonObject entry(int index, int serial = -1);
 // The server's whole answer to the list request with `count` entries, as compact JSON text.
-QString listReplyText(int count);
+QString listReplyText(int count, int serial = -1);
+// The message texts of those entries, as a row shows them (cut at 400 characters).
+QStringList shownTexts(int count, int serial = -1);
 // A payer's picture as the sandbox draws it: a 96 x 96 coloured disc, saved as PNG.
 bool writeAvatar(const QString& path, int userId);
 

@@ -11,7 +11,11 @@ void BenchTable::setHeader(const QStringList& columns) {
 }
 
 void BenchTable::addRow(const Row& row) {
-    rows.append(row);
+    rows.append({row.name, row.size, row.perOp, row.ratio, row.goal});
+}
+
+void BenchTable::addCells(const QStringList& cells) {
+    rows.append(cells);
 }
 
 void BenchTable::addNote(const QString& note) {
@@ -20,8 +24,11 @@ void BenchTable::addNote(const QString& note) {
 
 void BenchTable::print() const {
     QList<QStringList> cells;
-    for (const Row& row : rows)
-        cells.append({row.name, row.size, row.perOp, row.ratio, row.goal});
+    for (QStringList row : rows) {
+        while (row.size() < header.size())
+            row.append(QString());
+        cells.append(row.mid(0, header.size()));
+    }
 
     QList<int> widths;
     for (int c = 0; c < header.size(); ++c) {
@@ -52,6 +59,8 @@ void BenchTable::print() const {
 }
 
 QString BenchTable::formatNs(double ns) {
+    if (ns >= 1e10)
+        return QStringLiteral("%1 s").arg(ns / 1e9, 0, 'f', 1);
     if (ns >= 1e6)
         return QStringLiteral("%1 ms").arg(ns / 1e6, 0, 'f', 3);
     if (ns >= 1e3)
@@ -67,4 +76,8 @@ QString BenchTable::formatKiB(qint64 kib) {
 
 QString BenchTable::formatRatio(double ratio) {
     return QStringLiteral("%1x").arg(ratio, 0, 'f', 2);
+}
+
+QString BenchTable::verdict(bool met) {
+    return met ? QStringLiteral("PASS") : QStringLiteral("MISS");
 }

@@ -36,10 +36,10 @@ void ManagerFixture::writeAvatars(int count) {
     avatarsWritten = qMax(avatarsWritten, count);
 }
 
-QList<CoinNoteInfo> ManagerFixture::records(int count) {
+QList<CoinNoteInfo> ManagerFixture::records(int count, int serial) {
     QList<CoinNoteInfo> list;
     for (int i = 0; i < count; ++i) {
-        CoinNoteInfo info = CoinNoteInfo::fromJson(benchdata::entry(i));
+        CoinNoteInfo info = CoinNoteInfo::fromJson(benchdata::entry(i, serial));
         info.avatarPath = mgr->avatarFilePath(info.userId);
         list.append(info);
     }

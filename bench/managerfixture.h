@@ -24,8 +24,9 @@ public:
 
     // Writes the pictures of the first `count` sample payers into the avatar cache.
     void writeAvatars(int count);
-    // The first `count` sample entries as the manager makes them, avatar paths included.
-    QList<CoinNoteInfo> records(int count);
+    // The first `count` sample entries as the manager makes them, avatar paths included; `serial` as in
+    // benchdata::entry.
+    QList<CoinNoteInfo> records(int count, int serial = -1);
 
     // Deletes the rows the previous refill left for the event loop.
     static void dropDeletedRows();

@@ -7,7 +7,11 @@
 #include <malloc.h>
 
 qint64 residentKiB() {
-    QFile status(QStringLiteral("/proc/self/status"));
+    return residentKiBOf(-1);
+}
+
+qint64 residentKiBOf(qint64 pid) {
+    QFile status(pid < 0 ? QStringLiteral("/proc/self/status") : QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     // /proc files report a size of 0; readAll reads on to the end regardless.

@@ -1,0 +1,301 @@
+#include "fillbench.h"
+
+#include "benchdata.h"
+#include "benchtable.h"
+#include "cappedchild.h"
+#include "coinnotedlg.h"
+#include "coinnotemgr.h"
+#include "fakenetrove.h"
+#include "fillwatch.h"
+#include "fontbaseline.h"
+#include "managerfixture.h"
+#include "residentmemory.h"
+
+#include <QApplication>
+#include <QListWidget>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+constexpr double ratioGoal = 1.5;
+constexpr qint64 stallGoalNs = 50000000;
+constexpr qint64 memoryGoalKiB = 25 * 1024;
+// The sizes the goals are set for.
+constexpr int ratioGoalFrom = 1000;
+constexpr int stallAndMemoryGoalAt = 10000;
+// Rows with a picture on disk; the rest never reach the screen here.
+constexpr int avatarFiles = 100;
+// The list the dialog holds before the measured fills: fonts, styles and the first row made once.
+constexpr int warmUpEntries = 10;
+// A child cannot outlive a driver that died; its own limit is far past any cap.
+constexpr int childLimitMs = 30 * 60 * 1000;
+
+void report(const QString& line) {
+    std::printf("@%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+double median(QList<qint64> values) {
+    if (values.isEmpty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    const int mid = values.size() / 2;
+    return values.size() % 2 ? double(values.at(mid)) : (values.at(mid - 1) + values.at(mid)) / 2.0;
+}
+
+QString mib(qint64 kib) {
+    return QStringLiteral("%1 MiB").arg(kib / 1024.0, 0, 'f', 2);
+}
+
+// What one child reported for its size.
+struct SizeFigures {
+    int size = 0;
+    int fillsAsked = 0;
+    QList<qint64> rowsShownNs;
+    QList<qint64> baselineNs;
+    qint64 longestStallNs = 0;
+    qint64 residentBeforeKiB = -1;
+    qint64 residentAfterKiB = -1;
+    CappedChild::Outcome outcome;
+};
+
+// One fill as the child makes it: the input built ahead, the start that the watch calls from the loop.
+struct PreparedFill {
+    int serial = 0;
+    QString replyText;
+    QList<CoinNoteInfo> records;
+    QStringList texts;
+};
+
+} // namespace
+
+FillBench::Options FillBench::parse(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        const QString value = arg.section(QLatin1Char('='), 1);
+        if (arg.startsWith(QLatin1String("--sizes="))) {
+            options.sizes.clear();
+            for (const QString& size : value.split(QLatin1Char(','), Qt::SkipEmptyParts))
+                if (size.toInt() > 0)
+                    options.sizes.append(size.toInt());
+        } else if (arg.startsWith(QLatin1String("--fills="))) {
+            options.fills = std::max(0, value.toInt());
+        } else if (arg.startsWith(QLatin1String("--cap-seconds="))) {
+            options.capSeconds = std::max(1, value.toInt());
+        } else if (arg.startsWith(QLatin1String("--child-size="))) {
+            options.childSize = std::max(0, value.toInt());
+        } else if (arg == QLatin1String("--help")) {
+            std::printf("options: --sizes=10,100,1000,10000  --fills=N (per size; default 20/10/5/3)  "
+                        "--cap-seconds=60 (the longest one fill may take)\n");
+            std::exit(0);
+        }
+    }
+    return options;
+}
+
+int FillBench::fillsFor(const Options& options, int size) {
+    if (options.fills > 0)
+        return options.fills;
+    return size <= 10 ? 20 : size <= 100 ? 10 : size <= 1000 ? 5 : 3;
+}
+
+int FillBench::main(Path path, int argc, char** argv) {
+    const Options options = parse(argc, argv);
+    return options.childSize > 0 ? runChild(path, options, argc, argv) : runDriver(path, options, argc, argv);
+}
+
+int FillBench::runChild(Path path, const Options& options, int argc, char** argv) {
+    PrivateBenchEnvironment environment;
+    QApplication app(argc, argv);
+    ManagerFixture fixture;
+    const int size = options.childSize;
+    fixture.writeAvatars(std::min(size, avatarFiles));
+    CoinNoteDlg* dialog = fixture.dialog();
+    dialog->show();
+    if (!QTest::qWaitForWindowExposed(dialog))
+        qFatal("the dialog was never exposed");
+    const QListWidget* list = fixture.list();
+    FakeNetrove& net = FakeNetrove::instance();
+
+    const auto prepare = [&](int count, int serial) {
+        PreparedFill fill;
+        fill.serial = serial;
+        if (path == Path::ListReply) {
+            fill.replyText = benchdata::listReplyText(count, serial);
+            // A fresh double for every reply, so its bookkeeping of earlier calls does not grow.
+            net.reset();
+            net.setAccount(QStringLiteral("815"), QStringLiteral("token-815"));
+            fixture.manager()->getAllCoinNote();
+        } else {
+            fill.records = fixture.records(count, serial);
+        }
+        fill.texts = benchdata::shownTexts(count, serial);
+        return fill;
+    };
+    const auto runFill = [&](const PreparedFill& fill) {
+        const std::function<void()> start = [&] {
+            if (path == Path::ListReply)
+                net.completeRequest(0, 0, fill.replyText);
+            else
+                dialog->setMessageList(fill.records);
+        };
+        return FillWatch::run(list, fill.texts.size(), fill.texts.first(), start, childLimitMs);
+    };
+
+    if (!runFill(prepare(warmUpEntries, 0)).shown)
+        qFatal("the warm-up list was never shown");
+
+    const int fills = fillsFor(options, size);
+    PreparedFill next = prepare(size, 1);
+    report(QStringLiteral("rss-before %1").arg(trimmedResidentKiB()));
+    for (int serial = 1; serial <= fills; ++serial) {
+        if (serial > 1)
+            next = prepare(size, serial);
+        report(QStringLiteral("baseline %1 %2").arg(serial).arg(fontbaseline::measureNs(next.texts)));
+        const FillWatch::Result result = runFill(next);
+        report(QStringLiteral("fill %1 %2 %3 %4 %5")
+                   .arg(serial)
+                   .arg(result.shown ? 1 : 0)
+                   .arg(result.rowsShownNs)
+                   .arg(result.longestStallNs)
+                   .arg(result.turns));
+        if (!result.shown)
+            return 1;
+        if (serial == 1) {
+            // Only what the module keeps counts: the input and the double's records of the calls go first.
+            next = PreparedFill();
+            net.reset();
+            report(QStringLiteral("rss-after %1").arg(trimmedResidentKiB()));
+        }
+    }
+    report(QStringLiteral("done"));
+    return 0;
+}
+
+int FillBench::runDriver(Path path, const Options& options, int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const bool viaReply = path == Path::ListReply;
+    const QString name = viaReply ? QStringLiteral("bench_listreply") : QStringLiteral("bench_refill");
+    const qint64 capNs = qint64(options.capSeconds) * 1000000000;
+    bool failed = false;
+
+    QList<SizeFigures> figures;
+    for (int size : options.sizes) {
+        SizeFigures f;
+        f.size = size;
+        f.fillsAsked = fillsFor(options, size);
+        std::printf("%s: %d entries, %d fills\n", qPrintable(name), size, f.fillsAsked);
+        std::fflush(stdout);
+        const QStringList arguments = {QStringLiteral("--child-size=%1").arg(size),
+                                       QStringLiteral("--fills=%1").arg(f.fillsAsked)};
+        f.outcome = CappedChild::run(arguments, options.capSeconds * 1000, [&f](const QStringList& r) {
+            const QString kind = r.value(0);
+            if (kind == QLatin1String("rss-before")) {
+                f.residentBeforeKiB = r.value(1).toLongLong();
+            } else if (kind == QLatin1String("rss-after")) {
+                f.residentAfterKiB = r.value(1).toLongLong();
+            } else if (kind == QLatin1String("baseline")) {
+                f.baselineNs.append(r.value(2).toLongLong());
+            } else if (kind == QLatin1String("fill") && r.value(2) == QLatin1String("1")) {
+                const qint64 rowsNs = r.value(3).toLongLong();
+                const qint64 stallNs = r.value(4).toLongLong();
+                f.rowsShownNs.append(rowsNs);
+                f.longestStallNs = std::max(f.longestStallNs, stallNs);
+                std::printf("  fill %s: rows shown in %s, longest stall %s\n", qPrintable(r.value(1)),
+                            qPrintable(BenchTable::formatNs(rowsNs)),
+                            qPrintable(BenchTable::formatNs(stallNs)));
+                std::fflush(stdout);
+            }
+        });
+        if (f.outcome.stopped)
+            std::printf("  stopped: a fill did not end within %d s\n", options.capSeconds);
+        else if (f.outcome.exitCode != 0)
+            failed = true;
+        figures.append(f);
+    }
+
+    BenchTable table(
+        QStringLiteral("%1: %2 to rows shown, dialog shown (median of the fills; stall: worst fill)")
+            .arg(name, viaReply ? QStringLiteral("list reply text") : QStringLiteral("setMessageList")));
+    table.setHeader({QStringLiteral("entries"), QStringLiteral("fills"), QStringLiteral("rows shown"),
+                     QStringLiteral("text baseline"), QStringLiteral("ratio"),
+                     QStringLiteral("longest stall"), QStringLiteral("memory added")});
+    const QString cap = QStringLiteral("%1 s").arg(options.capSeconds);
+    for (const SizeFigures& f : figures) {
+        const bool stopped = f.outcome.stopped;
+        const double rows = median(f.rowsShownNs);
+        const double baseline = median(f.baselineNs);
+        const bool hasRatioGoal = f.size >= ratioGoalFrom;
+        const bool atGoalSize = f.size == stallAndMemoryGoalAt;
+
+        QString fills = QStringLiteral("%1 of %2").arg(f.rowsShownNs.size()).arg(f.fillsAsked);
+        QString rowsCell = rows >= 0 ? BenchTable::formatNs(rows) : QStringLiteral("-");
+        QString ratioCell = QStringLiteral("-");
+        QString stallCell =
+            f.rowsShownNs.isEmpty() ? QStringLiteral("-") : BenchTable::formatNs(f.longestStallNs);
+        QString memoryCell = QStringLiteral("-");
+        bool ratioMet = false;
+        bool stallMet = !stopped && !f.rowsShownNs.isEmpty() && f.longestStallNs <= stallGoalNs;
+        bool memoryMet = false;
+
+        if (!stopped && f.outcome.exitCode != 0)
+            fills += QStringLiteral(", failed");
+        if (stopped) {
+            fills += QStringLiteral(", stopped");
+            stallCell = QStringLiteral("> %1").arg(cap);
+            if (f.rowsShownNs.isEmpty()) {
+                rowsCell = QStringLiteral("> %1 (stopped)").arg(cap);
+                if (baseline > 0)
+                    ratioCell = QStringLiteral("> %1").arg(BenchTable::formatRatio(capNs / baseline));
+            }
+        }
+        if (rows >= 0 && baseline > 0) {
+            ratioCell = BenchTable::formatRatio(rows / baseline);
+            ratioMet = !stopped && rows / baseline <= ratioGoal;
+        }
+        if (f.residentBeforeKiB >= 0 && f.residentAfterKiB >= 0) {
+            const qint64 added = f.residentAfterKiB - f.residentBeforeKiB;
+            memoryCell = mib(added);
+            memoryMet = added <= memoryGoalKiB;
+        } else if (f.residentBeforeKiB >= 0 && f.outcome.residentAtStopKiB >= 0) {
+            memoryCell =
+                QStringLiteral("%1 when stopped").arg(mib(f.outcome.residentAtStopKiB - f.residentBeforeKiB));
+        }
+
+        if (hasRatioGoal)
+            ratioCell += QStringLiteral(" (<= 1.5x: %1)").arg(BenchTable::verdict(ratioMet));
+        if (atGoalSize) {
+            stallCell += QStringLiteral(" (<= 50 ms: %1)").arg(BenchTable::verdict(stallMet));
+            memoryCell += QStringLiteral(" (<= 25 MiB: %1)").arg(BenchTable::verdict(memoryMet));
+        }
+        table.addCells({QString::number(f.size), fills, rowsCell,
+                        baseline >= 0 ? BenchTable::formatNs(baseline) : QStringLiteral("-"), ratioCell,
+                        stallCell, memoryCell});
+    }
+    table.addNote(QStringLiteral("rows shown: from the %1 to the first event-loop turn at which the list "
+                                 "holds every item and its first "
+                                 "item's row shows the new list's first text.")
+                      .arg(viaReply ? QStringLiteral("reply's delivery to the manager's handler")
+                                    : QStringLiteral("call of setMessageList")));
+    table.addNote(QStringLiteral("text baseline: the same texts measured with QFontMetrics::boundingRect at "
+                                 "%1 px, word wrap, 12 px font.")
+                      .arg(fontbaseline::wrapWidth));
+    table.addNote(
+        QStringLiteral("longest stall: the longest gap between event-loop turns from that start to three "
+                       "turns after the rows were shown (the replaced rows' deletion and the paint)."));
+    table.addNote(
+        QStringLiteral("memory added: resident memory (after malloc_trim) after the first fill minus "
+                       "before it; the dialog held %1 rows before.")
+            .arg(warmUpEntries));
+    table.addNote(
+        QStringLiteral("stopped: a fill that did not end within %1 was stopped with its process.").arg(cap));
+    if (!viaReply)
+        table.addNote(QStringLiteral("goals: those of the list reply, whose path holds this refill."));
+    table.print();
+    return failed ? 1 : 0;
+}
