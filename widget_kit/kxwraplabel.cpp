@@ -1,5 +1,6 @@
 #include "kxwraplabel.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QTextLayout>
 #include <QTextOption>
@@ -35,37 +36,40 @@ int KxWrapLabel::extraHeight() const {
     return cm.top() + cm.bottom() + 2 * margin() + m;
 }
 
-qreal KxWrapLabel::layOut(QTextLayout& layout, const QString& text, qreal width) const {
-    QString laidOut = text;
-    laidOut.replace(QLatin1Char('\n'), QChar::LineSeparator);
+const QTextLayout& KxWrapLabel::layoutFor(const QString& text, qreal width) const {
+    if (laidOut && width == laidOutWidth && text == laidOutText)
+        return *laidOut;
+    QString lines = text;
+    lines.replace(QLatin1Char('\n'), QChar::LineSeparator);
     QTextOption option(Qt::AlignLeft | Qt::AlignTop);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setTextDirection(layoutDirection());
-    layout.setText(laidOut);
-    layout.setFont(font());
-    layout.setTextOption(option);
-    layout.setCacheEnabled(true);
+    laidOut = std::make_unique<QTextLayout>(lines, font());
+    laidOut->setTextOption(option);
+    laidOut->setCacheEnabled(true);
 
     // Lines are spaced as QPainter spaces wrapped text, so a text of several lines looks as in a QLabel.
     const qreal leading = fontMetrics().leading();
     qreal height = -leading;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    laidOut->beginLayout();
+    for (QTextLine line = laidOut->createLine(); line.isValid(); line = laidOut->createLine()) {
         line.setLineWidth(width);
         height += leading;
         line.setPosition(QPointF(0, height));
         height += line.height();
     }
-    layout.endLayout();
-    return qMax<qreal>(height, 0);
+    laidOut->endLayout();
+    laidOutText = text;
+    laidOutWidth = width;
+    laidOutHeight = qMax<qreal>(height, 0);
+    return *laidOut;
 }
 
 int KxWrapLabel::heightForText(const QString& text, int width) const {
     width = qMax(width, minimumWidth());
     const qreal textWidth = qMax(width - extraWidth(), 0);
-    QTextLayout layout;
-    const int textHeight = qCeil(layOut(layout, text, textWidth));
-    return qMax(textHeight + extraHeight(), minimumHeight());
+    layoutFor(text, textWidth);
+    return qMax(qCeil(laidOutHeight) + extraHeight(), minimumHeight());
 }
 
 bool KxWrapLabel::hasHeightForWidth() const {
@@ -103,9 +107,15 @@ void KxWrapLabel::paintEvent(QPaintEvent*) {
             cr.setTop(cr.top() + m);
     }
     const qreal textWidth = qMax(width() - extraWidth(), 0);
-    QTextLayout layout;
-    layOut(layout, text(), textWidth);
+    const QTextLayout& layout = layoutFor(text(), textWidth);
     painter.setClipRect(contentsRect());
     painter.setPen(palette().color(foregroundRole()));
     layout.draw(&painter, cr.topLeft());
+}
+
+void KxWrapLabel::changeEvent(QEvent* event) {
+    // A new font (the stylesheet's, at polish) lays every text out anew.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        laidOut.reset();
+    QLabel::changeEvent(event);
 }

@@ -2,8 +2,9 @@
 
 #include <QLabel>
 #include <QString>
+#include <QTextLayout>
 
-class QTextLayout;
+#include <memory>
 
 // A plain-text label that wraps at word boundaries and, where a word is wider than the line, anywhere inside
 // it, so no part of the text is ever cut off at the edge. Frame, padding and indent behave as in QLabel.
@@ -25,12 +26,19 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     // The room frame, padding and indent take from the text, left + right and top + bottom.
     int extraWidth() const;
     int extraHeight() const;
     int indentForSize() const;
-    // Lays text out in lines of the given width; returns the text's height.
-    qreal layOut(QTextLayout& layout, const QString& text, qreal width) const;
+    // The text laid out in lines of the given width, kept for the next call with the same text and width:
+    // shaping is most of a row's cost, and measuring, layout and painting all ask for the same one.
+    const QTextLayout& layoutFor(const QString& text, qreal width) const;
+
+    mutable std::unique_ptr<QTextLayout> laidOut;
+    mutable QString laidOutText;
+    mutable qreal laidOutWidth = -1;
+    mutable qreal laidOutHeight = 0;
 };
