@@ -1,9 +1,39 @@
 #include "kxpicrenderer.h"
 
+#include <QHash>
 #include <QMovie>
 #include <QPainter>
 #include <QPixmap>
 #include <QSvgRenderer>
+
+namespace {
+
+// Embedded pictures never change, yet a button hands its renderer their paths at every paint, which parsed
+// each SVG twice per paint. Their parsed form is kept; pictures from files are loaded at every paint as ever.
+struct EmbeddedPicture {
+    int kind = KxPicRenderer::None;
+    QSize size{-1, -1};
+    std::shared_ptr<QSvgRenderer> svg;
+    QPixmap pixmap;
+};
+
+bool isEmbedded(const QString& path) {
+    return path.startsWith(QLatin1String(":/")) || path.startsWith(QLatin1String("qrc:/"));
+}
+
+QHash<QString, EmbeddedPicture>& embeddedPictures() {
+    static QHash<QString, EmbeddedPicture> pictures;
+    return pictures;
+}
+
+const EmbeddedPicture* knownEmbedded(const QString& path) {
+    if (!isEmbedded(path))
+        return nullptr;
+    const auto found = embeddedPictures().constFind(path);
+    return found == embeddedPictures().constEnd() ? nullptr : &found.value();
+}
+
+} // namespace
 
 KxPicRenderer::KxPicRenderer(QObject* parent)
     : QObject(parent) {}
@@ -51,6 +81,25 @@ QSize KxPicRenderer::size() const {
 }
 
 int KxPicRenderer::detectKind(const QString& path) {
+    if (const EmbeddedPicture* known = knownEmbedded(path)) {
+        picSize = known->size;
+        return known->kind;
+    }
+    const int kind = detectKindOf(path);
+    if (isEmbedded(path) && kind != Movie) {
+        EmbeddedPicture picture;
+        picture.kind = kind;
+        picture.size = picSize;
+        if (kind == Svg)
+            picture.svg = std::make_shared<QSvgRenderer>(path);
+        else if (kind == Image)
+            picture.pixmap = QPixmap(path);
+        embeddedPictures().insert(path, picture);
+    }
+    return kind;
+}
+
+int KxPicRenderer::detectKindOf(const QString& path) {
     // The suffix only decides which loader is tried first; content that loads some other way still counts.
     if (path.endsWith(QLatin1String("svg")) && trySvg(path))
         return Svg;
@@ -66,12 +115,19 @@ int KxPicRenderer::detectKind(const QString& path) {
 }
 
 void KxPicRenderer::renderSvg(QPainter* painter, const QRect& rect) {
+    if (const EmbeddedPicture* known = knownEmbedded(picPath)) {
+        if (known->svg) {
+            known->svg->render(painter, QRectF(rect));
+            return;
+        }
+    }
     QSvgRenderer svg(picPath);
     svg.render(painter, QRectF(rect));
 }
 
 void KxPicRenderer::renderImage(QPainter* painter, const QRect& rect) {
-    const QPixmap pixmap(picPath);
+    const EmbeddedPicture* known = knownEmbedded(picPath);
+    const QPixmap pixmap = known && !known->pixmap.isNull() ? known->pixmap : QPixmap(picPath);
     if (pixmap.isNull() || rect.isEmpty())
         return;
     painter->drawPixmap(rect.topLeft(),

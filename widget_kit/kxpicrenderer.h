@@ -10,7 +10,8 @@
 class QMovie;
 class QPainter;
 
-// Draws one picture (SVG, still image or animated image) found by path. Nothing is cached between loads.
+// Draws one picture (SVG, still image or animated image) found by path. Pictures from files are loaded anew at
+// every load; embedded (resource) pictures, which never change, are parsed once per process.
 class KxPicRenderer : public QObject {
     Q_OBJECT
 
@@ -37,6 +38,7 @@ signals:
     void sglNeedUpdate();
 
 private:
+    int detectKindOf(const QString& path);
     bool trySvg(const QString& path);
     bool tryMovie(const QString& path);
     bool tryImage(const QString& path);

@@ -1,6 +1,9 @@
 #include "kxroundimglabel.h"
 
 #include <QBitmap>
+#include <QCache>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
@@ -12,12 +15,43 @@ constexpr int maxPictureSide = 4096;
 
 // The avatar file comes from the network: its header is read first, so that a small file declaring huge
 // dimensions is refused before the decoder allocates for them.
-QImage readPicture(const QString& path) {
+QImage decodePicture(const QString& path) {
     QImageReader reader(path);
     const QSize declared = reader.size();
     if (declared.width() > maxPictureSide || declared.height() > maxPictureSide)
         return QImage();
     return reader.read();
+}
+
+// Decoding at every paint was most of a repaint. A picture is decoded again only when its file changed (its
+// time or size), so one written or replaced since shows at the next repaint as before; embedded pictures
+// never change.
+struct DecodedPicture {
+    QDateTime modified;
+    qint64 size = -1;
+    QImage image;
+};
+
+QImage readPicture(const QString& path) {
+    static QCache<QString, DecodedPicture> decoded(256);
+    if (path.isEmpty())
+        return QImage();
+    const bool embedded = path.startsWith(QLatin1String(":/"));
+    QFileInfo file(path);
+    const QDateTime modified = embedded ? QDateTime() : file.lastModified();
+    const qint64 size = embedded ? 0 : (file.exists() ? file.size() : -1);
+    if (!embedded && size < 0) {
+        decoded.remove(path);
+        return QImage();
+    }
+    if (DecodedPicture* known = decoded.object(path)) {
+        if (known->modified == modified && known->size == size)
+            return known->image;
+    }
+    auto* entry = new DecodedPicture{modified, size, decodePicture(path)};
+    const QImage image = entry->image;
+    decoded.insert(path, entry);
+    return image;
 }
 
 } // namespace
@@ -46,7 +80,7 @@ void KxRoundImgLabel::paintEvent(QPaintEvent* event) {
         const QSize square(2 * rad, 2 * rad);
         // Read at every paint: the avatar file may have been written since the last one.
         const QImage picture = readPicture(imgPath);
-        const QImage border(bdrPath);
+        const QImage border = readPicture(bdrPath);
         QPainter painter(this);
         if (!picture.isNull())
             painter.drawImage(0, 0, picture.scaled(square, Qt::KeepAspectRatio, Qt::FastTransformation));
