@@ -9,7 +9,8 @@ namespace Zentrin {
 namespace Netrove {
 
 // The library's settings as the host configured them, with the environment's overrides applied on reading.
-// The one instance lives in HttpObjectImpl; requests read the base URL and the token from it when sent.
+// The one instance lives in HttpObjectImpl, which hands it to every requester it makes; requests read the
+// base URL and the token from it when sent.
 class AccountInfoImpl : public AccountInfo {
 public:
     bool isSignedIn() const override;

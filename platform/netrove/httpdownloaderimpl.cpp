@@ -1,6 +1,5 @@
 #include "httpdownloaderimpl.h"
 
-#include "answerdecoder.h"
 #include "netrovedelivery.h"
 #include "netroveerror.h"
 #include "netrovelog.h"
@@ -12,7 +11,6 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QTemporaryFile>
-#include <QTimer>
 
 #include <cerrno>
 #include <cstdio>
@@ -21,10 +19,6 @@ namespace Zentrin {
 namespace Netrove {
 
 namespace {
-
-constexpr int defaultTimeoutMs = 30000;
-// What Qt may hold of a body that we have not read yet.
-constexpr qint64 readBufferBytes = 64 * 1024;
 
 bool isFetchable(const QUrl& url) {
     const QString scheme = url.scheme();
@@ -43,10 +37,6 @@ QString logUrl(const QUrl& url) {
         return QStringLiteral("<%1 URL>")
             .arg(url.scheme().isEmpty() ? QStringLiteral("no") : url.scheme().left(16));
     return url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).left(200);
-}
-
-int statusOf(QNetworkReply* reply) {
-    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 }
 
 bool isRedirect(int status) {
@@ -69,11 +59,9 @@ HttpDownloaderImpl::~HttpDownloaderImpl() {
 }
 
 void HttpDownloaderImpl::abortAll() {
-    for (auto& entry : transfers) {
-        dropReply(entry.second, this);
-        delete entry.second.timer;
-        // The temporary file goes with its object; the earlier file stays.
-    }
+    // The temporary files go with their objects; the earlier files stay.
+    for (auto& entry : transfers)
+        entry.second.net.close(this);
     transfers.clear();
     transferOf.clear();
     hosts.clear();
@@ -99,7 +87,7 @@ void HttpDownloaderImpl::download(const QString& url, const QString& localPath, 
     transfer.callers.push_back(callerId);
     transfer.url = QUrl(url, QUrl::StrictMode);
     transfer.localPath = localPath;
-    transfer.timeoutMs = timeoutMs > 0 ? timeoutMs : defaultTimeoutMs;
+    transfer.timeoutMs = NetroveExchange::limitMs(timeoutMs);
     // file:, qrc:, data: and the like would read local or embedded data into the cache: refused before any
     // file is touched.
     if (!isFetchable(transfer.url)) {
@@ -136,12 +124,9 @@ void HttpDownloaderImpl::startWaiting(const QString& host) {
 void HttpDownloaderImpl::start(quint64 id) {
     Transfer& transfer = transfers.at(id);
     transfer.started = true;
-    transfer.timer = new QTimer(this);
-    transfer.timer->setSingleShot(true);
-    transfer.timer->setTimerType(Qt::PreciseTimer);
-    connect(transfer.timer, &QTimer::timeout, this,
-            [this, id] { end(id, ErrorTimeout, QStringLiteral("no complete answer in time")); });
-    transfer.timer->start(transfer.timeoutMs);
+    transfer.net.startTimer(this, transfer.timeoutMs, [this, id] {
+        end(id, ErrorTimeout, QStringLiteral("no complete answer in time"));
+    });
     get(id);
 }
 
@@ -154,20 +139,18 @@ void HttpDownloaderImpl::get(quint64 id) {
     // answer on its own thread, far ahead of the size cap; one that comes encoded all the same is inflated
     // here, under the cap.
     request.setRawHeader("Accept-Encoding", "identity");
-    transfer.received = 0;
-    transfer.decoder.reset();
-    transfer.reply = manager->get(request);
-    transfer.reply->setReadBufferSize(readBufferBytes);
-    connect(transfer.reply, &QNetworkReply::metaDataChanged, this, [this, id] { sltMetaDataChanged(id); });
-    connect(transfer.reply, &QNetworkReply::readyRead, this, [this, id] { sltReadyRead(id); });
-    connect(transfer.reply, &QNetworkReply::finished, this, [this, id] { sltReplyFinished(id); });
+    transfer.net.send(manager->get(request));
+    QNetworkReply* reply = transfer.net.reply();
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, id] { sltMetaDataChanged(id); });
+    connect(reply, &QNetworkReply::readyRead, this, [this, id] { sltReadyRead(id); });
+    connect(reply, &QNetworkReply::finished, this, [this, id] { sltReplyFinished(id); });
 }
 
 void HttpDownloaderImpl::sltMetaDataChanged(quint64 id) {
     const auto it = transfers.find(id);
-    if (it == transfers.end() || !it->second.reply)
+    if (it == transfers.end() || !it->second.net.reply())
         return;
-    QNetworkReply* reply = it->second.reply;
+    QNetworkReply* reply = it->second.net.reply();
     // Of an encoded body the length tells what travels, not what it decodes to.
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
     if (isUnencoded(reply) && length.isValid() && length.toLongLong() > maxBodyBytes)
@@ -182,38 +165,18 @@ void HttpDownloaderImpl::sltReadyRead(quint64 id) {
 // the transfer has ended on the way.
 bool HttpDownloaderImpl::storeAvailable(quint64 id) {
     const auto it = transfers.find(id);
-    if (it == transfers.end() || !it->second.reply)
+    if (it == transfers.end() || !it->second.net.reply())
         return false;
     Transfer& transfer = it->second;
-    QNetworkReply* reply = transfer.reply;
-    const QByteArray chunk = reply->readAll();
-    transfer.received += chunk.size();
-    // Counted as it travels too, so that an error page or a redirect's body cannot grow without end.
-    if (transfer.received > maxBodyBytes) {
-        end(id, ErrorTooLarge, QStringLiteral("body over the size cap"));
-        return false;
-    }
-    const int status = statusOf(reply);
-    if (status < 200 || status >= 300)
-        return true;
-    if (!transfer.decoder) {
-        transfer.decoder = std::make_unique<AnswerDecoder>(maxBodyBytes);
-        if (!transfer.decoder->setEncoding(reply->rawHeader("Content-Encoding"))) {
-            end(id, ErrorNetwork, QStringLiteral("body in an encoding that cannot be read"));
-            return false;
-        }
-    }
     QByteArray decoded;
-    switch (transfer.decoder->feed(chunk, decoded)) {
-    case AnswerDecoder::Status::TooLarge:
-        end(id, ErrorTooLarge, QStringLiteral("body over the size cap"));
+    // Counted as it travels too, so that an error page or a redirect's body cannot grow without end.
+    const NetroveExchange::Fault fault = transfer.net.read(decoded, maxBodyBytes, maxBodyBytes);
+    if (fault != NetroveExchange::Fault::None) {
+        fail(id, fault);
         return false;
-    case AnswerDecoder::Status::Corrupt:
-        end(id, ErrorNetwork, QStringLiteral("body that cannot be decoded"));
-        return false;
-    case AnswerDecoder::Status::Ok:
-        break;
     }
+    if (!transfer.net.isSuccess())
+        return true;
     if (!openFile(id))
         return false;
     if (transfer.file->write(decoded) != decoded.size()) {
@@ -260,17 +223,15 @@ bool HttpDownloaderImpl::putInPlace(Transfer& transfer, QString* error) {
 
 void HttpDownloaderImpl::sltReplyFinished(quint64 id) {
     const auto it = transfers.find(id);
-    if (it == transfers.end() || !it->second.reply)
+    if (it == transfers.end() || !it->second.net.reply())
         return;
     Transfer& transfer = it->second;
-    QNetworkReply* reply = transfer.reply;
-    const QNetworkReply::NetworkError error = reply->error();
-    const int status = statusOf(reply);
-
-    if (status <= 0 || isTransportError(error)) {
-        end(id, transportErrorCode(error), reply->errorString());
+    QNetworkReply* reply = transfer.net.reply();
+    if (const int code = transfer.net.transportFailure()) {
+        end(id, code, reply->errorString());
         return;
     }
+    const int status = transfer.net.status();
     if (isRedirect(status)) {
         // The raw header: Qt's parsed one drops relative locations.
         const QUrl location = QUrl::fromEncoded(reply->rawHeader("Location"), QUrl::StrictMode);
@@ -288,26 +249,20 @@ void HttpDownloaderImpl::sltReplyFinished(quint64 id) {
             return;
         }
         ++transfer.redirects;
-        dropReply(transfer, this);
+        transfer.net.dropReply(this);
         transfer.url = target;
         get(id);
         return;
     }
-    if (status < 200 || status >= 300) {
-        const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-        end(id, status, QStringLiteral("HTTP %1 %2").arg(status).arg(reason).trimmed());
+    if (!transfer.net.isSuccess()) {
+        end(id, status, transfer.net.statusText());
         return;
     }
     if (!storeAvailable(id))
         return;
-    // Qt counts a body cut short as whole when it is encoded: checked here on the bytes as they travelled.
-    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (length.isValid() && length.toLongLong() != transfer.received) {
-        end(id, ErrorNetwork, QStringLiteral("body shorter than its Content-Length"));
-        return;
-    }
-    if (transfer.decoder && !transfer.decoder->isComplete()) {
-        end(id, ErrorNetwork, QStringLiteral("encoded body cut short"));
+    const NetroveExchange::Fault fault = transfer.net.checkWhole();
+    if (fault != NetroveExchange::Fault::None) {
+        fail(id, fault);
         return;
     }
     // An empty body never opened the file; it is still the answer, and replaces the earlier file.
@@ -321,14 +276,26 @@ void HttpDownloaderImpl::sltReplyFinished(quint64 id) {
     end(id, 0, transfer.localPath);
 }
 
-void HttpDownloaderImpl::dropReply(Transfer& transfer, QObject* receiver) {
-    if (!transfer.reply)
-        return;
-    // Disconnect first: abort() emits finished() at once.
-    transfer.reply->disconnect(receiver);
-    transfer.reply->abort();
-    transfer.reply->deleteLater();
-    transfer.reply = nullptr;
+void HttpDownloaderImpl::fail(quint64 id, NetroveExchange::Fault fault) {
+    switch (fault) {
+    case NetroveExchange::Fault::None:
+        break;
+    case NetroveExchange::Fault::UnreadableEncoding:
+        end(id, ErrorNetwork, QStringLiteral("body in an encoding that cannot be read"));
+        break;
+    case NetroveExchange::Fault::TooLarge:
+        end(id, ErrorTooLarge, QStringLiteral("body over the size cap"));
+        break;
+    case NetroveExchange::Fault::Corrupt:
+        end(id, ErrorNetwork, QStringLiteral("body that cannot be decoded"));
+        break;
+    case NetroveExchange::Fault::ShortOfLength:
+        end(id, ErrorNetwork, QStringLiteral("body shorter than its Content-Length"));
+        break;
+    case NetroveExchange::Fault::CutInsideStream:
+        end(id, ErrorNetwork, QStringLiteral("encoded body cut short"));
+        break;
+    }
 }
 
 void HttpDownloaderImpl::end(quint64 id, int code, const QString& data) {
@@ -336,13 +303,7 @@ void HttpDownloaderImpl::end(quint64 id, int code, const QString& data) {
     if (it == transfers.end())
         return;
     Transfer& transfer = it->second;
-    dropReply(transfer, this);
-    if (transfer.timer) {
-        // Possibly inside its own timeout signal.
-        transfer.timer->stop();
-        transfer.timer->deleteLater();
-        transfer.timer = nullptr;
-    }
+    transfer.net.close(this);
     // Not put in place: the temporary file goes, the earlier file at the path stays.
     transfer.file.reset();
     const std::vector<quint64> ended = std::move(transfer.callers);

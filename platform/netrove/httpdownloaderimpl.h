@@ -1,6 +1,7 @@
 #pragma once
 
 #include "httpdownloader.h"
+#include "netroveexchange.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -15,14 +16,10 @@
 #include <vector>
 
 class QNetworkAccessManager;
-class QNetworkReply;
 class QTemporaryFile;
-class QTimer;
 
 namespace Zentrin {
 namespace Netrove {
-
-class AnswerDecoder;
 
 // Fetches http(s) files into local paths: written beside the path and renamed over it, so that the file
 // at the path is either the earlier one or the whole new one, and a link planted at the path is replaced,
@@ -62,11 +59,8 @@ private:
         int timeoutMs = 0;
         bool started = false;
         std::vector<quint64> callers;
-        QNetworkReply* reply = nullptr;
-        QTimer* timer = nullptr;
+        NetroveExchange net;
         std::unique_ptr<QTemporaryFile> file;
-        std::unique_ptr<AnswerDecoder> decoder;
-        qint64 received = 0; // of the current hop, as the bytes travelled
         int redirects = 0;
     };
     struct HostQueue {
@@ -83,9 +77,9 @@ private:
     bool storeAvailable(quint64 id);
     bool openFile(quint64 id);
     bool putInPlace(Transfer& transfer, QString* error);
+    void fail(quint64 id, NetroveExchange::Fault fault);
     void end(quint64 id, int code, const QString& data);
     void deliver(const std::vector<quint64>& ids);
-    static void dropReply(Transfer& transfer, QObject* receiver);
 
     QNetworkAccessManager* manager = nullptr;
     std::unordered_map<quint64, Caller> callers;

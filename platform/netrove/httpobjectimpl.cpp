@@ -16,7 +16,7 @@ void* HttpObjectImpl::createObject(int kind) {
     // one.
     switch (kind) {
     case KindRequester:
-        return static_cast<HttpRequester*>(new HttpRequesterImpl);
+        return static_cast<HttpRequester*>(new HttpRequesterImpl(accountInfo));
     case KindDownloader:
         return static_cast<HttpDownloader*>(new HttpDownloaderImpl);
     case KindAccountInfo:

@@ -1,7 +1,6 @@
 #include "httprequesterimpl.h"
 
-#include "answerdecoder.h"
-#include "httpobjectimpl.h"
+#include "accountinfoimpl.h"
 #include "netrovedelivery.h"
 #include "netroveerror.h"
 #include "netrovelog.h"
@@ -11,21 +10,12 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTimer>
 #include <QUrl>
 
 namespace Zentrin {
 namespace Netrove {
 
 namespace {
-
-constexpr int defaultTimeoutMs = 30000;
-// What Qt may hold of an answer that we have not read yet.
-constexpr qint64 readBufferBytes = 64 * 1024;
-
-int statusOf(QNetworkReply* reply) {
-    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-}
 
 QUrl requestUrl(const QString& baseUrl, const QString& path) {
     // The base alone decides where the token goes, so it is checked before the path is added.
@@ -45,8 +35,9 @@ QUrl requestUrl(const QString& baseUrl, const QString& path) {
 
 } // namespace
 
-HttpRequesterImpl::HttpRequesterImpl(QObject* parent)
+HttpRequesterImpl::HttpRequesterImpl(const AccountInfoImpl& account, QObject* parent)
     : QObject(parent)
+    , account(account)
     , manager(new QNetworkAccessManager(this)) {}
 
 HttpRequesterImpl::~HttpRequesterImpl() {
@@ -54,16 +45,9 @@ HttpRequesterImpl::~HttpRequesterImpl() {
 }
 
 void HttpRequesterImpl::abortAll() {
-    for (auto& entry : exchanges) {
-        Exchange& exchange = entry.second;
-        // Disconnect first: abort() emits finished() at once, and nothing may reach a callback now.
-        if (exchange.reply) {
-            exchange.reply->disconnect(this);
-            exchange.reply->abort();
-            exchange.reply->deleteLater();
-        }
-        delete exchange.timer;
-    }
+    // Nothing may reach a callback now.
+    for (auto& entry : exchanges)
+        entry.second.net.close(this);
     // Exchanges that ended but wait for delivery go too; their queued deliveries find nothing.
     exchanges.clear();
     waiting.clear();
@@ -76,10 +60,9 @@ void HttpRequesterImpl::request(int /*method*/, const QString& path, const QVari
     Exchange& exchange = exchanges[id];
     exchange.callback = std::move(callback);
     exchange.path = path;
-    const int limitMs = timeoutMs > 0 ? timeoutMs : defaultTimeoutMs;
+    const int limitMs = NetroveExchange::limitMs(timeoutMs);
     exchange.deadline = QDeadlineTimer(limitMs, Qt::PreciseTimer);
 
-    AccountInfoImpl& account = HttpObjectImpl::instance().account();
     const QUrl url = requestUrl(account.baseUrl(), path);
     if (url.isEmpty()) {
         end(id, ErrorRefusedUrl, QStringLiteral("base URL is empty or not http(s)"));
@@ -100,12 +83,7 @@ void HttpRequesterImpl::request(int /*method*/, const QString& path, const QVari
     exchange.request = request;
     exchange.payload = QJsonDocument(QJsonObject::fromVariantMap(params)).toJson(QJsonDocument::Compact);
 
-    exchange.timer = new QTimer(this);
-    exchange.timer->setSingleShot(true);
-    // Precise, so that a time-out never comes before the caller's limit.
-    exchange.timer->setTimerType(Qt::PreciseTimer);
-    connect(exchange.timer, &QTimer::timeout, this, [this, id] { sltTimedOut(id); });
-    exchange.timer->start(limitMs);
+    exchange.net.startTimer(this, limitMs, [this, id] { sltTimedOut(id); });
     waiting.push_back(id);
     startWaiting();
 }
@@ -124,12 +102,12 @@ void HttpRequesterImpl::post(quint64 id) {
     Exchange& exchange = exchanges.at(id);
     exchange.running = true;
     ++running;
-    exchange.reply = manager->post(exchange.request, exchange.payload);
+    exchange.net.send(manager->post(exchange.request, exchange.payload));
     exchange.request = QNetworkRequest();
     exchange.payload = QByteArray();
-    exchange.reply->setReadBufferSize(readBufferBytes);
-    connect(exchange.reply, &QNetworkReply::readyRead, this, [this, id] { sltReadyRead(id); });
-    connect(exchange.reply, &QNetworkReply::finished, this, [this, id] { sltReplyFinished(id); });
+    QNetworkReply* reply = exchange.net.reply();
+    connect(reply, &QNetworkReply::readyRead, this, [this, id] { sltReadyRead(id); });
+    connect(reply, &QNetworkReply::finished, this, [this, id] { sltReplyFinished(id); });
 }
 
 void HttpRequesterImpl::sltReadyRead(quint64 id) {
@@ -140,34 +118,16 @@ void HttpRequesterImpl::sltReadyRead(quint64 id) {
 // false when the exchange has ended on the way.
 bool HttpRequesterImpl::takeAvailable(quint64 id) {
     const auto it = exchanges.find(id);
-    if (it == exchanges.end() || !it->second.reply)
+    if (it == exchanges.end() || !it->second.net.reply())
         return false;
     Exchange& exchange = it->second;
-    QNetworkReply* reply = exchange.reply;
-    const QByteArray chunk = reply->readAll();
-    exchange.received += chunk.size();
-    const int status = statusOf(reply);
-    if (status < 200 || status >= 300)
-        return true;
-    if (!exchange.decoder) {
-        exchange.decoder = std::make_unique<AnswerDecoder>(maxAnswerBytes);
-        if (!exchange.decoder->setEncoding(reply->rawHeader("Content-Encoding"))) {
-            end(id, ErrorNetwork, QStringLiteral("answer in an encoding that cannot be read"));
-            return false;
-        }
-    }
-    switch (exchange.decoder->feed(chunk, exchange.body)) {
-    case AnswerDecoder::Status::TooLarge:
-        end(id, ErrorAnswerTooLarge, QStringLiteral("answer over the size cap"));
+    const NetroveExchange::Fault fault = exchange.net.read(exchange.body, maxAnswerBytes);
+    if (fault != NetroveExchange::Fault::None) {
+        fail(id, fault);
         return false;
-    case AnswerDecoder::Status::Corrupt:
-        end(id, ErrorNetwork, QStringLiteral("answer that cannot be decoded"));
-        return false;
-    case AnswerDecoder::Status::Ok:
-        break;
     }
     // The timer cannot fire while this thread decodes; the limit holds all the same.
-    if (exchange.deadline.hasExpired()) {
+    if (exchange.net.isSuccess() && exchange.deadline.hasExpired()) {
         end(id, ErrorTimeout, QStringLiteral("no complete answer in time"));
         return false;
     }
@@ -176,33 +136,22 @@ bool HttpRequesterImpl::takeAvailable(quint64 id) {
 
 void HttpRequesterImpl::sltReplyFinished(quint64 id) {
     const auto it = exchanges.find(id);
-    if (it == exchanges.end() || !it->second.reply)
+    if (it == exchanges.end() || !it->second.net.reply())
         return;
-    QNetworkReply* reply = it->second.reply;
-    const QNetworkReply::NetworkError error = reply->error();
-    const int status = statusOf(reply);
-
-    if (status <= 0 || isTransportError(error)) {
-        end(id, transportErrorCode(error), reply->errorString());
+    Exchange& exchange = it->second;
+    if (const int code = exchange.net.transportFailure()) {
+        end(id, code, exchange.net.reply()->errorString());
         return;
     }
-    if (status < 200 || status >= 300) {
-        const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-        end(id, status, QStringLiteral("HTTP %1 %2").arg(status).arg(reason).trimmed());
+    if (!exchange.net.isSuccess()) {
+        end(id, exchange.net.status(), exchange.net.statusText());
         return;
     }
     if (!takeAvailable(id))
         return;
-    Exchange& exchange = it->second;
-    // Qt counts an answer cut short as whole when it is compressed: the length is checked here, on the
-    // bytes as they travelled.
-    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (length.isValid() && length.toLongLong() != exchange.received) {
-        end(id, ErrorNetwork, QStringLiteral("answer shorter than its Content-Length"));
-        return;
-    }
-    if (exchange.decoder && !exchange.decoder->isComplete()) {
-        end(id, ErrorNetwork, QStringLiteral("compressed answer cut short"));
+    const NetroveExchange::Fault fault = exchange.net.checkWhole();
+    if (fault != NetroveExchange::Fault::None) {
+        fail(id, fault);
         return;
     }
     const QString text = QString::fromUtf8(exchange.body);
@@ -214,23 +163,34 @@ void HttpRequesterImpl::sltTimedOut(quint64 id) {
     end(id, ErrorTimeout, QStringLiteral("no answer in time"));
 }
 
+void HttpRequesterImpl::fail(quint64 id, NetroveExchange::Fault fault) {
+    switch (fault) {
+    case NetroveExchange::Fault::None:
+        break;
+    case NetroveExchange::Fault::UnreadableEncoding:
+        end(id, ErrorNetwork, QStringLiteral("answer in an encoding that cannot be read"));
+        break;
+    case NetroveExchange::Fault::TooLarge:
+        end(id, ErrorAnswerTooLarge, QStringLiteral("answer over the size cap"));
+        break;
+    case NetroveExchange::Fault::Corrupt:
+        end(id, ErrorNetwork, QStringLiteral("answer that cannot be decoded"));
+        break;
+    case NetroveExchange::Fault::ShortOfLength:
+        end(id, ErrorNetwork, QStringLiteral("answer shorter than its Content-Length"));
+        break;
+    case NetroveExchange::Fault::CutInsideStream:
+        end(id, ErrorNetwork, QStringLiteral("compressed answer cut short"));
+        break;
+    }
+}
+
 void HttpRequesterImpl::end(quint64 id, int code, const QString& data) {
     const auto it = exchanges.find(id);
     if (it == exchanges.end() || it->second.ended)
         return;
     Exchange& exchange = it->second;
-    if (exchange.reply) {
-        exchange.reply->disconnect(this);
-        exchange.reply->abort();
-        exchange.reply->deleteLater();
-        exchange.reply = nullptr;
-    }
-    if (exchange.timer) {
-        exchange.timer->deleteLater();
-        exchange.timer->stop();
-        exchange.timer = nullptr;
-    }
-    exchange.decoder.reset();
+    exchange.net.close(this);
     exchange.body = QByteArray();
     exchange.request = QNetworkRequest();
     exchange.payload = QByteArray();

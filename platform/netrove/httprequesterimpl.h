@@ -1,6 +1,7 @@
 #pragma once
 
 #include "httprequester.h"
+#include "netroveexchange.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>
@@ -9,20 +10,17 @@
 
 #include <deque>
 #include <map>
-#include <memory>
 
 class QNetworkAccessManager;
-class QNetworkReply;
-class QTimer;
 
 namespace Zentrin {
 namespace Netrove {
 
-class AnswerDecoder;
+class AccountInfoImpl;
 
-// Sends the server's requests as JSON POSTs over a QNetworkAccessManager of its own. Callbacks run on the
-// thread that created it, from the event loop, never from inside request() and never after abortAll() or its
-// deletion.
+// Sends the server's requests as JSON POSTs over a QNetworkAccessManager of its own, to the base URL and with
+// the token of the account it was given, as they are at each call. Callbacks run on the thread that created
+// it, from the event loop, never from inside request() and never after abortAll() or its deletion.
 class HttpRequesterImpl : public QObject, public HttpRequester {
     Q_OBJECT
 public:
@@ -32,7 +30,8 @@ public:
     // wait here as a few hundred bytes each rather than as a reply object of Qt's each.
     static constexpr int maxRunning = 6;
 
-    explicit HttpRequesterImpl(QObject* parent = nullptr);
+    // account must outlive the requester.
+    explicit HttpRequesterImpl(const AccountInfoImpl& account, QObject* parent = nullptr);
     ~HttpRequesterImpl() override;
 
     void abortAll() override;
@@ -50,12 +49,9 @@ private:
         QNetworkRequest request; // until it goes out
         QByteArray payload;
         bool running = false;
-        QNetworkReply* reply = nullptr;
-        QTimer* timer = nullptr;
+        NetroveExchange net;
         QDeadlineTimer deadline;
-        std::unique_ptr<AnswerDecoder> decoder; // made at the first bytes of a 2xx answer
-        QByteArray body;                        // decoded so far
-        qint64 received = 0;                    // as the bytes travelled
+        QByteArray body; // decoded so far
         bool ended = false;
         int code = 0;
         QString data;
@@ -67,9 +63,11 @@ private:
     void sltReplyFinished(quint64 id);
     bool takeAvailable(quint64 id);
     void sltTimedOut(quint64 id);
+    void fail(quint64 id, NetroveExchange::Fault fault);
     void end(quint64 id, int code, const QString& data);
     void deliver(quint64 id);
 
+    const AccountInfoImpl& account;
     QNetworkAccessManager* manager = nullptr;
     std::map<quint64, Exchange> exchanges;
     std::deque<quint64> waiting; // may hold ids that have ended since; they are skipped

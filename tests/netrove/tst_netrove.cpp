@@ -69,6 +69,31 @@ void writeFile(const QString& path, const QByteArray& content) {
     QCOMPARE(file.write(content), content.size());
 }
 
+// A body streamed without a length, 1 MiB past the size cap.
+httplib::Server::Handler pastTheCap(const char* contentType) {
+    return [contentType](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider(contentType, [](size_t offset, httplib::DataSink& sink) {
+            if (offset >= capBytes + 1024 * 1024) {
+                sink.done();
+                return true;
+            }
+            const std::string part(65536, 'b');
+            return sink.write(part.data(), part.size());
+        });
+    };
+}
+
+// Announces more than it sends, then drops the connection.
+httplib::Server::Handler cutShort(const char* contentType) {
+    return [contentType](const httplib::Request&, httplib::Response& res) {
+        res.set_content_provider(100000, contentType, [](size_t, size_t, httplib::DataSink& sink) {
+            const std::string part(40000, 'p');
+            sink.write(part.data(), part.size());
+            return false;
+        });
+    };
+}
+
 // A compressed answer made while it is sent: `decodedBytes` copies of one byte, gzip or zlib framed, one
 // MiB of input per piece, so that the server compresses only as much as the client takes.
 class CompressedRun {
@@ -172,15 +197,7 @@ public:
                     return true;
                 });
         });
-        // Announces more than it sends, then drops the connection.
-        server.Get("/cut", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content_provider(100000, "application/octet-stream",
-                                     [](size_t, size_t, httplib::DataSink& sink) {
-                                         const std::string part(40000, 'p');
-                                         sink.write(part.data(), part.size());
-                                         return false;
-                                     });
-        });
+        server.Get("/cut", cutShort("application/octet-stream"));
         server.Get("/big-declared", [](const httplib::Request&, httplib::Response& res) {
             res.set_content_provider(capBytes + 1024 * 1024, "application/octet-stream",
                                      [](size_t, size_t length, httplib::DataSink& sink) {
@@ -188,17 +205,7 @@ public:
                                          return sink.write(part.data(), part.size());
                                      });
         });
-        server.Get("/big-chunked", [](const httplib::Request&, httplib::Response& res) {
-            res.set_chunked_content_provider("application/octet-stream",
-                                             [](size_t offset, httplib::DataSink& sink) {
-                                                 if (offset >= capBytes + 1024 * 1024) {
-                                                     sink.done();
-                                                     return true;
-                                                 }
-                                                 const std::string part(65536, 'b');
-                                                 return sink.write(part.data(), part.size());
-                                             });
-        });
+        server.Get("/big-chunked", pastTheCap("application/octet-stream"));
         // Answers that inflate far past the size cap, and one that fits it exactly once decoded.
         const auto compressed = [this](const char* encoding, qint64 decodedBytes, char byte) {
             return [this, encoding, decodedBytes, byte](const httplib::Request& req, httplib::Response& res) {
@@ -225,24 +232,8 @@ public:
         server.Post("/deflate-bomb", compressed("deflate", 200ll * 1024 * 1024, '\0'));
         server.Post("/gzip-cap", compressed("gzip", qint64(capBytes), 'c'));
         server.Get("/picture-bomb", compressed("gzip", 2048ll * 1024 * 1024, '\0'));
-        server.Post("/big-answer", [](const httplib::Request&, httplib::Response& res) {
-            res.set_chunked_content_provider("application/json", [](size_t offset, httplib::DataSink& sink) {
-                if (offset >= capBytes + 1024 * 1024) {
-                    sink.done();
-                    return true;
-                }
-                const std::string part(65536, 'b');
-                return sink.write(part.data(), part.size());
-            });
-        });
-        // Announces more than it sends, then drops the connection.
-        server.Post("/cut", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content_provider(100000, "application/json", [](size_t, size_t, httplib::DataSink& sink) {
-                const std::string part(40000, 'p');
-                sink.write(part.data(), part.size());
-                return false;
-            });
-        });
+        server.Post("/big-answer", pastTheCap("application/json"));
+        server.Post("/cut", cutShort("application/json"));
         // The same, with a compressed body: the length counts what travels, not what it inflates to.
         server.Post("/cut-gzip", [](const httplib::Request&, httplib::Response& res) {
             CompressedRun run(4 * 1024 * 1024, true, 'z');
@@ -754,20 +745,7 @@ void TestNetrove::callbackMayDeleteItsRequester() {
 }
 
 void TestNetrove::tokenNeverReachesALogRecord() {
-    struct Record {
-        int level;
-        std::string text;
-        std::string file;
-        std::string function;
-    };
-    auto records = std::make_shared<std::vector<Record>>();
-    auto recordsMutex = std::make_shared<std::mutex>();
-    kx::setLogSink([records, recordsMutex](const char* file, int, int level, const char* function,
-                                           const std::string& text) {
-        std::lock_guard<std::mutex> lock(*recordsMutex);
-        records->push_back({level, text, file ? file : "", function ? function : ""});
-    });
-
+    LogRecorder log;
     // The library writes on failures; a success, a refusal, a time-out and a failed download cover its paths.
     std::unique_ptr<HttpRequester> requester(newRequester());
     std::unique_ptr<HttpDownloader> downloader(newDownloader());
@@ -777,11 +755,9 @@ void TestNetrove::tokenNeverReachesALogRecord() {
     requester->request(7, "/hang", {}, calls.callback(), 1, 100);
     downloader->download(server->url("/status/500?sig=abc"), avatarPath(), calls.callback(), 1, 3000, 0);
     QTRY_COMPARE(calls.count(), 4);
-    kx::setLogSink({});
 
-    std::lock_guard<std::mutex> lock(*recordsMutex);
     bool sawFailure = false;
-    for (const Record& record : *records) {
+    for (const LogRecorder::Record& record : log.all()) {
         const std::string all = record.text + record.file + record.function;
         QVERIFY2(all.find(token.toStdString()) == std::string::npos, record.text.c_str());
         QVERIFY2(all.find("sig=abc") == std::string::npos, record.text.c_str());

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QNetworkReply>
-
 namespace Zentrin {
 namespace Netrove {
 
@@ -21,26 +19,6 @@ enum NetroveError : int {
     ErrorLocalFile = -8,         // the download's file could not be written or put in place
     ErrorAnswerTooLarge = -9     // a request's answer over the size cap (8 MiB)
 };
-
-// Whether the reply failed below HTTP, so that a status it may carry is not the whole story (a 200 whose body
-// was cut short is still a failure).
-inline bool isTransportError(QNetworkReply::NetworkError error) {
-    return error != QNetworkReply::NoError &&
-           (error < QNetworkReply::ContentAccessDenied || error == QNetworkReply::ProtocolFailure);
-}
-
-inline int transportErrorCode(QNetworkReply::NetworkError error) {
-    switch (error) {
-    case QNetworkReply::ConnectionRefusedError:
-        return ErrorConnectionRefused;
-    case QNetworkReply::HostNotFoundError:
-        return ErrorHostNotFound;
-    case QNetworkReply::TimeoutError:
-        return ErrorTimeout;
-    default:
-        return ErrorNetwork;
-    }
-}
 
 } // namespace Netrove
 } // namespace Zentrin
