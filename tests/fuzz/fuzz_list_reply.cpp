@@ -6,6 +6,7 @@
 #include "fakenetrove.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QListWidget>
@@ -31,12 +32,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                 .value(QStringLiteral("message_list"))
                                 .toArray()
                                 .size();
-        fixture.check(fixture.messageList().count() == entries, "one row per entry");
         fixture.check(FakeNetrove::instance().downloads().size() == entries, "one download per entry");
+        // A long list (or a slow machine) fills over later event-loop turns: wait for it, not for the clock.
+        for (int turn = 0; fixture.messageList().count() != entries && turn < 1000000; ++turn)
+            QCoreApplication::processEvents();
+        fixture.check(fixture.messageList().count() == entries, "one item per entry");
         fixture.check(fixture.pages().currentIndex() == (entries > 0 ? 1 : 0), "the page fits the list");
+        // Rows are made only for the items in or near the viewport, the first one always among them.
+        int rows = 0;
         for (int i = 0; i < entries; ++i)
-            fixture.check(fixture.messageList().itemWidget(fixture.messageList().item(i)) != nullptr,
-                          "every item has its row");
+            rows += fixture.messageList().itemWidget(fixture.messageList().item(i)) ? 1 : 0;
+        fixture.check(entries == 0 || fixture.messageList().itemWidget(fixture.messageList().item(0)),
+                      "the first item has its row");
+        fixture.check(rows <= 16, "rows only near the viewport");
     } else {
         fixture.check(fixture.messageList().count() == rowsBefore, "a refused answer keeps the rows");
         fixture.check(fixture.pages().currentIndex() == pageBefore, "a refused answer keeps the page");
