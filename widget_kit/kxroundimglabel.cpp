@@ -33,7 +33,8 @@ struct DecodedPicture {
 };
 
 QImage readPicture(const QString& path) {
-    static QCache<QString, DecodedPicture> decoded(256);
+    // About what a few screens of rows show; each entry is one decoded picture.
+    static QCache<QString, DecodedPicture> decoded(64);
     if (path.isEmpty())
         return QImage();
     const bool embedded = path.startsWith(QLatin1String(":/"));

@@ -29,8 +29,8 @@ constexpr int immediateFillLimit = 300;
 // Rows kept beyond each edge of the viewport, so a small scroll finds its rows already made.
 constexpr int rowsBeyondView = 2;
 
-// Heights are kept by text across refills; past this many texts the cache starts over.
-constexpr int maxCachedHeights = 20000;
+// Past this many texts measured for one list the cache starts over (a list far longer than any room's).
+constexpr int maxCachedHeights = 50000;
 
 } // namespace
 
@@ -167,11 +167,17 @@ void CoinNoteDlg::applyPending() {
         ui->label_3->setText(tr("您暂时没有付费留言"));
     ui->stackedWidget->setCurrentIndex(records.isEmpty() ? 0 : 1);
 
+    // Heights are kept for the texts of the list on screen, which is what the next refill mostly repeats;
+    // the texts are the records' own, so keeping them costs next to nothing, and older lists' texts go.
+    QHash<QString, int> kept;
+    kept.reserve(records.size());
     for (int i = 0; i < records.size(); ++i) {
         auto* item = new QListWidgetItem();
         item->setSizeHint(QSize(rowItemWidth, heights.at(i)));
         list->addItem(item);
+        kept.insert(records.at(i).msg, heights.at(i));
     }
+    heightCache.swap(kept);
 
     int top = 0;
     if (!anchorId.isEmpty()) {
