@@ -82,6 +82,8 @@ void TstAvatarFolders::plantedFolderStopsEveryDownload_data() {
 
     QTest::addRow("ZentrinTool open to all") << "ZentrinTool"
                                              << "open";
+    QTest::addRow("ZentrinTool a link") << "ZentrinTool"
+                                        << "link";
     QTest::addRow("ZentrinTool another user's") << "ZentrinTool"
                                                 << "foreign";
     QTest::addRow("lotterData open to all") << "ZentrinTool/lotterData"
@@ -149,8 +151,9 @@ void TstAvatarFolders::plantedFolderStopsEveryDownload() {
         QVERIFY(avatar);
         QCOMPARE(avatar->imagePath(), tool + QStringLiteral("/lotterData/") + (i == 0 ? "815.png" : "9.png"));
     }
-    if (planted == QLatin1String("link"))
-        QVERIFY2(entriesOf(elsewhere).isEmpty(), qPrintable(entriesOf(elsewhere).join(QLatin1Char(' '))));
+    // A refused folder is left as it was: nothing is made in it, nor through the link.
+    const QString refused = planted == QLatin1String("link") ? elsewhere : path;
+    QVERIFY2(entriesOf(refused).isEmpty(), qPrintable(entriesOf(refused).join(QLatin1Char(' '))));
 }
 
 void TstAvatarFolders::runRowInAFreshProcess() {

@@ -685,6 +685,10 @@ void TstCoinNoteMgr::switchToastNamesTheStateItsRequestAskedFor_data() {
 
     QTest::addRow("on, an older answer says off in between") << true << false << "您已开启付费留言";
     QTest::addRow("off, an older answer says on in between") << false << false << "您已关闭付费留言";
+    // Asked after the click, the answer may still have been read before the switch took effect: one that
+    // contradicts an accepted switch was. The accepted switch is the newer word on the state.
+    QTest::addRow("on, a newer answer says off in between") << true << true << "您已开启付费留言";
+    QTest::addRow("off, a newer answer says on in between") << false << true << "您已关闭付费留言";
 }
 
 void TstCoinNoteMgr::switchToastNamesTheStateItsRequestAskedFor() {
