@@ -12,3 +12,8 @@ coinnote_add_test(tst_module SOURCES tst_module.cpp LIBS plugin_sdk KXLog2 Qt5::
 target_compile_definitions(tst_module PRIVATE COINNOTE_MODULE_PATH="$<TARGET_FILE:CoinNote>")
 add_dependencies(tst_module CoinNote)
 set_property(TEST tst_module APPEND PROPERTY ENVIRONMENT "NETROVE_BASE_URL=http://127.0.0.1:9")
+
+# The avatar folders: the folder check on its own, and the manager with an unsafe folder planted, each case in
+# a process of its own since the folders are decided once per process.
+coinnote_add_test(tst_cachefolder SOURCES tst_cachefolder.cpp LIBS ${COINNOTE_SERVICE_LIBS})
+coinnote_add_test(tst_avatarfolders SOURCES tst_avatarfolders.cpp LIBS ${COINNOTE_SERVICE_LIBS})

@@ -24,6 +24,8 @@
 #include <memory>
 #include <string>
 
+#include <sys/stat.h>
+
 namespace {
 
 // tempDataDir is computed once per process, so the private temporary folder must be the temporary location
@@ -38,6 +40,9 @@ const char* const ManagerSource = "live_tool/mainframe/livetoolplugins/coinnote/
 const QString ConfigPath = QStringLiteral("/quenzo/gappserv/paidMessage/getConfig");
 const QString ListPath = QStringLiteral("/quenzo/gappserv/paidMessage/getStickyMessage");
 const QString SwitchPath = QStringLiteral("/quenzo/gappserv/paidMessage/setSwitch");
+const QString NetworkTip = QStringLiteral("网络异常，请稍后重试");
+const QString ConfigOn = QStringLiteral(R"({"code":0,"body":{"switch":1}})");
+const QString ConfigOff = QStringLiteral(R"({"code":0,"body":{"switch":0}})");
 
 FakeNetrove& net() {
     return FakeNetrove::instance();
@@ -49,6 +54,7 @@ struct LogRecord {
     int level;
     QString function;
     QString text;
+    QByteArray bytes; // the text exactly as the log library got it
 };
 
 // Collects every log record the code under test writes while it lives.
@@ -58,7 +64,7 @@ public:
         kx::setLogSink(
             [this](const char* file, int line, int level, const char* function, const std::string& text) {
                 records.append({QString::fromUtf8(file), line, level, QString::fromUtf8(function),
-                                QString::fromStdString(text)});
+                                QString::fromStdString(text), QByteArray::fromStdString(text)});
             });
     }
     ~LogCapture() { kx::setLogSink({}); }
@@ -87,6 +93,17 @@ public:
         for (const FakeNetrove::RequestCall& call : net().requests())
             count += call.path == path;
         return count;
+    }
+    // Answers the latest request sent to path.
+    void answerLast(const QString& path, int code, const QString& data) {
+        const QList<FakeNetrove::RequestCall> calls = net().requests();
+        for (int i = calls.size() - 1; i >= 0; --i) {
+            if (calls.at(i).path == path) {
+                net().completeRequest(i, code, data);
+                return;
+            }
+        }
+        QFAIL(qPrintable("no request to " + path));
     }
     QListWidget* listWidget() const {
         return mgr->dlg()->findChild<QListWidget*>(QStringLiteral("listWidget"));
@@ -132,6 +149,23 @@ void verifyRecord(const LogRecord& record, int level, const QString& text) {
     QVERIFY(record.line > 0);
 }
 
+// The permission bits of a folder itself (a link is not followed).
+int modeOf(const QString& path) {
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+
+void clearToast() {
+    if (KxToolTip* tip = sharedToolTip())
+        tip->setText(QString());
+}
+
+// An answer of about `bytes` bytes in UTF-8: `head`, then `unit` as often as fits, then the closing `"}`.
+QString paddedAnswer(const QString& head, const QString& unit, int bytes) {
+    const int count = (bytes - head.toUtf8().size() - 2) / unit.toUtf8().size();
+    return head + unit.repeated(count) + QStringLiteral("\"}");
+}
+
 QList<CoinNoteInfo> twoRecords() {
     CoinNoteInfo first;
     first.msgId = QStringLiteral("old-1");
@@ -169,6 +203,14 @@ private slots:
     void dialogDestroyedByHostReadsAsNoDialog();
     void olderListAnswerNeverReplacesANewerOne_data();
     void olderListAnswerNeverReplacesANewerOne();
+    void configAnswerMovesTheSwitchOnlyWhenAskedAfterTheClick_data();
+    void configAnswerMovesTheSwitchOnlyWhenAskedAfterTheClick();
+    void switchToastNamesTheStateItsRequestAskedFor_data();
+    void switchToastNamesTheStateItsRequestAskedFor();
+    void networkFailureIsToldOncePerOpeningAndAtEverySwitch_data();
+    void networkFailureIsToldOncePerOpeningAndAtEverySwitch();
+    void replyRecordKeepsAtMost64KiBOfTheAnswer_data();
+    void replyRecordKeepsAtMost64KiBOfTheAnswer();
 
     void liveMessagesRefreshOnlyOnTheirCommands_data();
     void liveMessagesRefreshOnlyOnTheirCommands();
@@ -194,8 +236,12 @@ void TstCoinNoteMgr::firstAvatarPathCreatesBothFolders() {
     QCOMPARE(path, root + "/ZentrinTool/lotterData/815.png");
     QVERIFY(QFileInfo(root + "/ZentrinTool").isDir());
     QVERIFY(QFileInfo(root + "/ZentrinTool/lotterData").isDir());
+    // The temporary location may be shared with other users: both folders are the streamer's alone.
+    QCOMPARE(modeOf(root + "/ZentrinTool"), 0700);
+    QCOMPARE(modeOf(root + "/ZentrinTool/lotterData"), 0700);
     QCOMPARE(tempDataDir(), root + "/ZentrinTool/");
     QVERIFY(!QFileInfo::exists(path));
+    QVERIFY(f.log.records.isEmpty());
 }
 
 void TstCoinNoteMgr::init() {
@@ -591,6 +637,194 @@ void TstCoinNoteMgr::olderListAnswerNeverReplacesANewerOne() {
 
     QTEST(f.listWidget()->count(), "rows");
     QTEST(int(net().downloads().size()), "downloads");
+}
+
+// A configuration answer tells what the server had when it read the request. One to a request sent before
+// the streamer's click is older than the click and must not move the switch back; one to a request sent after
+// the click (the window opened again) is newer and does. Either way an answer that says on brings the list.
+void TstCoinNoteMgr::configAnswerMovesTheSwitchOnlyWhenAskedAfterTheClick_data() {
+    QTest::addColumn<bool>("askedAfterClick");
+    QTest::addColumn<bool>("clickTo");
+    QTest::addColumn<bool>("answerOn");
+    QTest::addColumn<bool>("checked");
+    QTest::addColumn<int>("listRequests");
+
+    QTest::addRow("asked before a click on, answer off") << false << true << false << true << 0;
+    QTest::addRow("asked before a click off, answer on") << false << false << true << false << 1;
+    QTest::addRow("asked after a click on, answer off") << true << true << false << false << 0;
+    QTest::addRow("asked after a click off, answer on") << true << false << true << true << 1;
+}
+
+void TstCoinNoteMgr::configAnswerMovesTheSwitchOnlyWhenAskedAfterTheClick() {
+    QFETCH(bool, askedAfterClick);
+    QFETCH(bool, clickTo);
+    QFETCH(bool, answerOn);
+    ManagerFixture f;
+    f.mgr->dlg()->setSwitchChecked(!clickTo);
+
+    if (!askedAfterClick)
+        f.mgr->showDialog();
+    f.switchButton()->click();
+    QCOMPARE(f.switchButton()->isChecked(), clickTo);
+    if (askedAfterClick)
+        f.mgr->showDialog();
+    f.answerLast(ConfigPath, 0, answerOn ? ConfigOn : ConfigOff);
+
+    QTEST(f.switchButton()->isChecked(), "checked");
+    QTEST(f.requestsTo(ListPath), "listRequests");
+    QCOMPARE(net().pendingRequests(), 1 + f.requestsTo(ListPath)); // the click still waits for its answer
+}
+
+// The toast after an accepted switch names the state that request asked for, whatever a configuration
+// answer arriving between the click and the switch's answer said. Before, the toast read the switch, which
+// such an answer had moved.
+void TstCoinNoteMgr::switchToastNamesTheStateItsRequestAskedFor_data() {
+    QTest::addColumn<bool>("clickTo");
+    QTest::addColumn<bool>("askedAfterClick");
+    QTest::addColumn<QString>("toast");
+
+    QTest::addRow("on, an older answer says off in between") << true << false << "您已开启付费留言";
+    QTest::addRow("off, an older answer says on in between") << false << false << "您已关闭付费留言";
+    // Asked after the click, the answer may still have been read before the switch took effect: one that
+    // contradicts an accepted switch was. The accepted switch is the newer word on the state.
+    QTest::addRow("on, a newer answer says off in between") << true << true << "您已开启付费留言";
+    QTest::addRow("off, a newer answer says on in between") << false << true << "您已关闭付费留言";
+}
+
+void TstCoinNoteMgr::switchToastNamesTheStateItsRequestAskedFor() {
+    QFETCH(bool, clickTo);
+    QFETCH(bool, askedAfterClick);
+    ManagerFixture f;
+    f.mgr->dlg()->setSwitchChecked(!clickTo);
+    if (!askedAfterClick)
+        f.mgr->showDialog();
+    f.switchButton()->click();
+    if (askedAfterClick)
+        f.mgr->showDialog();
+    // The configuration answer says what the server had before the switch took effect.
+    f.answerLast(ConfigPath, 0, clickTo ? ConfigOff : ConfigOn);
+    clearToast();
+
+    f.answerLast(SwitchPath, 0, QStringLiteral(R"({"code":0})"));
+
+    QTEST(toastText(), "toast");
+    QCOMPARE(f.switchButton()->isChecked(), clickTo);
+}
+
+// Steps of one or more openings of the window, each followed by the toast it must show (empty: none). A
+// failed configuration or list exchange says so once per opening: a refresh that fails again, say every few
+// seconds while the room is busy, must not keep the toast up. A failed switch answers the streamer's own
+// click, so it says so every time, without using up the opening's one.
+void TstCoinNoteMgr::networkFailureIsToldOncePerOpeningAndAtEverySwitch_data() {
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("toasts");
+
+    QTest::addRow("configuration, then list fail in one opening")
+        << QStringList{"open", "config fails", "list fails"} << QStringList{"", NetworkTip, ""};
+    QTest::addRow("list fails twice in one opening")
+        << QStringList{"open", "list fails", "list fails"} << QStringList{"", NetworkTip, ""};
+    QTest::addRow("every opening tells once")
+        << QStringList{"open", "config fails", "list fails", "open", "config fails", "list fails"}
+        << QStringList{"", NetworkTip, "", "", NetworkTip, ""};
+    QTest::addRow("every switch failure tells")
+        << QStringList{"open", "switch fails", "list fails", "switch fails", "list fails"}
+        << QStringList{"", NetworkTip, NetworkTip, NetworkTip, ""};
+}
+
+void TstCoinNoteMgr::networkFailureIsToldOncePerOpeningAndAtEverySwitch() {
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, toasts);
+    QCOMPARE(steps.size(), toasts.size());
+    ManagerFixture f;
+
+    for (int i = 0; i < steps.size(); ++i) {
+        const QString& step = steps.at(i);
+        clearToast();
+        if (step == QLatin1String("open")) {
+            f.mgr->showDialog();
+        } else if (step == QLatin1String("config fails")) {
+            f.answerLast(ConfigPath, -4, QString());
+        } else if (step == QLatin1String("list fails")) {
+            f.mgr->onLiveMessage(json(R"({"cmd":"onRecallMsg"})"));
+            f.answerLast(ListPath, -2, QString());
+        } else {
+            const bool before = f.switchButton()->isChecked();
+            f.switchButton()->click();
+            f.answerLast(SwitchPath, -4, QString());
+            // Nothing says the server switched: the switch goes back.
+            QCOMPARE(f.switchButton()->isChecked(), before);
+        }
+        QVERIFY2(
+            toastText() == toasts.at(i),
+            qPrintable(QStringLiteral("after step %1 (%2): toast \"%3\"").arg(i).arg(step, toastText())));
+    }
+}
+
+// The reply record keeps at most 64 KiB of the answer in UTF-8, cut between characters, and then says how
+// long the answer was; an answer up to 64 KiB is logged whole as ever. The big answers are as big as the HTTP
+// library lets through (8 MiB), go through each handler, and are built so that 64 KiB falls inside a
+// character of one, two, three and four bytes (a surrogate pair), or right after one.
+void TstCoinNoteMgr::replyRecordKeepsAtMost64KiBOfTheAnswer_data() {
+    QTest::addColumn<QString>("handler");
+    QTest::addColumn<QString>("data");
+    QTest::addColumn<bool>("cutInsideACharacter");
+
+    const int big = 8 * 1024 * 1024;
+    const QString configHead = QStringLiteral(R"({"code":0,"body":{"switch":0},"pad":")");
+    const QString refusedHead = QStringLiteral(R"({"code":5,"message":")");
+    const QString acceptedHead = QStringLiteral(R"({"code":0,"body":{"pad":")");
+    QTest::addRow("short, with placeholders and CJK")
+        << "config" << QStringLiteral(R"({"code":0,"body":{"switch":0},"note":"%1 %2 付费 🎉"})") << false;
+    QTest::addRow("ASCII, exactly 64 KiB") << "config" << paddedAnswer(configHead, "a", 65536) << false;
+    QTest::addRow("ASCII, one byte over 64 KiB") << "config" << paddedAnswer(configHead, "a", 65537) << false;
+    QTest::addRow("ASCII, 8 MiB") << "config" << paddedAnswer(configHead, "a", big) << false;
+    QTest::addRow("CJK, 8 MiB, a character ends at 64 KiB")
+        << "config" << paddedAnswer(configHead, "留", big) << false;
+    QTest::addRow("CJK, 8 MiB, cut inside a character")
+        << "list" << paddedAnswer(refusedHead, "留", big) << true;
+    QTest::addRow("two-byte characters, 8 MiB") << "list" << paddedAnswer(refusedHead, "é", big) << true;
+    QTest::addRow("surrogate pairs, 8 MiB") << "switch" << paddedAnswer(acceptedHead, "🎉", big) << true;
+}
+
+void TstCoinNoteMgr::replyRecordKeepsAtMost64KiBOfTheAnswer() {
+    QFETCH(QString, handler);
+    QFETCH(QString, data);
+    QFETCH(bool, cutInsideACharacter);
+    constexpr int cap = 64 * 1024;
+    ManagerFixture f;
+    QString logName;
+    if (handler == QLatin1String("config")) {
+        f.mgr->getConfig();
+        logName = QStringLiteral("CoinNoteMgr::onGetConfigResult");
+    } else if (handler == QLatin1String("list")) {
+        f.mgr->getAllCoinNote();
+        logName = QStringLiteral("CoinNoteMgr::onGetAllCoinNoteResult");
+    } else {
+        f.mgr->setCoinNoteSwitch(true);
+        logName = QStringLiteral("CoinNoteMgr::onSetCoinNoteSwitchResult");
+    }
+    f.log.records.clear();
+
+    net().completeRequest(0, 0, data);
+
+    QVERIFY(!f.log.records.isEmpty());
+    const QByteArray head = QStringLiteral("[%1] code: 0, Data: ").arg(logName).toUtf8();
+    const QByteArray answer = data.toUtf8();
+    QByteArray expected = head + answer;
+    if (answer.size() > cap) {
+        // The longest prefix of the answer's bytes that ends between two characters: the next byte is not a
+        // continuation byte (10xxxxxx).
+        int kept = cap;
+        QCOMPARE((answer.at(kept) & 0xC0) == 0x80, cutInsideACharacter);
+        while ((answer.at(kept) & 0xC0) == 0x80)
+            --kept;
+        expected = head + answer.left(kept) +
+                   QStringLiteral(" [answer cut here: %1 characters in all]").arg(data.size()).toUtf8();
+    }
+    const LogRecord& record = f.log.records.at(0);
+    QCOMPARE(record.level, kx::LoglevelInfo);
+    QCOMPARE(record.bytes.size(), expected.size());
+    QVERIFY(record.bytes == expected);
 }
 
 // The command table, the exactness of the comparisons (case, spaces, where "runCmd" sits) and the warning:

@@ -1,0 +1,186 @@
+#include "coinnotedlg.h"
+#include "coinnotemgr.h"
+#include "fakenetrove.h"
+#include "kxlog2.h"
+#include "kxroundimglabel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QListWidget>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <QtTest>
+
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Set in the copy of this program that runs one row: there the folders are still undecided.
+const char* const RowProcessVariable = "COINNOTE_AVATAR_FOLDER_ROW";
+
+// Two payers, each with a picture address.
+QString listReply() {
+    QJsonArray entries;
+    for (int id : {815, 9})
+        entries.append(
+            QJsonObject{{QStringLiteral("msg_id"), QString::number(id)},
+                        {QStringLiteral("user_id"), id},
+                        {QStringLiteral("user_img"), QStringLiteral("http://img.example/%1.png").arg(id)},
+                        {QStringLiteral("msg"), QStringLiteral("hi")}});
+    const QJsonObject body{{QStringLiteral("message_list"), entries}};
+    return QString::fromUtf8(
+        QJsonDocument(QJsonObject{{QStringLiteral("code"), 0}, {QStringLiteral("body"), body}}).toJson());
+}
+
+bool makeFolder(const QString& path, int mode) {
+    const QByteArray name = QFile::encodeName(path);
+    // chmod after mkdir: the umask would take bits off the mode given to mkdir.
+    return ::mkdir(name.constData(), 0700) == 0 && ::chmod(name.constData(), mode_t(mode)) == 0;
+}
+
+QStringList entriesOf(const QString& path) {
+    return QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+}
+
+} // namespace
+
+// The avatar folders are decided once per process, so each refused folder is tried in a process of its own:
+// the test runs every row again in a fresh copy of this program, which plants the folder before anything
+// asks for it.
+class TstAvatarFolders : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void plantedFolderStopsEveryDownload_data();
+    void plantedFolderStopsEveryDownload();
+
+private:
+    void runRowInAFreshProcess();
+
+    QTemporaryDir temp;
+};
+
+void TstAvatarFolders::initTestCase() {
+    QVERIFY(temp.isValid());
+    // The module takes its folders from the temporary location; nothing has asked for it yet.
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+}
+
+// Either folder, made unsafe in each way another user could arrange in a shared temporary location: open for
+// anyone to write, a link to somewhere else, or owned by someone else.
+void TstAvatarFolders::plantedFolderStopsEveryDownload_data() {
+    QTest::addColumn<QString>("folder"); // below the temporary location
+    QTest::addColumn<QString>("planted");
+
+    QTest::addRow("ZentrinTool open to all") << "ZentrinTool"
+                                             << "open";
+    QTest::addRow("ZentrinTool a link") << "ZentrinTool"
+                                        << "link";
+    QTest::addRow("ZentrinTool another user's") << "ZentrinTool"
+                                                << "foreign";
+    QTest::addRow("lotterData open to all") << "ZentrinTool/lotterData"
+                                            << "open";
+    QTest::addRow("lotterData a link") << "ZentrinTool/lotterData"
+                                       << "link";
+    QTest::addRow("lotterData another user's") << "ZentrinTool/lotterData"
+                                               << "foreign";
+}
+
+void TstAvatarFolders::plantedFolderStopsEveryDownload() {
+    QFETCH(QString, folder);
+    QFETCH(QString, planted);
+    if (planted == QLatin1String("foreign") && ::geteuid() != 0)
+        QSKIP("only root can give a folder to another user");
+    if (!qEnvironmentVariableIsSet(RowProcessVariable)) {
+        runRowInAFreshProcess();
+        return;
+    }
+
+    const QString root = QDir(temp.path()).absolutePath();
+    const QString tool = root + QStringLiteral("/ZentrinTool");
+    const QString path = root + QLatin1Char('/') + folder;
+    const QString elsewhere = root + QStringLiteral("/elsewhere");
+    if (path != tool)
+        QVERIFY(makeFolder(tool, 0700));
+    if (planted == QLatin1String("open")) {
+        QVERIFY(makeFolder(path, 0777));
+    } else if (planted == QLatin1String("link")) {
+        QVERIFY(makeFolder(elsewhere, 0700));
+        QCOMPARE(::symlink(QFile::encodeName(elsewhere).constData(), QFile::encodeName(path).constData()), 0);
+    } else {
+        QVERIFY(makeFolder(path, 0700));
+        QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+    }
+
+    QStringList warnings;
+    kx::setLogSink([&warnings](const char*, int, int level, const char*, const std::string& text) {
+        if (level == kx::LoglevelWarning)
+            warnings.append(QString::fromStdString(text));
+    });
+    FakeNetrove::instance().reset();
+    FakeNetrove::instance().setAccount(QStringLiteral("815"), QStringLiteral("token-815"));
+    QWidget window;
+    CoinNoteMgr mgr(nullptr);
+    mgr.initDialog(&window);
+    mgr.dlg()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(mgr.dlg()));
+    // Two lists, as a refresh brings: neither downloads, and the folder is reported once.
+    for (int i = 0; i < 2; ++i) {
+        mgr.getAllCoinNote();
+        FakeNetrove::instance().completeRequest(i, 0, listReply());
+    }
+    kx::setLogSink({});
+
+    QCOMPARE(FakeNetrove::instance().downloads().size(), 0);
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY2(warnings.at(0).contains(path), qPrintable(warnings.at(0)));
+    // The rows are made, each still pointing at its payer's file; only the pictures are missing.
+    auto* list = mgr.dlg()->findChild<QListWidget*>(QStringLiteral("listWidget"));
+    QCOMPARE(list->count(), 2);
+    QTRY_VERIFY(list->itemWidget(list->item(1)));
+    for (int i = 0; i < 2; ++i) {
+        auto* avatar = list->itemWidget(list->item(i))->findChild<KxRoundImgLabel*>(QStringLiteral("lbImg"));
+        QVERIFY(avatar);
+        QCOMPARE(avatar->imagePath(), tool + QStringLiteral("/lotterData/") + (i == 0 ? "815.png" : "9.png"));
+    }
+    // A refused folder is left as it was: nothing is made in it, nor through the link.
+    const QString refused = planted == QLatin1String("link") ? elsewhere : path;
+    QVERIFY2(entriesOf(refused).isEmpty(), qPrintable(entriesOf(refused).join(QLatin1Char(' '))));
+}
+
+void TstAvatarFolders::runRowInAFreshProcess() {
+    QProcess row;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(RowProcessVariable), QStringLiteral("1"));
+    // The row's log records go to a file of its own, so that its output is only the test's.
+    environment.insert(QStringLiteral("KXLOG2_FILE"), temp.filePath(QStringLiteral("row.log")));
+    row.setProcessEnvironment(environment);
+    row.setProcessChannelMode(QProcess::MergedChannels);
+    const QString function = QStringLiteral("plantedFolderStopsEveryDownload");
+    row.start(QCoreApplication::applicationFilePath(),
+              {function + QLatin1Char(':') + QString::fromUtf8(QTest::currentDataTag())});
+    QVERIFY(row.waitForFinished(120000));
+    const QString output = QString::fromLocal8Bit(row.readAll());
+    // On failure, the row's own verdict; the whole output where there is none (a crash, a sanitizer report).
+    QStringList verdict;
+    for (const QString& line : output.split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("FAIL!")) || line.trimmed().startsWith(QLatin1String("Loc:")))
+            verdict.append(line);
+    const QString message = verdict.isEmpty() ? output : verdict.join(QLatin1Char('\n'));
+    QVERIFY2(row.exitStatus() == QProcess::NormalExit && row.exitCode() == 0, qPrintable(message));
+    // It must have run the row, not skipped it or found none.
+    QVERIFY2(output.contains(QStringLiteral("PASS   : TstAvatarFolders::%1(%2)")
+                                 .arg(function, QString::fromUtf8(QTest::currentDataTag()))),
+             qPrintable(output));
+}
+
+QTEST_MAIN(TstAvatarFolders)
+#include "tst_avatarfolders.moc"
