@@ -118,7 +118,8 @@ bool avatarFoldersUsable = true;
 
 void checkFolder(const QString& dir) {
     QString reason;
-    if (CacheFolder::prepare(dir, &reason) || !avatarFoldersUsable)
+    // Once a folder is refused nothing below it is created: it might be made through another user's link.
+    if (!avatarFoldersUsable || CacheFolder::prepare(dir, &reason))
         return;
     avatarFoldersUsable = false;
     writeLog(__LINE__, kx::LoglevelWarning,
@@ -272,6 +273,7 @@ void CoinNoteMgr::handleConfigReply(quint64 serial, int code, const QString& dat
     if (lastSwitchSerial < serial && confirmedSerial < serial) {
         confirmedOn = switchValue == 1;
         confirmedSerial = serial;
+        confirmedBySwitch = false;
         if (dialog)
             dialog->setSwitchChecked(confirmedOn);
     }
@@ -334,11 +336,14 @@ void CoinNoteMgr::handleSwitchReply(quint64 serial, bool on, int code, const QSt
         return;
     }
     const bool ok = replySucceeded(reply);
-    // An answer to an older request than the one that set the known state says nothing newer.
-    const bool newer = serial > confirmedSerial;
+    // An answer to an older request than the one that set the known state says nothing newer, except that
+    // an accepted switch outranks a configuration read: the read may have been served before the switch
+    // took effect.
+    const bool newer = serial > confirmedSerial || (ok && !confirmedBySwitch);
     if (ok && newer) {
         confirmedOn = on;
-        confirmedSerial = serial;
+        confirmedSerial = qMax(confirmedSerial, serial);
+        confirmedBySwitch = true;
     }
     if (!ok) {
         const QString message = CoinNoteInfo::textOf(reply.value(QStringLiteral("message")));

@@ -78,6 +78,7 @@ private:
     // The switch state the server last reported, and the request that reported it.
     bool confirmedOn = false;
     quint64 confirmedSerial = 0;
+    bool confirmedBySwitch = false;
     // A failed configuration or list exchange is toasted once per opening of the window.
     bool networkTipShown = false;
 };
