@@ -79,16 +79,22 @@ bool readString(const QJsonObject& params, const QString& key, QString* value, Q
     return true;
 }
 
-bool readInt(const QJsonObject& params, const QString& key, int* value, QString* error) {
+// A whole number from low to high; a number past them is told apart from one that is no whole number.
+bool readInt(const QJsonObject& params, const QString& key, int* value, QString* error,
+             int low = std::numeric_limits<int>::min(), int high = std::numeric_limits<int>::max()) {
     const QJsonValue member = params.value(key);
     if (member.isUndefined()) {
         *error = QStringLiteral("bad request: missing parameter \"%1\"").arg(key);
         return false;
     }
     const double number = member.toDouble();
-    if (!member.isDouble() || std::floor(number) != number || number < std::numeric_limits<int>::min() ||
-        number > std::numeric_limits<int>::max()) {
+    if (!member.isDouble() || !std::isfinite(number) || std::floor(number) != number) {
         *error = QStringLiteral("bad request: parameter \"%1\" must be a whole number").arg(key);
+        return false;
+    }
+    if (number < low || number > high) {
+        *error =
+            QStringLiteral("bad request: parameter \"%1\" must be from %2 to %3").arg(key).arg(low).arg(high);
         return false;
     }
     *value = static_cast<int>(number);
@@ -611,16 +617,16 @@ SandboxServer::Reply SandboxServer::pinFromRequest(const QJsonObject& params) {
     QString msg;
     QString error;
     if (!readInt(params, "user_id", &userId, &error) || !readString(params, "user_name", &userName, &error) ||
-        !readString(params, "msg", &msg, &error) || !readInt(params, "coins", &coins, &error)) {
+        !readString(params, "msg", &msg, &error) ||
+        !readInt(params, "coins", &coins, &error, 1, std::numeric_limits<int>::max())) {
         reply.status = 400;
         reply.envelope = envelope(codeBadRequest, error);
         return reply;
     }
-    if (userName.isEmpty() || msg.isEmpty() || coins < 1) {
+    if (userName.isEmpty() || msg.isEmpty()) {
         reply.status = 400;
         reply.envelope =
-            envelope(codeBadRequest, QStringLiteral("bad request: a pin needs a name, a text and at "
-                                                    "least one coin"));
+            envelope(codeBadRequest, QStringLiteral("bad request: a pin needs a name and a text"));
         return reply;
     }
     const SandboxMessage message = pin(userId, userName, msg, coins);

@@ -90,6 +90,7 @@ private slots:
     void forgedRecallRemovesNothing_data();
     void forgedRecallRemovesNothing();
     void viewerPinShowsNewRowWithoutClick();
+    void resetRoomBringsTheSampleListBackWithoutAClick();
     void serverTroubleLeavesWindowUsableAndRows_data();
     void serverTroubleLeavesWindowUsableAndRows();
     void screenshotOptionSavesPictureOfHostWindow();
@@ -103,7 +104,7 @@ private:
     void confirmWhenAsked();
     bool sawReply(const QString& handler, const QString& codePattern);
 
-    QMainWindow* hostWindow = nullptr;
+    DevHostWindow* hostWindow = nullptr;
     DevSession* session = nullptr;
     SandboxServer* server = nullptr;
     QWidget* dialog = nullptr;
@@ -119,16 +120,15 @@ void tst_E2e::initTestCase() {
         std::lock_guard<std::mutex> lock(logMutex);
         logTexts.append(QString::fromStdString(text));
     });
-    hostWindow = new QMainWindow;
-    hostWindow->resize(DevHostWindow::defaultSize);
-    hostWindow->show();
     session = new DevSession;
     QString error;
     QVERIFY2(session->start(DevSession::Options{}, &error), qPrintable(error));
     server = session->server();
     QVERIFY(server);
     QCOMPARE(session->pluginHost()->pluginName(), QStringLiteral("付费留言"));
-    QVERIFY(session->pluginHost()->init(hostWindow));
+    // The host's own window, which initialises the plugin with itself as the parent.
+    hostWindow = new DevHostWindow(session);
+    hostWindow->show();
     dialog = hostWindow->findChild<QWidget*>(QStringLiteral("CoinNoteDlg"));
     QVERIFY(dialog);
     list = dialog->findChild<QListWidget*>(QStringLiteral("listWidget"));
@@ -323,6 +323,18 @@ void tst_E2e::viewerPinShowsNewRowWithoutClick() {
     QTRY_VERIFY(QFileInfo(Screenshotter::avatarCacheFile(3001)).size() > 0);
 }
 
+void tst_E2e::resetRoomBringsTheSampleListBackWithoutAClick() {
+    server->pin(3003, QStringLiteral("Dave"), QStringLiteral("soon gone"), 7);
+    QTRY_COMPARE(list->count(), 6);
+    auto* reset = hostWindow->findChild<QAbstractButton*>(QStringLiteral("btnResetRoom"));
+    QVERIFY(reset);
+    reset->click();
+    QCOMPARE(server->messages().size(), 5);
+    // The room announces the change, and the plugin's list follows it.
+    QTRY_COMPARE(list->count(), 5);
+    QCOMPARE(rowNames(), serverNames());
+}
+
 void tst_E2e::serverTroubleLeavesWindowUsableAndRows_data() {
     QTest::addColumn<QString>("trouble");
 
@@ -383,6 +395,10 @@ void tst_E2e::moduleThatCannotServeEndsHostWithError_data() {
 
     QTest::addRow("no such file") << privateEnvironment.dir.filePath(QStringLiteral("missing.so"))
                                   << QStringLiteral("cannot load the plugin module");
+    // Named as given, not as one of the other names the loader would try.
+    QTest::addRow("no such file, relative to the working folder")
+        << QStringLiteral("missing.so")
+        << QStringLiteral("cannot load the plugin module missing.so: no such file");
     // A real shared library, but not a plugin module.
     QTest::addRow("no factory") << QStringLiteral(KXLOG2_LIBRARY)
                                 << QStringLiteral("exports neither CreateInstance nor DllCreateInstance");
@@ -393,6 +409,7 @@ void tst_E2e::moduleThatCannotServeEndsHostWithError() {
     QFETCH(QString, message);
 
     QProcess host;
+    host.setWorkingDirectory(privateEnvironment.dir.path());
     host.start(QStringLiteral(DEVHOST_EXECUTABLE),
                {QStringLiteral("--module"), module, QStringLiteral("--screenshot"),
                 privateEnvironment.dir.filePath(QStringLiteral("never.png"))});
@@ -401,6 +418,7 @@ void tst_E2e::moduleThatCannotServeEndsHostWithError() {
     QVERIFY(host.exitCode() != 0);
     const QString errors = QString::fromLocal8Bit(host.readAllStandardError());
     QVERIFY2(errors.contains(message), qPrintable(errors));
+    QVERIFY2(!errors.contains(QStringLiteral("lib") + QFileInfo(module).fileName()), qPrintable(errors));
 }
 
 QTEST_MAIN(tst_E2e)

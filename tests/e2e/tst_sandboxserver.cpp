@@ -317,6 +317,18 @@ void tst_SandboxServer::badRequestsAreRefusedWithMessage_data() {
     QTest::addRow("pin coins as string")
         << QByteArray("POST") << "/sandbox/pin" << json
         << QByteArray(R"({"user_id":7,"user_name":"a","msg":"b","coins":"5"})") << 400 << "\"coins\"";
+    // Coins are an int in the module's record: past its range a pin is refused, saying so.
+    QTest::addRow("pin coins past the int range")
+        << QByteArray("POST") << "/sandbox/pin" << json
+        << QByteArray(R"({"user_id":7,"user_name":"a","msg":"b","coins":2147483648})") << 400
+        << "from 1 to 2147483647";
+    QTest::addRow("pin coins far past the int range")
+        << QByteArray("POST") << "/sandbox/pin" << json
+        << QByteArray(R"({"user_id":7,"user_name":"a","msg":"b","coins":1e300})") << 400
+        << "from 1 to 2147483647";
+    QTest::addRow("pin without a coin") << QByteArray("POST") << "/sandbox/pin" << json
+                                        << QByteArray(R"({"user_id":7,"user_name":"a","msg":"b","coins":0})")
+                                        << 400 << "from 1 to 2147483647";
     QTest::addRow("pin with empty text")
         << QByteArray("POST") << "/sandbox/pin" << json
         << QByteArray(R"({"user_id":7,"user_name":"a","msg":"","coins":5})") << 400 << "a text";
