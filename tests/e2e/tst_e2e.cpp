@@ -173,6 +173,8 @@ private slots:
     void forgedRecallRemovesNothing();
     void viewerPinShowsNewRowWithoutClick();
     void resetRoomBringsTheSampleListBackWithoutAClick();
+    void refusedBodyLeavesWarningAndWindowWorking_data();
+    void refusedBodyLeavesWarningAndWindowWorking();
     void serverTroubleLeavesWindowUsableAndRows_data();
     void serverTroubleLeavesWindowUsableAndRows();
     void screenshotOptionSavesPictureOfHostWindow();
@@ -185,6 +187,7 @@ private:
     QWidget* row(int index) const;
     void confirmWhenAsked();
     bool drainRoom();
+    int warningsWith(const QString& part);
 
     DevHostWindow* hostWindow = nullptr;
     DevSession* session = nullptr;
@@ -194,15 +197,18 @@ private:
     QAbstractButton* btnSwitch = nullptr;
     std::mutex logMutex;
     QStringList logTexts;
+    QStringList warningTexts;
 };
 
 void tst_E2e::initTestCase() {
     qApp->installEventFilter(&toasts);
-    kx::setLogSink([this](const char*, int, int, const char*, const std::string& text) {
+    kx::setLogSink([this](const char*, int, int level, const char*, const std::string& text) {
         const QString record = QString::fromStdString(text);
         exchanges.record(record);
         std::lock_guard<std::mutex> lock(logMutex);
         logTexts.append(record);
+        if (level == kx::LoglevelWarning)
+            warningTexts.append(record);
     });
     session = new DevSession;
     QString error;
@@ -235,6 +241,7 @@ void tst_E2e::init() {
     {
         std::lock_guard<std::mutex> lock(logMutex);
         logTexts.clear();
+        warningTexts.clear();
     }
     toasts.clear();
     // The rows of the previous opening are still there: this opening's own answers have to have arrived.
@@ -468,6 +475,57 @@ void tst_E2e::resetRoomBringsTheSampleListBackWithoutAClick() {
     QCOMPARE(exchanges.answer(afterReset).code, 0);
     QTRY_COMPARE(rowNames(), serverNames());
     QCOMPARE(list->count(), 5);
+}
+
+int tst_E2e::warningsWith(const QString& part) {
+    std::lock_guard<std::mutex> lock(logMutex);
+    return warningTexts.filter(part).size();
+}
+
+void tst_E2e::refusedBodyLeavesWarningAndWindowWorking_data() {
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("status");
+
+    // What a person may throw at the pin endpoint while the window is open: too much, the wrong type,
+    // no JSON, a number past the coins' range.
+    const QByteArray json = "application/json";
+    QTest::addRow("body past the size limit")
+        << json << QByteArray(4 * SandboxServer::maxBodyBytes, '{') << 413;
+    QTest::addRow("plain text") << QByteArray("text/plain")
+                                << QByteArray(R"({"user_id":7,"user_name":"a","msg":"b","coins":5})") << 415;
+    QTest::addRow("not JSON") << json << QByteArray("user_id=7&coins=5") << 400;
+    QTest::addRow("coins past the int range")
+        << json << QByteArray(R"({"user_id":7,"user_name":"a","msg":"b","coins":4294967296})") << 400;
+}
+
+void tst_E2e::refusedBodyLeavesWarningAndWindowWorking() {
+    QFETCH(QByteArray, contentType);
+    QFETCH(QByteArray, body);
+    QFETCH(int, status);
+
+    const QStringList before = rowNames();
+    QNetworkAccessManager network;
+    QNetworkRequest request(QUrl(server->baseUrl() + "/sandbox/pin"));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+    QNetworkReply* reply = network.post(request, body);
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    QVERIFY(finished.wait());
+    QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), status);
+    const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
+    reply->deleteLater();
+    QCOMPARE(answer.value("code").toInt(), status);
+    QVERIFY(!answer.value("message").toString().isEmpty());
+    QTRY_COMPARE(warningsWith(QStringLiteral("POST /sandbox/pin refused: HTTP %1").arg(status)), 1);
+    QCOMPARE(rowNames(), before);
+
+    // The window keeps working: a good pin after it becomes a row.
+    const auto rows = exchanges.next(listRequest);
+    server->pin(3004, QStringLiteral("Erin"), QStringLiteral("after the noise"), 3);
+    QTRY_VERIFY(exchanges.answered(rows));
+    QTRY_COMPARE(rowNames(), serverNames());
+    QCOMPARE(rowNames().last(), QStringLiteral("Erin"));
+    QCOMPARE(warningsWith(QStringLiteral("refused")), 1);
 }
 
 void tst_E2e::serverTroubleLeavesWindowUsableAndRows_data() {
