@@ -93,11 +93,12 @@ void Screenshotter::sltPluginReply(const QString& handler, int code, const QStri
     const QJsonValue replyCode = reply.value(QLatin1String("code"));
     if (!replyCode.isDouble() || replyCode.toDouble() != 0) {
         const QString message = reply.value(QLatin1String("message")).toString();
+        const QString shownCode = replyCode.isDouble()   ? QString::number(replyCode.toDouble())
+                                  : replyCode.isString() ? QStringLiteral("\"%1\"").arg(replyCode.toString())
+                                                         : QStringLiteral("missing");
         finish(false,
                QStringLiteral("the server refused the plugin's %1 (code %2)%3")
-                   .arg(request,
-                        replyCode.isDouble() ? QString::number(replyCode.toInt()) : QStringLiteral("not 0"),
-                        message.isEmpty() ? QString() : QStringLiteral(": ") + message));
+                   .arg(request, shownCode, message.isEmpty() ? QString() : QStringLiteral(": ") + message));
         return;
     }
     if (config && reply.value(QLatin1String("body")).toObject().value(QLatin1String("switch")).toInt() != 1)
