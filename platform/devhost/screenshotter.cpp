@@ -89,7 +89,19 @@ void Screenshotter::sltPluginReply(const QString& handler, int code, const QStri
                           .arg(request, session->serverUrl(), exchangeFailure(code)));
         return;
     }
-    const QJsonObject reply = QJsonDocument::fromJson(data.toUtf8()).object();
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(data.toUtf8(), &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
+        // A long answer's record keeps only its start, which tells nothing; anything else is no answer.
+        static const QRegularExpression cut(
+            QStringLiteral(R"( \[answer cut here: \d+ characters in all\]$)"));
+        if (!cut.match(data).hasMatch())
+            finish(
+                false,
+                QStringLiteral("the server's answer to the plugin's %1 is not a JSON object").arg(request));
+        return;
+    }
+    const QJsonObject reply = document.object();
     const QJsonValue replyCode = reply.value(QLatin1String("code"));
     if (!replyCode.isDouble() || replyCode.toDouble() != 0) {
         const QString message = reply.value(QLatin1String("message")).toString();

@@ -8,6 +8,7 @@
 #include <QProcessEnvironment>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -65,9 +66,11 @@ Run tst_DevHostCli::run(const QStringList& arguments) {
     environment.insert(QStringLiteral("TMPDIR"), dir.path());
     host.setProcessEnvironment(environment);
     host.setWorkingDirectory(dir.path());
+    QSignalSpy finished(&host, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished));
     host.start(QStringLiteral(DEVHOST_EXECUTABLE), arguments);
     Run result;
-    if (!host.waitForFinished(60000))
+    // In the event loop, so that a server of the test's own can answer meanwhile.
+    if (!finished.wait(60000))
         return result;
     result.status = host.exitStatus();
     result.exitCode = host.exitCode();
@@ -146,6 +149,8 @@ void tst_DevHostCli::screenshotAgainstARefusingServerEndsWithTheReason_data() {
                                   << "refused the plugin's configuration request (code 404)";
     QTest::addRow("switch off") << "switch off"
                                 << "switch off";
+    QTest::addRow("answer not JSON") << "not json"
+                                     << "is not a JSON object";
 }
 
 void tst_DevHostCli::screenshotAgainstARefusingServerEndsWithTheReason() {
@@ -154,7 +159,31 @@ void tst_DevHostCli::screenshotAgainstARefusingServerEndsWithTheReason() {
 
     QString url = server->baseUrl();
     QString userId = QStringLiteral("815");
-    if (trouble == QLatin1String("closed port")) {
+    // A server that answers every request with 200 and a text that is no JSON.
+    QTcpServer notJson;
+    connect(&notJson, &QTcpServer::newConnection, this, [&notJson] {
+        QTcpSocket* socket = notJson.nextPendingConnection();
+        connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+            const QByteArray seen = socket->peek(socket->bytesAvailable());
+            const int headEnd = seen.indexOf("\r\n\r\n");
+            const int length =
+                QRegularExpression("Content-Length: *(\\d+)", QRegularExpression::CaseInsensitiveOption)
+                    .match(QString::fromLatin1(seen))
+                    .captured(1)
+                    .toInt();
+            if (headEnd < 0 || seen.size() < headEnd + 4 + length)
+                return;
+            socket->readAll();
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 13\r\n"
+                          "Connection: close\r\n\r\n<html></html>");
+            socket->disconnectFromHost();
+        });
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    });
+    if (trouble == QLatin1String("not json")) {
+        QVERIFY(notJson.listen(QHostAddress::LocalHost));
+        url = QStringLiteral("http://127.0.0.1:%1").arg(notJson.serverPort());
+    } else if (trouble == QLatin1String("closed port")) {
         // A port that was free a moment ago.
         QTcpServer probe;
         QVERIFY(probe.listen(QHostAddress::LocalHost));
