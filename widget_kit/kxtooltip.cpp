@@ -1,8 +1,10 @@
 #include "kxtooltip.h"
 
 #include <QFont>
+#include <QGuiApplication>
 #include <QPalette>
 #include <QPropertyAnimation>
+#include <QScreen>
 #include <QTimer>
 
 namespace {
@@ -62,8 +64,16 @@ void KxToolTip::showMessage(const QString& text, int msec) {
     targetRect.setWidth(targetRect.width() + kExtraWidth);
     targetRect.setHeight(targetRect.height() + kExtraHeight);
     targetRect.moveCenter(toastCentre);
+    // That first place may be near an edge (a window system may put a new window in a corner), and a wide
+    // text centred on it would be cut off there: the toast moves onto the screen it is on, no further.
+    QScreen* onScreen = QGuiApplication::screenAt(toastCentre);
+    if (!onScreen)
+        onScreen = screen();
+    if (onScreen)
+        targetRect = placeWithin(targetRect, onScreen->availableGeometry());
     setGeometry(targetRect);
 
+    // At the top edge the slide starts partly above the screen: the toast comes in over the edge.
     slideAnimation->setDuration(kSlideMs);
     slideAnimation->setStartValue(targetRect.translated(0, -kSlideDistance));
     slideAnimation->setEndValue(targetRect);
@@ -76,6 +86,20 @@ void KxToolTip::showMessage(const QString& text, int msec) {
         connect(displayTimer, &QTimer::timeout, this, &KxToolTip::sltMessageTimeout);
     }
     displayTimer->start(msec);
+}
+
+QRect KxToolTip::placeWithin(const QRect& wanted, const QRect& area) {
+    QRect placed = wanted;
+    if (placed.right() > area.right())
+        placed.moveRight(area.right());
+    if (placed.bottom() > area.bottom())
+        placed.moveBottom(area.bottom());
+    // Last, so that a toast larger than the area shows the start of its text.
+    if (placed.left() < area.left())
+        placed.moveLeft(area.left());
+    if (placed.top() < area.top())
+        placed.moveTop(area.top());
+    return placed;
 }
 
 void KxToolTip::sltMessageTimeout() {

@@ -16,6 +16,10 @@ public:
 
     void showMessage(const QString& text, int msec);
 
+    // The wanted rectangle moved, no further than it must, to lie inside the area; one larger than the area
+    // keeps its top left corner in it.
+    static QRect placeWithin(const QRect& wanted, const QRect& area);
+
 private slots:
     void sltMessageTimeout();
     void sltEndAnimationFinished();

@@ -118,6 +118,7 @@ QWidget* DevHostWindow::buildSandboxControls(QWidget* parent) {
     form->addRow(QStringLiteral("Paid messages"), lbSwitch);
 
     auto* btnReset = new QPushButton(QStringLiteral("Reset room"), box);
+    btnReset->setObjectName(QStringLiteral("btnResetRoom"));
     form->addRow(QString(), btnReset);
 
     connect(chkRunning, &QCheckBox::toggled, this, [this](bool on) {
@@ -132,7 +133,7 @@ QWidget* DevHostWindow::buildSandboxControls(QWidget* parent) {
     connect(spinDelay, QOverload<int>::of(&QSpinBox::valueChanged), this,
             [this](int ms) { session->server()->setDelayMs(ms); });
     connect(chkFailing, &QCheckBox::toggled, this, [this](bool on) { session->server()->setFailing(on); });
-    connect(btnReset, &QPushButton::clicked, this, [this] { session->server()->resetRoom(); });
+    connect(btnReset, &QPushButton::clicked, this, [this] { session->resetRoom(); });
     return box;
 }
 

@@ -9,6 +9,7 @@
 #include "sandboxserver.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
@@ -24,9 +25,13 @@ QString DevSession::defaultModulePath() {
     if (QFileInfo::exists(QStringLiteral(COINNOTE_MODULE_PATH)))
         return QStringLiteral(COINNOTE_MODULE_PATH);
 #endif
-    // The build tree's layout: platform/devhost/ beside live_tool/mainframe/livetoolplugins/coinnote/.
-    return QCoreApplication::applicationDirPath() +
-           QStringLiteral("/../../live_tool/mainframe/livetoolplugins/coinnote/libCoinNote.so");
+    // The build tree's layout: platform/devhost/ beside live_tool/mainframe/livetoolplugins/coinnote/. The
+    // command line is read before the application object exists, so the executable is found without it.
+    const QString executableDir = QCoreApplication::instance()
+                                      ? QCoreApplication::applicationDirPath()
+                                      : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+    return QDir::cleanPath(
+        executableDir + QStringLiteral("/../../live_tool/mainframe/livetoolplugins/coinnote/libCoinNote.so"));
 }
 
 QString DevSession::makeAccessToken() {
@@ -76,6 +81,13 @@ void DevSession::shutdown() {
         host->shutdown();
     if (sandbox)
         sandbox->stop();
+}
+
+void DevSession::resetRoom() {
+    if (!sandbox)
+        return;
+    sandbox->resetRoom();
+    liveRoom->announceStickyChange(QStringLiteral("the sandbox room is back to its sample messages"));
 }
 
 SandboxServer* DevSession::server() const {

@@ -31,6 +31,8 @@ public:
 
     bool start(const Options& options, QString* error);
     void shutdown();
+    // The sandbox back to its sample room, announced in the live room so that the plugin's list follows.
+    void resetRoom();
 
     SandboxServer* server() const; // null when another server is used
     std::shared_ptr<DevEventHub> hub() const;

@@ -86,9 +86,13 @@ void LiveRoom::refuseRecall(const QString& reason) {
     emit sglRecallRefused(reason);
 }
 
-void LiveRoom::sltPinned(const QString& msgId) {
-    note(QStringLiteral("viewer pinned paid message \"%1\"").arg(msgId));
+void LiveRoom::announceStickyChange(const QString& reason) {
+    note(reason);
     announce(QJsonObject{{"cmd", "runCmdNotify"}, {"runCmd", "sticky_paid_message"}, {"ret", 0}});
+}
+
+void LiveRoom::sltPinned(const QString& msgId) {
+    announceStickyChange(QStringLiteral("viewer pinned paid message \"%1\"").arg(msgId));
 }
 
 void LiveRoom::note(const QString& line) {

@@ -26,6 +26,9 @@ public:
     // Sends one live-room message to the plugin, after the current call has returned, the way a real
     // room's traffic arrives.
     void announce(const QJsonObject& message);
+    // Tells the plugin that the room's pinned paid messages changed (the reason goes to the room log), as
+    // the room does after a pin.
+    void announceStickyChange(const QString& reason);
 
 signals:
     void sglAnnounced(const QJsonObject& message);

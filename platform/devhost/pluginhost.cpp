@@ -17,6 +17,11 @@ PluginHost::~PluginHost() {
 }
 
 bool PluginHost::load(const QString& modulePath, std::shared_ptr<ILiveEventHub> hub, QString* error) {
+    // QLibrary would try other names for a missing file (with "lib" in front, say) and report one of those.
+    if (!QFileInfo::exists(modulePath)) {
+        *error = QStringLiteral("cannot load the plugin module %1: no such file").arg(modulePath);
+        return false;
+    }
     library.setFileName(QFileInfo(modulePath).absoluteFilePath());
     // The module's widgets and resources may outlive its plugin object inside Qt (a kept toast window,
     // queued events), so its code stays mapped after unload.

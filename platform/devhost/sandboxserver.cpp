@@ -12,8 +12,10 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace {
@@ -21,16 +23,46 @@ namespace {
 const char* const apiPrefix = "/quenzo/gappserv/paidMessage/";
 const char* const jsonType = "application/json; charset=utf-8";
 
-// Codes of the reply envelope besides 0.
+// Codes of the reply envelope besides 0. A request the sandbox refuses gets its HTTP status as the code.
 constexpr int codeBadRequest = 400;
 constexpr int codeForbidden = 403;
 constexpr int codeNoRoom = 404;
-constexpr int codeWrongMethod = 405;
 constexpr int codeFailing = 500;
 constexpr int codeNotEligible = 1001;
 
 QJsonObject envelope(int code, const QString& message, const QJsonObject& body = {}) {
     return QJsonObject{{"code", code}, {"message", message}, {"body", body}};
+}
+
+std::string compact(const QJsonObject& object) {
+    return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
+}
+
+// What a client sent goes into answers and records only this long.
+QString shown(const std::string& text) {
+    constexpr int limit = 120;
+    const QString all = QString::fromStdString(text);
+    return all.size() > limit ? all.left(limit) + QStringLiteral("…") : all;
+}
+
+QString tooLargeMessage() {
+    return QStringLiteral("bad request: the body is larger than %1 bytes").arg(SandboxServer::maxBodyBytes);
+}
+
+// "application/json", any case, with or without parameters such as a charset.
+bool isJsonType(const std::string& contentType) {
+    const QString media = QString::fromStdString(contentType).section(QLatin1Char(';'), 0, 0).trimmed();
+    return media.compare(QLatin1String("application/json"), Qt::CaseInsensitive) == 0;
+}
+
+bool declaresTooLarge(const httplib::Request& request) {
+    if (!request.has_header("Content-Length"))
+        return false;
+    const std::string value = request.get_header_value("Content-Length");
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long length = std::strtoull(value.c_str(), &end, 10);
+    return errno == ERANGE || length > static_cast<unsigned long long>(SandboxServer::maxBodyBytes);
 }
 
 bool readString(const QJsonObject& params, const QString& key, QString* value, QString* error) {
@@ -47,16 +79,22 @@ bool readString(const QJsonObject& params, const QString& key, QString* value, Q
     return true;
 }
 
-bool readInt(const QJsonObject& params, const QString& key, int* value, QString* error) {
+// A whole number from low to high; a number past them is told apart from one that is no whole number.
+bool readInt(const QJsonObject& params, const QString& key, int* value, QString* error,
+             int low = std::numeric_limits<int>::min(), int high = std::numeric_limits<int>::max()) {
     const QJsonValue member = params.value(key);
     if (member.isUndefined()) {
         *error = QStringLiteral("bad request: missing parameter \"%1\"").arg(key);
         return false;
     }
     const double number = member.toDouble();
-    if (!member.isDouble() || std::floor(number) != number || number < std::numeric_limits<int>::min() ||
-        number > std::numeric_limits<int>::max()) {
+    if (!member.isDouble() || !std::isfinite(number) || std::floor(number) != number) {
         *error = QStringLiteral("bad request: parameter \"%1\" must be a whole number").arg(key);
+        return false;
+    }
+    if (number < low || number > high) {
+        *error =
+            QStringLiteral("bad request: parameter \"%1\" must be from %2 to %3").arg(key).arg(low).arg(high);
         return false;
     }
     *value = static_cast<int>(number);
@@ -126,6 +164,8 @@ bool SandboxServer::start(quint16 port) {
     addRoutes(*server);
     // One request per connection: idle keep-alive connections would hold up stop() for their timeout.
     server->set_keep_alive_max_count(1);
+    // A declared length past the limit is read and dropped by the library, never kept (see readBody).
+    server->set_payload_max_length(maxBodyBytes);
     // The library's default also sets SO_REUSEPORT, which lets a second sandbox share the port silently (and
     // split the requests between two tokens); SO_REUSEADDR alone still allows a quick restart.
     server->set_socket_options([](socket_t sock) {
@@ -300,53 +340,109 @@ bool SandboxServer::recall(const QString& msgId, SandboxMessage* removed) {
 }
 
 void SandboxServer::addRoutes(httplib::Server& server) {
-    const std::string api = apiPrefix;
-    server.Post(api + "getConfig", [this](const httplib::Request& request, httplib::Response& response) {
-        serveApi(request, response,
-                 [this](const httplib::Request&, const QJsonObject& params) { return getConfig(params); });
-    });
-    server.Post(api + "setSwitch", [this](const httplib::Request& request, httplib::Response& response) {
-        serveApi(request, response, [this](const httplib::Request& req, const QJsonObject& params) {
-            return setSwitch(req, params);
-        });
-    });
-    server.Post(api + "getStickyMessage",
-                [this](const httplib::Request& request, httplib::Response& response) {
-                    serveApi(request, response, [this](const httplib::Request&, const QJsonObject& params) {
-                        return getStickyMessage(params);
-                    });
-                });
-    server.Post("/sandbox/pin", [this](const httplib::Request& request, httplib::Response& response) {
-        serveApi(request, response, [this](const httplib::Request&, const QJsonObject& params) {
-            return pinFromRequest(params);
-        });
-    });
+    // Every route that takes a body reads it itself (readBody), so that no body, however it is sent, is
+    // kept past the limit; that includes the routes that only refuse.
+    const auto api = [this](ApiHandler handler) {
+        return [this, handler](const httplib::Request& request, httplib::Response& response,
+                               const httplib::ContentReader& reader) {
+            serveApi(request, response, reader, handler);
+        };
+    };
+    const std::string prefix = apiPrefix;
+    server.Post(prefix + "getConfig", api([this](const httplib::Request&, const QJsonObject& params) {
+                    return getConfig(params);
+                }));
+    server.Post(prefix + "setSwitch", api([this](const httplib::Request& request, const QJsonObject& params) {
+                    return setSwitch(request, params);
+                }));
+    server.Post(prefix + "getStickyMessage", api([this](const httplib::Request&, const QJsonObject& params) {
+                    return getStickyMessage(params);
+                }));
+    server.Post("/sandbox/pin", api([this](const httplib::Request&, const QJsonObject& params) {
+                    return pinFromRequest(params);
+                }));
     server.Get(R"(/avatars/(-?\d{1,10})\.png)",
                [this](const httplib::Request& request, httplib::Response& response) {
                    serveAvatar(request, response);
                });
 
     const auto wrongMethod = [this](const httplib::Request& request, httplib::Response& response) {
-        logFromAnyThread(
-            QStringLiteral("sandbox: %1 %2 refused: wrong method")
-                .arg(QString::fromStdString(request.method), QString::fromStdString(request.path)));
-        response.status = 405;
+        refuse(request, response, 405, QStringLiteral("bad request: use POST with a JSON body"));
         response.set_header("Allow", "POST");
-        response.set_content(
-            QJsonDocument(envelope(codeWrongMethod, QStringLiteral("bad request: use POST with a JSON body")))
-                .toJson(QJsonDocument::Compact)
-                .toStdString(),
-            jsonType);
     };
-    const std::string services = api + ".*|/sandbox/pin";
+    const auto wrongMethodWithBody = [this, wrongMethod](const httplib::Request& request,
+                                                         httplib::Response& response,
+                                                         const httplib::ContentReader& reader) {
+        readBody(request, response, reader);
+        wrongMethod(request, response);
+    };
+    const auto noEndpoint = [this](const httplib::Request& request, httplib::Response& response,
+                                   const httplib::ContentReader& reader) {
+        readBody(request, response, reader);
+        refuse(request, response, 404,
+               QStringLiteral("bad request: no endpoint %1").arg(shown(request.path)));
+    };
+    const std::string services = prefix + ".*|/sandbox/pin";
     server.Get(services, wrongMethod);
-    server.Put(services, wrongMethod);
-    server.Delete(services, wrongMethod);
-    server.Patch(services, wrongMethod);
+    server.Put(services, wrongMethodWithBody);
+    server.Delete(services, wrongMethodWithBody);
+    server.Patch(services, wrongMethodWithBody);
+    server.Post(".*", noEndpoint);
+    server.Put(".*", noEndpoint);
+    server.Delete(".*", noEndpoint);
+    server.Patch(".*", noEndpoint);
+
+    // A client that waits for leave to send a body too large learns at once that it need not send it.
+    server.set_expect_100_continue_handler(
+        [this](const httplib::Request& request, httplib::Response& response) {
+            if (!declaresTooLarge(request))
+                return 100;
+            refuse(request, response, 413, tooLargeMessage());
+            return 413;
+        });
+    // Whatever the library refuses by itself (an unknown GET, a malformed request) gets the envelope too.
+    server.set_error_handler(httplib::Server::HandlerWithResponse([this](const httplib::Request& request,
+                                                                         httplib::Response& response) {
+        if (!response.body.empty())
+            return httplib::Server::HandlerResponse::Unhandled;
+        refuse(request, response, response.status,
+               response.status == 404 ? QStringLiteral("bad request: nothing at %1").arg(shown(request.path))
+                                      : QStringLiteral("bad request: the request is malformed"));
+        return httplib::Server::HandlerResponse::Handled;
+    }));
+}
+
+SandboxServer::Body SandboxServer::readBody(const httplib::Request& request, httplib::Response& response,
+                                            const httplib::ContentReader& reader) {
+    Body body;
+    // Past the limit the rest is still read, and dropped: memory holds no more than the limit, and the
+    // client gets its answer on a connection read to the end (closing one with unread data would reset it
+    // and could lose the answer).
+    const auto keep = [&body](const char* data, std::size_t length) {
+        if (!body.tooLarge && body.data.size() + length <= static_cast<std::size_t>(maxBodyBytes)) {
+            body.data.append(data, length);
+        } else {
+            body.tooLarge = true;
+            body.data.clear();
+        }
+        return true;
+    };
+    const bool read = request.is_multipart_form_data()
+                          ? reader([](const httplib::MultipartFormData&) { return true; }, keep)
+                          : reader(keep);
+    if (!read) {
+        // The library refuses a declared length past the limit with 413 after skipping the body.
+        if (response.status == 413)
+            body.tooLarge = true;
+        else
+            body.readable = false;
+    }
+    return body;
 }
 
 void SandboxServer::serveApi(const httplib::Request& request, httplib::Response& response,
-                             const ApiHandler& handler) {
+                             const httplib::ContentReader& reader, const ApiHandler& handler) {
+    const Body body = readBody(request, response, reader);
     const bool isService = request.path.rfind(apiPrefix, 0) == 0;
     bool fail = false;
     if (isService) {
@@ -357,6 +453,24 @@ void SandboxServer::serveApi(const httplib::Request& request, httplib::Response&
         fail = failing;
     }
 
+    if (body.tooLarge) {
+        refuse(request, response, 413, tooLargeMessage());
+        return;
+    }
+    if (!body.readable) {
+        refuse(request, response, 400, QStringLiteral("bad request: the body could not be read"));
+        return;
+    }
+    const std::string contentType = request.get_header_value("Content-Type");
+    if (!isJsonType(contentType)) {
+        refuse(request, response, 415,
+               contentType.empty()
+                   ? QStringLiteral("bad request: no content type; send the body as application/json")
+                   : QStringLiteral("bad request: content type \"%1\"; send the body as application/json")
+                         .arg(shown(contentType)));
+        return;
+    }
+
     Reply reply;
     if (fail) {
         reply.status = 500;
@@ -364,24 +478,36 @@ void SandboxServer::serveApi(const httplib::Request& request, httplib::Response&
     } else {
         QJsonParseError parseError;
         const QJsonDocument document =
-            QJsonDocument::fromJson(QByteArray::fromStdString(request.body), &parseError);
+            QJsonDocument::fromJson(QByteArray::fromStdString(body.data), &parseError);
         if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
-            reply.status = 400;
-            reply.envelope =
-                envelope(codeBadRequest, QStringLiteral("bad request: the body must be a JSON object"));
-        } else {
-            reply = handler(request, document.object());
+            refuse(request, response, 400, QStringLiteral("bad request: the body must be a JSON object"));
+            return;
         }
+        reply = handler(request, document.object());
+    }
+    if (reply.status >= 400 && reply.status < 500) {
+        refuse(request, response, reply.status, reply.envelope.value("message").toString());
+        return;
     }
 
-    const QByteArray body = QJsonDocument(reply.envelope).toJson(QJsonDocument::Compact);
     // The Authorization header is never logged.
-    logFromAnyThread(QStringLiteral("sandbox: POST %1 -> HTTP %2, code %3")
-                         .arg(QString::fromStdString(request.path))
-                         .arg(reply.status)
-                         .arg(reply.envelope.value("code").toInt()));
+    logFromAnyThread(kx::LoglevelInfo, QStringLiteral("sandbox: POST %1 -> HTTP %2, code %3")
+                                           .arg(shown(request.path))
+                                           .arg(reply.status)
+                                           .arg(reply.envelope.value("code").toInt()));
     response.status = reply.status;
-    response.set_content(body.toStdString(), jsonType);
+    response.set_content(compact(reply.envelope), jsonType);
+}
+
+void SandboxServer::refuse(const httplib::Request& request, httplib::Response& response, int status,
+                           const QString& message) {
+    response.status = status;
+    response.set_content(compact(envelope(status, message)), jsonType);
+    // Method, path and reason only: never a header, never the body.
+    logFromAnyThread(kx::LoglevelWarning, QStringLiteral("sandbox: %1 %2 refused: HTTP %3, %4")
+                                              .arg(shown(request.method), shown(request.path))
+                                              .arg(status)
+                                              .arg(message));
 }
 
 void SandboxServer::serveAvatar(const httplib::Request& request, httplib::Response& response) {
@@ -491,16 +617,16 @@ SandboxServer::Reply SandboxServer::pinFromRequest(const QJsonObject& params) {
     QString msg;
     QString error;
     if (!readInt(params, "user_id", &userId, &error) || !readString(params, "user_name", &userName, &error) ||
-        !readString(params, "msg", &msg, &error) || !readInt(params, "coins", &coins, &error)) {
+        !readString(params, "msg", &msg, &error) ||
+        !readInt(params, "coins", &coins, &error, 1, std::numeric_limits<int>::max())) {
         reply.status = 400;
         reply.envelope = envelope(codeBadRequest, error);
         return reply;
     }
-    if (userName.isEmpty() || msg.isEmpty() || coins < 1) {
+    if (userName.isEmpty() || msg.isEmpty()) {
         reply.status = 400;
         reply.envelope =
-            envelope(codeBadRequest, QStringLiteral("bad request: a pin needs a name, a text and at "
-                                                    "least one coin"));
+            envelope(codeBadRequest, QStringLiteral("bad request: a pin needs a name and a text"));
         return reply;
     }
     const SandboxMessage message = pin(userId, userName, msg, coins);
@@ -513,8 +639,15 @@ void SandboxServer::announceRoomChanged() {
         this, [this] { emit sglRoomChanged(); }, Qt::QueuedConnection);
 }
 
-void SandboxServer::logFromAnyThread(const QString& text) {
+void SandboxServer::logFromAnyThread(int level, const QString& text) {
     // Records are written on the GUI thread only, whatever thread a handler runs on.
     QMetaObject::invokeMethod(
-        this, [text] { DEVLOG_INFO(text); }, Qt::QueuedConnection);
+        this,
+        [level, text] {
+            if (level == kx::LoglevelWarning)
+                DEVLOG_WARNING(text);
+            else
+                DEVLOG_INFO(text);
+        },
+        Qt::QueuedConnection);
 }

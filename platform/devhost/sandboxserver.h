@@ -15,6 +15,7 @@
 #include <thread>
 
 namespace httplib {
+class ContentReader;
 class Server;
 struct Request;
 struct Response;
@@ -29,6 +30,9 @@ class SandboxServer : public QObject {
 public:
     static constexpr int fanThreshold = 1000;
     static constexpr int defaultFanCount = 1500;
+    // Bodies past this are refused with HTTP 413; every request the module or the host form sends is far
+    // smaller.
+    static constexpr int maxBodyBytes = 64 * 1024;
 
     explicit SandboxServer(QObject* parent = nullptr);
     ~SandboxServer() override;
@@ -72,17 +76,28 @@ private:
         int status = 200;
         QJsonObject envelope;
     };
+    struct Body {
+        std::string data;
+        bool tooLarge = false;
+        bool readable = true;
+    };
     using ApiHandler = std::function<Reply(const httplib::Request&, const QJsonObject&)>;
 
     void addRoutes(httplib::Server& server);
-    void serveApi(const httplib::Request& request, httplib::Response& response, const ApiHandler& handler);
+    Body readBody(const httplib::Request& request, httplib::Response& response,
+                  const httplib::ContentReader& reader);
+    void serveApi(const httplib::Request& request, httplib::Response& response,
+                  const httplib::ContentReader& reader, const ApiHandler& handler);
     void serveAvatar(const httplib::Request& request, httplib::Response& response);
+    // Answers with the error envelope and leaves one Warning record.
+    void refuse(const httplib::Request& request, httplib::Response& response, int status,
+                const QString& message);
     Reply getConfig(const QJsonObject& params);
     Reply setSwitch(const httplib::Request& request, const QJsonObject& params);
     Reply getStickyMessage(const QJsonObject& params);
     Reply pinFromRequest(const QJsonObject& params);
     void announceRoomChanged();
-    void logFromAnyThread(const QString& text);
+    void logFromAnyThread(int level, const QString& text);
 
     std::unique_ptr<httplib::Server> http;
     std::thread listener;

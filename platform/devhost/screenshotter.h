@@ -9,15 +9,18 @@ class DevSession;
 class QWidget;
 
 // Takes the picture of --screenshot: once the plugin's window shows the sandbox's list with every avatar
-// file downloaded, the dialog drawn centred over the host window.
+// file downloaded, the dialog drawn centred over the host window. A reply of the plugin's that means the
+// list will not come (as its log records it) ends the wait at once, with the reason.
 class Screenshotter : public QObject {
     Q_OBJECT
 public:
     Screenshotter(DevSession* session, QWidget* hostWindow, const QString& path, QObject* parent = nullptr);
+    ~Screenshotter() override;
 
     // The avatar file the plugin keeps for a payer.
     static QString avatarCacheFile(int userId);
 
+    // Starts watching; call it before the plugin's window opens, so that its first reply is seen.
     void start(int timeoutMs);
 
 signals:
@@ -25,6 +28,7 @@ signals:
 
 private:
     void sltCheck();
+    void sltPluginReply(const QString& handler, int code, const QString& data);
     QWidget* pluginDialog() const;
     bool isReady(QWidget* dialog) const;
     void shoot(QWidget* dialog);
@@ -36,5 +40,6 @@ private:
     QTimer poll;
     QElapsedTimer clock;
     int timeout = 20000;
+    bool watching = false;
     bool done = false;
 };

@@ -74,6 +74,88 @@ private:
 };
 ToastWatcher toasts;
 
+// The plugin's exchanges with the server, as its log records them: "function call: CoinNoteMgr::<request>"
+// when a request goes out, "[CoinNoteMgr::<handler>] code: N, Data: ..." when its answer (or failure) has
+// been handled. The HTTP library calls each request's callback once, so every request gets exactly one
+// answer record. A test names the request it is about to cause (next) and waits for that request's
+// answer, never for "some answer": one left over from an earlier test must not pass for it. Requests of
+// one kind are paired with answers of that kind in order, which holds while a test has at most one
+// request of a kind on the way when it waits on one; between tests none is (see cleanup).
+class ExchangeLedger {
+public:
+    struct Exchange {
+        QString request;
+        int ordinal = -1; // the request's place among the run's requests of its kind
+    };
+    struct Answer {
+        int code = 0;
+        QJsonObject reply; // the server's envelope; empty when the exchange failed
+    };
+
+    // From the log sink, on any thread.
+    void record(const QString& text) {
+        static const QRegularExpression call(QStringLiteral(R"(^function call: CoinNoteMgr::(\w+)$)"));
+        static const QRegularExpression answer(
+            QStringLiteral(R"(^\[CoinNoteMgr::(\w+)\] code: (-?\d+), Data: )"));
+        std::lock_guard<std::mutex> lock(mutex);
+        const QRegularExpressionMatch sent = call.match(text);
+        if (sent.hasMatch()) {
+            ++requests[sent.captured(1)];
+            return;
+        }
+        const QRegularExpressionMatch handled = answer.match(text);
+        if (handled.hasMatch() && handlers.contains(handled.captured(1))) {
+            const QString data = text.mid(handled.capturedEnd());
+            answers[handlers.value(handled.captured(1))].append(
+                Answer{handled.captured(2).toInt(), QJsonDocument::fromJson(data.toUtf8()).object()});
+        }
+    }
+
+    // The request of this kind that the plugin sends next; taken just before the action that sends it.
+    Exchange next(const QString& request) const {
+        std::lock_guard<std::mutex> lock(mutex);
+        return Exchange{request, requests.value(request)};
+    }
+
+    bool answered(const Exchange& exchange) const {
+        std::lock_guard<std::mutex> lock(mutex);
+        return requests.value(exchange.request) > exchange.ordinal &&
+               answers.value(exchange.request).size() > exchange.ordinal;
+    }
+
+    Answer answer(const Exchange& exchange) const {
+        std::lock_guard<std::mutex> lock(mutex);
+        return answers.value(exchange.request).value(exchange.ordinal);
+    }
+
+    // The kinds whose requests have not all been answered, for a failure message; empty when all have.
+    QString unanswered() const {
+        std::lock_guard<std::mutex> lock(mutex);
+        QStringList open;
+        for (auto it = requests.cbegin(); it != requests.cend(); ++it) {
+            if (answers.value(it.key()).size() < it.value())
+                open.append(QStringLiteral("%1 (%2 of %3 answered)")
+                                .arg(it.key())
+                                .arg(answers.value(it.key()).size())
+                                .arg(it.value()));
+        }
+        return open.join(QStringLiteral(", "));
+    }
+
+private:
+    const QHash<QString, QString> handlers{{"onGetConfigResult", "getConfig"},
+                                           {"onGetAllCoinNoteResult", "getAllCoinNote"},
+                                           {"onSetCoinNoteSwitchResult", "setCoinNoteSwitch"}};
+    mutable std::mutex mutex;
+    QHash<QString, int> requests;
+    QHash<QString, QList<Answer>> answers;
+};
+ExchangeLedger exchanges;
+
+const QString configRequest = QStringLiteral("getConfig");
+const QString listRequest = QStringLiteral("getAllCoinNote");
+const QString switchRequest = QStringLiteral("setCoinNoteSwitch");
+
 } // namespace
 
 class tst_E2e : public QObject {
@@ -90,6 +172,9 @@ private slots:
     void forgedRecallRemovesNothing_data();
     void forgedRecallRemovesNothing();
     void viewerPinShowsNewRowWithoutClick();
+    void resetRoomBringsTheSampleListBackWithoutAClick();
+    void refusedBodyLeavesWarningAndWindowWorking_data();
+    void refusedBodyLeavesWarningAndWindowWorking();
     void serverTroubleLeavesWindowUsableAndRows_data();
     void serverTroubleLeavesWindowUsableAndRows();
     void screenshotOptionSavesPictureOfHostWindow();
@@ -101,9 +186,10 @@ private:
     QStringList serverNames() const;
     QWidget* row(int index) const;
     void confirmWhenAsked();
-    bool sawReply(const QString& handler, const QString& codePattern);
+    bool drainRoom();
+    int warningsWith(const QString& part);
 
-    QMainWindow* hostWindow = nullptr;
+    DevHostWindow* hostWindow = nullptr;
     DevSession* session = nullptr;
     SandboxServer* server = nullptr;
     QWidget* dialog = nullptr;
@@ -111,24 +197,28 @@ private:
     QAbstractButton* btnSwitch = nullptr;
     std::mutex logMutex;
     QStringList logTexts;
+    QStringList warningTexts;
 };
 
 void tst_E2e::initTestCase() {
     qApp->installEventFilter(&toasts);
-    kx::setLogSink([this](const char*, int, int, const char*, const std::string& text) {
+    kx::setLogSink([this](const char*, int, int level, const char*, const std::string& text) {
+        const QString record = QString::fromStdString(text);
+        exchanges.record(record);
         std::lock_guard<std::mutex> lock(logMutex);
-        logTexts.append(QString::fromStdString(text));
+        logTexts.append(record);
+        if (level == kx::LoglevelWarning)
+            warningTexts.append(record);
     });
-    hostWindow = new QMainWindow;
-    hostWindow->resize(DevHostWindow::defaultSize);
-    hostWindow->show();
     session = new DevSession;
     QString error;
     QVERIFY2(session->start(DevSession::Options{}, &error), qPrintable(error));
     server = session->server();
     QVERIFY(server);
     QCOMPARE(session->pluginHost()->pluginName(), QStringLiteral("付费留言"));
-    QVERIFY(session->pluginHost()->init(hostWindow));
+    // The host's own window, which initialises the plugin with itself as the parent.
+    hostWindow = new DevHostWindow(session);
+    hostWindow->show();
     dialog = hostWindow->findChild<QWidget*>(QStringLiteral("CoinNoteDlg"));
     QVERIFY(dialog);
     list = dialog->findChild<QListWidget*>(QStringLiteral("listWidget"));
@@ -151,17 +241,27 @@ void tst_E2e::init() {
     {
         std::lock_guard<std::mutex> lock(logMutex);
         logTexts.clear();
+        warningTexts.clear();
     }
     toasts.clear();
+    // The rows of the previous opening are still there: this opening's own answers have to have arrived.
+    const auto config = exchanges.next(configRequest);
+    const auto rows = exchanges.next(listRequest);
     QVERIFY(session->pluginHost()->showWindow());
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
-    // The rows of the previous opening are still there; this opening's list has to have arrived.
-    QTRY_VERIFY(sawReply(QStringLiteral("onGetAllCoinNoteResult"), QStringLiteral("0")));
+    QTRY_VERIFY(exchanges.answered(config));
+    QCOMPARE(exchanges.answer(config).reply.value("body").toObject().value("switch").toInt(), 1);
+    QTRY_VERIFY(exchanges.answered(rows));
+    QCOMPARE(exchanges.answer(rows).code, 0);
     QTRY_COMPARE(rowNames(), serverNames());
-    QTRY_VERIFY(btnSwitch->isChecked());
+    QVERIFY(btnSwitch->isChecked());
 }
 
 void tst_E2e::cleanup() {
+    // Nothing of this test may reach the next one: what the room still had to announce has reached the
+    // plugin, and every request the plugin sent has its answer.
+    QVERIFY(drainRoom());
+    QTRY_VERIFY2_WITH_TIMEOUT(exchanges.unanswered().isEmpty(), qPrintable(exchanges.unanswered()), 15000);
     session->pluginHost()->closeWindow();
     QTRY_VERIFY(!dialog->isVisible());
     QVERIFY(!session->pluginHost()->isWindowOpen());
@@ -180,9 +280,11 @@ void tst_E2e::cleanup() {
 }
 
 QStringList tst_E2e::rowNames() const {
+    // Read while the list may still be filling: a row without its widget yet reads as empty.
     QStringList names;
     for (int i = 0; i < list->count(); ++i) {
-        const auto* name = list->itemWidget(list->item(i))->findChild<QLabel*>(QStringLiteral("lbUserName"));
+        const QWidget* rowWidget = list->itemWidget(list->item(i));
+        const auto* name = rowWidget ? rowWidget->findChild<QLabel*>(QStringLiteral("lbUserName")) : nullptr;
         names.append(name ? name->text() : QString());
     }
     return names;
@@ -196,6 +298,8 @@ QStringList tst_E2e::serverNames() const {
 }
 
 QWidget* tst_E2e::row(int index) const {
+    // As a person would: a row is reached once it is in view.
+    list->scrollToItem(list->item(index));
     return list->itemWidget(list->item(index));
 }
 
@@ -217,11 +321,19 @@ void tst_E2e::confirmWhenAsked() {
     poll->start();
 }
 
-bool tst_E2e::sawReply(const QString& handler, const QString& codePattern) {
-    const QRegularExpression reply(
-        QStringLiteral(R"(^\[CoinNoteMgr::%1\] code: %2,)").arg(handler, codePattern));
-    std::lock_guard<std::mutex> lock(logMutex);
-    return !logTexts.filter(reply).isEmpty();
+// Everything the room had queued for the plugin has been delivered once a marker sent now has arrived.
+// A pin reaches the room through two queued steps (the sandbox's signal, then the announcement), hence two.
+bool tst_E2e::drainRoom() {
+    for (int round = 0; round < 2; ++round) {
+        QSignalSpy announced(session->room(), &LiveRoom::sglAnnounced);
+        session->room()->announce(QJsonObject{{"cmd", "onActivity"}});
+        if (!QTest::qWaitFor([&announced] {
+                return !announced.isEmpty() &&
+                       announced.last().at(0).toJsonObject().value("cmd") == QLatin1String("onActivity");
+            }))
+            return false;
+    }
+    return true;
 }
 
 void tst_E2e::openingWindowShowsSeededRowsWithTheirAvatars() {
@@ -243,25 +355,38 @@ void tst_E2e::openingWindowShowsSeededRowsWithTheirAvatars() {
 }
 
 void tst_E2e::switchingOffAndOnChangesRoomAndConfirms() {
+    const auto off = exchanges.next(switchRequest);
     btnSwitch->click();
-    QTRY_VERIFY(!server->switchOn());
+    QTRY_VERIFY(exchanges.answered(off));
+    QCOMPARE(exchanges.answer(off).reply.value("code").toInt(-1), 0);
+    QVERIFY(!server->switchOn());
     QTRY_VERIFY(toasts.shown(QStringLiteral("您已关闭付费留言")));
     QVERIFY(!btnSwitch->isChecked());
 
+    const auto on = exchanges.next(switchRequest);
     btnSwitch->click();
-    QTRY_VERIFY(server->switchOn());
+    QTRY_VERIFY(exchanges.answered(on));
+    QCOMPARE(exchanges.answer(on).reply.value("code").toInt(-1), 0);
+    QVERIFY(server->switchOn());
     QTRY_VERIFY(toasts.shown(QStringLiteral("您已开启付费留言")));
     QVERIFY(btnSwitch->isChecked());
 }
 
 void tst_E2e::switchingOnWithoutEnoughFansIsRefusedAndSwitchGoesBack() {
+    const auto off = exchanges.next(switchRequest);
     btnSwitch->click();
-    QTRY_VERIFY(!server->switchOn());
+    QTRY_VERIFY(exchanges.answered(off));
+    QCOMPARE(exchanges.answer(off).reply.value("code").toInt(-1), 0);
+    QVERIFY(!server->switchOn());
     QTRY_VERIFY(toasts.shown(QStringLiteral("您已关闭付费留言")));
+    QVERIFY(!btnSwitch->isChecked());
 
     server->setFanCount(SandboxServer::fanThreshold - 1);
     toasts.clear();
+    const auto on = exchanges.next(switchRequest);
     btnSwitch->click();
+    QTRY_VERIFY(exchanges.answered(on));
+    QCOMPARE(exchanges.answer(on).reply.value("code").toInt(-1), 1001);
     QTRY_VERIFY(toasts.shown(QStringLiteral("粉丝数达到1000人才可以开启付费留言")));
     QTRY_VERIFY(!btnSwitch->isChecked());
     QVERIFY(!server->switchOn());
@@ -270,12 +395,16 @@ void tst_E2e::switchingOnWithoutEnoughFansIsRefusedAndSwitchGoesBack() {
 void tst_E2e::confirmedDeleteRecallsMessageAndRowGoes() {
     QSignalSpy recalled(session->room(), &LiveRoom::sglRecalled);
     const SandboxMessage target = server->messages().at(1);
+    const auto rows = exchanges.next(listRequest);
     confirmWhenAsked();
     row(1)->findChild<QAbstractButton*>(QStringLiteral("btnDelete"))->click();
     QTRY_COMPARE(recalled.count(), 1);
     QCOMPARE(recalled.at(0).at(0).toString(), target.msgId);
-    QTRY_COMPARE(list->count(), 4);
-    QCOMPARE(rowNames(), serverNames());
+    // The room announces the recall and the plugin asks for the list again.
+    QTRY_VERIFY(exchanges.answered(rows));
+    QCOMPARE(exchanges.answer(rows).code, 0);
+    QTRY_COMPARE(rowNames(), serverNames());
+    QCOMPARE(list->count(), 4);
     QVERIFY(!rowNames().contains(target.userName));
 }
 
@@ -299,9 +428,11 @@ void tst_E2e::forgedRecallRemovesNothing() {
     QCOMPARE(refused.count(), 1);
     QCOMPARE(server->messages().size(), 5);
 
-    // Whatever the room would have announced arrives before this.
+    // Whatever the room would have announced arrives before this; nothing was, and nothing was asked.
+    const auto rows = exchanges.next(listRequest);
     session->room()->announce(QJsonObject{{"cmd", "onActivity"}});
     QTRY_COMPARE(announced.count(), 1);
+    QCOMPARE(exchanges.next(listRequest).ordinal, rows.ordinal);
     QCOMPARE(list->count(), 5);
     QCOMPARE(rowNames(), serverNames());
 }
@@ -312,15 +443,89 @@ void tst_E2e::viewerPinShowsNewRowWithoutClick() {
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
     const QJsonObject pin{
         {"user_id", 3001}, {"user_name", QStringLiteral("路人甲")}, {"msg", "hi"}, {"coins", 99}};
+    const auto rows = exchanges.next(listRequest);
     QNetworkReply* reply = network.post(request, QJsonDocument(pin).toJson(QJsonDocument::Compact));
     QSignalSpy finished(reply, &QNetworkReply::finished);
     QVERIFY(finished.wait());
     QCOMPARE(reply->error(), QNetworkReply::NoError);
     reply->deleteLater();
 
-    QTRY_COMPARE(list->count(), 6);
+    QTRY_VERIFY(exchanges.answered(rows));
+    QCOMPARE(exchanges.answer(rows).code, 0);
+    QTRY_COMPARE(rowNames(), serverNames());
+    QCOMPARE(list->count(), 6);
     QCOMPARE(rowNames().last(), QStringLiteral("路人甲"));
     QTRY_VERIFY(QFileInfo(Screenshotter::avatarCacheFile(3001)).size() > 0);
+}
+
+void tst_E2e::resetRoomBringsTheSampleListBackWithoutAClick() {
+    const auto pinned = exchanges.next(listRequest);
+    server->pin(3003, QStringLiteral("Dave"), QStringLiteral("soon gone"), 7);
+    QTRY_VERIFY(exchanges.answered(pinned));
+    QTRY_COMPARE(rowNames(), serverNames());
+    QCOMPARE(list->count(), 6);
+
+    auto* reset = hostWindow->findChild<QAbstractButton*>(QStringLiteral("btnResetRoom"));
+    QVERIFY(reset);
+    const auto afterReset = exchanges.next(listRequest);
+    reset->click();
+    QCOMPARE(server->messages().size(), 5);
+    // The room announces the change, and the plugin's list follows it.
+    QTRY_VERIFY(exchanges.answered(afterReset));
+    QCOMPARE(exchanges.answer(afterReset).code, 0);
+    QTRY_COMPARE(rowNames(), serverNames());
+    QCOMPARE(list->count(), 5);
+}
+
+int tst_E2e::warningsWith(const QString& part) {
+    std::lock_guard<std::mutex> lock(logMutex);
+    return warningTexts.filter(part).size();
+}
+
+void tst_E2e::refusedBodyLeavesWarningAndWindowWorking_data() {
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("status");
+
+    // What a person may throw at the pin endpoint while the window is open: too much, the wrong type,
+    // no JSON, a number past the coins' range.
+    const QByteArray json = "application/json";
+    QTest::addRow("body past the size limit")
+        << json << QByteArray(4 * SandboxServer::maxBodyBytes, '{') << 413;
+    QTest::addRow("plain text") << QByteArray("text/plain")
+                                << QByteArray(R"({"user_id":7,"user_name":"a","msg":"b","coins":5})") << 415;
+    QTest::addRow("not JSON") << json << QByteArray("user_id=7&coins=5") << 400;
+    QTest::addRow("coins past the int range")
+        << json << QByteArray(R"({"user_id":7,"user_name":"a","msg":"b","coins":4294967296})") << 400;
+}
+
+void tst_E2e::refusedBodyLeavesWarningAndWindowWorking() {
+    QFETCH(QByteArray, contentType);
+    QFETCH(QByteArray, body);
+    QFETCH(int, status);
+
+    const QStringList before = rowNames();
+    QNetworkAccessManager network;
+    QNetworkRequest request(QUrl(server->baseUrl() + "/sandbox/pin"));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+    QNetworkReply* reply = network.post(request, body);
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    QVERIFY(finished.wait());
+    QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), status);
+    const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
+    reply->deleteLater();
+    QCOMPARE(answer.value("code").toInt(), status);
+    QVERIFY(!answer.value("message").toString().isEmpty());
+    QTRY_COMPARE(warningsWith(QStringLiteral("POST /sandbox/pin refused: HTTP %1").arg(status)), 1);
+    QCOMPARE(rowNames(), before);
+
+    // The window keeps working: a good pin after it becomes a row.
+    const auto rows = exchanges.next(listRequest);
+    server->pin(3004, QStringLiteral("Erin"), QStringLiteral("after the noise"), 3);
+    QTRY_VERIFY(exchanges.answered(rows));
+    QTRY_COMPARE(rowNames(), serverNames());
+    QCOMPARE(rowNames().last(), QStringLiteral("Erin"));
+    QCOMPARE(warningsWith(QStringLiteral("refused")), 1);
 }
 
 void tst_E2e::serverTroubleLeavesWindowUsableAndRows_data() {
@@ -335,7 +540,6 @@ void tst_E2e::serverTroubleLeavesWindowUsableAndRows_data() {
 void tst_E2e::serverTroubleLeavesWindowUsableAndRows() {
     QFETCH(QString, trouble);
 
-    const QString failedCode = QStringLiteral("-?[1-9][0-9]*");
     const QStringList before = rowNames();
     if (trouble == QLatin1String("stop"))
         server->stop();
@@ -345,18 +549,22 @@ void tst_E2e::serverTroubleLeavesWindowUsableAndRows() {
         server->setFailing(true);
 
     // The pin is announced in the room, and the list the module then asks for does not come.
+    const auto rows = exchanges.next(listRequest);
     server->pin(3002, QStringLiteral("Carol"), QStringLiteral("are you there?"), 5);
-    QTRY_VERIFY_WITH_TIMEOUT(sawReply(QStringLiteral("onGetAllCoinNoteResult"), failedCode), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(exchanges.answered(rows), 15000);
+    QVERIFY(exchanges.answer(rows).code != 0);
     QCOMPARE(rowNames(), before);
     QVERIFY(dialog->isVisible());
 
     // Still usable: the switch moves, and with no answer it stays where the click put it.
+    const auto flip = exchanges.next(switchRequest);
     btnSwitch->click();
     QVERIFY(!btnSwitch->isChecked());
     QCOMPARE(rowNames(), before);
     // The switch request ends before the next test restores the server, which it could reach otherwise;
     // a slow server still carries the switch out late, so that is waited for too.
-    QTRY_VERIFY_WITH_TIMEOUT(sawReply(QStringLiteral("onSetCoinNoteSwitchResult"), failedCode), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(exchanges.answered(flip), 15000);
+    QVERIFY(exchanges.answer(flip).code != 0);
     if (trouble == QLatin1String("slow"))
         QTRY_VERIFY_WITH_TIMEOUT(!server->switchOn(), 10000);
 }
@@ -383,6 +591,10 @@ void tst_E2e::moduleThatCannotServeEndsHostWithError_data() {
 
     QTest::addRow("no such file") << privateEnvironment.dir.filePath(QStringLiteral("missing.so"))
                                   << QStringLiteral("cannot load the plugin module");
+    // Named as given, not as one of the other names the loader would try.
+    QTest::addRow("no such file, relative to the working folder")
+        << QStringLiteral("missing.so")
+        << QStringLiteral("cannot load the plugin module missing.so: no such file");
     // A real shared library, but not a plugin module.
     QTest::addRow("no factory") << QStringLiteral(KXLOG2_LIBRARY)
                                 << QStringLiteral("exports neither CreateInstance nor DllCreateInstance");
@@ -393,6 +605,7 @@ void tst_E2e::moduleThatCannotServeEndsHostWithError() {
     QFETCH(QString, message);
 
     QProcess host;
+    host.setWorkingDirectory(privateEnvironment.dir.path());
     host.start(QStringLiteral(DEVHOST_EXECUTABLE),
                {QStringLiteral("--module"), module, QStringLiteral("--screenshot"),
                 privateEnvironment.dir.filePath(QStringLiteral("never.png"))});
@@ -401,6 +614,7 @@ void tst_E2e::moduleThatCannotServeEndsHostWithError() {
     QVERIFY(host.exitCode() != 0);
     const QString errors = QString::fromLocal8Bit(host.readAllStandardError());
     QVERIFY2(errors.contains(message), qPrintable(errors));
+    QVERIFY2(!errors.contains(QStringLiteral("lib") + QFileInfo(module).fileName()), qPrintable(errors));
 }
 
 QTEST_MAIN(tst_E2e)

@@ -4,6 +4,8 @@
 #include "livetooleventparamcommon.h"
 #include "sandboxserver.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -69,17 +71,21 @@ private slots:
     void forgedRecallChangesNothing_data();
     void forgedRecallChangesNothing();
     void pinAnnouncesStickyNotification();
+    void hostRecordsNameTheirFileFromTheSourceRoot();
 
 private:
     std::mutex logMutex;
     QStringList logTexts;
+    QStringList logFiles;
 };
 
 void tst_LiveRoom::init() {
     logTexts.clear();
-    kx::setLogSink([this](const char*, int, int, const char*, const std::string& text) {
+    logFiles.clear();
+    kx::setLogSink([this](const char* file, int, int, const char*, const std::string& text) {
         std::lock_guard<std::mutex> lock(logMutex);
         logTexts.append(QString::fromStdString(text));
+        logFiles.append(QString::fromUtf8(file));
     });
 }
 
@@ -188,6 +194,23 @@ void tst_LiveRoom::pinAnnouncesStickyNotification() {
     QVERIFY(QTest::qWaitFor([&f] { return !f.received.isEmpty(); }));
     QCOMPARE(f.received.at(0).value("cmd").toString(), QStringLiteral("runCmdNotify"));
     QCOMPARE(f.received.at(0).value("runCmd").toString(), QStringLiteral("sticky_paid_message"));
+}
+
+void tst_LiveRoom::hostRecordsNameTheirFileFromTheSourceRoot() {
+    // A binding (the hub), a refused recall (the room): records written from two of the host's files.
+    RoomFixture f;
+    f.hub->fireEvent(
+        0, LiveRoom::hostCommandEvent,
+        command({{"accessToken", "forged"}, {"cmd", "recallMsg"}, {"msgId", "m1001"}, {"msgType", 1}}), 2);
+    std::lock_guard<std::mutex> lock(logMutex);
+    QVERIFY(logFiles.contains(QStringLiteral("platform/devhost/deveventhub.cpp")));
+    QVERIFY(logFiles.contains(QStringLiteral("platform/devhost/liveroom.cpp")));
+    // Every one the same way as the module's records: from the top of the tree, whatever the build folder.
+    const QDir sourceRoot(QStringLiteral(COINNOTE_TEST_SRCDIR "/../.."));
+    for (const QString& file : qAsConst(logFiles)) {
+        QVERIFY2(QFileInfo(file).isRelative(), qPrintable(file));
+        QVERIFY2(QFileInfo::exists(sourceRoot.filePath(file)), qPrintable(file));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_LiveRoom)

@@ -1,4 +1,5 @@
 #include "avatarpainter.h"
+#include "kxlog2.h"
 #include "sandboxserver.h"
 
 #include <QElapsedTimer>
@@ -10,7 +11,12 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QtTest>
+
+#include <mutex>
+
+#include <sys/socket.h>
 
 namespace {
 
@@ -26,7 +32,27 @@ struct Answer {
     QByteArray raw;
 };
 
+struct Record {
+    int level = 0;
+    QString text;
+};
+
+// How a client may send a body: with its length declared, with the length declared but the body held back
+// until the server says to go on, in chunks, or without a length up to the end of its side of the connection.
+enum class Sending { Declared, DeclaredAfterContinue, Chunked, UntilClosed };
+
+// A pin as the host's form sends it, with a text of the given size.
+QByteArray pinBody(int textBytes) {
+    return QJsonDocument(QJsonObject{{"user_id", 7},
+                                     {"user_name", "Bob"},
+                                     {"msg", QString(textBytes, QLatin1Char('x'))},
+                                     {"coins", 5}})
+        .toJson(QJsonDocument::Compact);
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Sending)
 
 class tst_SandboxServer : public QObject {
     Q_OBJECT
@@ -37,6 +63,9 @@ private slots:
     void listEntriesPointAtDrawnAvatars();
     void badRequestsAreRefusedWithMessage_data();
     void badRequestsAreRefusedWithMessage();
+    void bodyPastTheLimitIsRefusedHoweverItIsSent_data();
+    void bodyPastTheLimitIsRefusedHoweverItIsSent();
+    void jsonWithParametersInItsContentTypeIsServed();
     void switchingNeedsStreamerTokenAndEnoughFans_data();
     void switchingNeedsStreamerTokenAndEnoughFans();
     void pinEndpointAddsMessageAndTellsGuiThread();
@@ -46,15 +75,29 @@ private slots:
 
 private:
     Answer send(const QByteArray& method, const QString& path, const QByteArray& body,
-                const QByteArray& authorization = QByteArray());
+                const QByteArray& authorization = QByteArray(),
+                const QByteArray& contentType = QByteArray("application/json"));
     Answer post(const QString& path, const QJsonObject& params,
                 const QByteArray& authorization = QByteArray());
+    Answer sendRaw(const QString& path, const QByteArray& body, Sending sending);
+    QList<Record> recordsWith(int level, const QString& part);
+    bool servesAfterRecords();
 
     QNetworkAccessManager network;
     SandboxServer* server = nullptr;
+    std::mutex logMutex;
+    QList<Record> records;
 };
 
 void tst_SandboxServer::init() {
+    {
+        std::lock_guard<std::mutex> lock(logMutex);
+        records.clear();
+    }
+    kx::setLogSink([this](const char*, int, int level, const char*, const std::string& text) {
+        std::lock_guard<std::mutex> lock(logMutex);
+        records.append(Record{level, QString::fromStdString(text)});
+    });
     server = new SandboxServer(this);
     server->setStreamer(815, token);
     QVERIFY(server->start());
@@ -63,12 +106,37 @@ void tst_SandboxServer::init() {
 void tst_SandboxServer::cleanup() {
     delete server;
     server = nullptr;
+    kx::setLogSink({});
+    std::lock_guard<std::mutex> lock(logMutex);
+    for (const Record& record : qAsConst(records))
+        QVERIFY2(!record.text.contains(token), qPrintable(record.text));
+}
+
+QList<Record> tst_SandboxServer::recordsWith(int level, const QString& part) {
+    QList<Record> found;
+    std::lock_guard<std::mutex> lock(logMutex);
+    for (const Record& record : qAsConst(records)) {
+        if (record.level == level && record.text.contains(part))
+            found.append(record);
+    }
+    return found;
+}
+
+// Records are written on the GUI thread after the answer went out. One more exchange and its own record
+// put every record of the earlier ones in place, so that a test can count them.
+bool tst_SandboxServer::servesAfterRecords() {
+    const QString marker = QStringLiteral("getConfig -> HTTP 200");
+    const int before = recordsWith(kx::LoglevelInfo, marker).size();
+    if (post(configPath, {{"host_id", "815"}}).envelope.value("code").toInt(-1) != 0)
+        return false;
+    return QTest::qWaitFor([&] { return recordsWith(kx::LoglevelInfo, marker).size() > before; });
 }
 
 Answer tst_SandboxServer::send(const QByteArray& method, const QString& path, const QByteArray& body,
-                               const QByteArray& authorization) {
+                               const QByteArray& authorization, const QByteArray& contentType) {
     QNetworkRequest request(QUrl(server->baseUrl() + path));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+    if (!contentType.isEmpty())
+        request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     if (!authorization.isEmpty())
         request.setRawHeader("Authorization", authorization);
     QNetworkReply* reply = network.sendCustomRequest(request, method, body);
@@ -81,6 +149,62 @@ Answer tst_SandboxServer::send(const QByteArray& method, const QString& path, co
     answer.raw = reply->readAll();
     answer.envelope = QJsonDocument::fromJson(answer.raw).object();
     reply->deleteLater();
+    return answer;
+}
+
+Answer tst_SandboxServer::sendRaw(const QString& path, const QByteArray& body, Sending sending) {
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), server->port());
+    if (!socket.waitForConnected(15000))
+        return Answer{};
+    QByteArray head = "POST " + path.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
+                      "Content-Type: application/json\r\nConnection: close\r\n";
+    if (sending == Sending::Declared || sending == Sending::DeclaredAfterContinue)
+        head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    if (sending == Sending::DeclaredAfterContinue)
+        head += "Expect: 100-continue\r\n";
+    if (sending == Sending::Chunked)
+        head += "Transfer-Encoding: chunked\r\n";
+    socket.write(head + "\r\n");
+
+    QByteArray received;
+    const auto flush = [&socket] {
+        while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(15000)) {
+        }
+    };
+    if (sending == Sending::DeclaredAfterContinue) {
+        // A body the server does not want is never sent: it answers at once, or says to go on.
+        flush();
+        while (!received.contains("\r\n\r\n") && socket.waitForReadyRead(15000))
+            received += socket.readAll();
+        if (received.startsWith("HTTP/1.1 100")) {
+            received.clear();
+            socket.write(body);
+        }
+    } else if (sending == Sending::Chunked) {
+        constexpr int chunk = 16 * 1024;
+        for (int at = 0; at < body.size(); at += chunk) {
+            const QByteArray part = body.mid(at, chunk);
+            socket.write(QByteArray::number(part.size(), 16) + "\r\n" + part + "\r\n");
+        }
+        socket.write("0\r\n\r\n");
+    } else {
+        socket.write(body);
+    }
+    flush();
+    if (sending == Sending::UntilClosed)
+        ::shutdown(int(socket.socketDescriptor()), SHUT_WR);
+    // The server closes the connection after one answer.
+    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(15000))
+        received += socket.readAll();
+    received += socket.readAll();
+
+    Answer answer;
+    const int headEnd = received.indexOf("\r\n\r\n");
+    const QList<QByteArray> statusLine = received.left(received.indexOf("\r\n")).split(' ');
+    answer.status = statusLine.size() > 1 ? statusLine.at(1).toInt() : 0;
+    answer.raw = headEnd < 0 ? QByteArray() : received.mid(headEnd + 4);
+    answer.envelope = QJsonDocument::fromJson(answer.raw).object();
     return answer;
 }
 
@@ -132,53 +256,162 @@ void tst_SandboxServer::listEntriesPointAtDrawnAvatars() {
 void tst_SandboxServer::badRequestsAreRefusedWithMessage_data() {
     QTest::addColumn<QByteArray>("method");
     QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("contentType");
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("says");
 
-    // One row per way a caller can get the request wrong: method, body, and each parameter's presence and
-    // type, for the service and the pin endpoint alike.
-    QTest::addRow("GET on a service path") << QByteArray("GET") << configPath << QByteArray() << 405;
+    const QByteArray json = "application/json";
+    // One row per way a caller can get the request wrong: method, size and type of the body, the body
+    // itself, and each parameter's presence and type, for the service and the pin endpoint alike.
+    QTest::addRow("GET on a service path")
+        << QByteArray("GET") << configPath << json << QByteArray() << 405 << "use POST";
     QTest::addRow("PUT on the pin endpoint")
-        << QByteArray("PUT") << "/sandbox/pin" << QByteArray("{}") << 405;
-    QTest::addRow("body not JSON") << QByteArray("POST") << configPath << QByteArray("host_id=815") << 400;
-    QTest::addRow("body a JSON array") << QByteArray("POST") << listPath << QByteArray("[815]") << 400;
-    QTest::addRow("empty body") << QByteArray("POST") << switchPath << QByteArray() << 400;
-    QTest::addRow("host_id missing") << QByteArray("POST") << configPath << QByteArray("{}") << 400;
-    QTest::addRow("host_id as number")
-        << QByteArray("POST") << configPath << QByteArray(R"({"host_id":815})") << 400;
-    QTest::addRow("room_id as string")
-        << QByteArray("POST") << listPath << QByteArray(R"({"room_id":"815"})") << 400;
-    QTest::addRow("room_id a fraction")
-        << QByteArray("POST") << listPath << QByteArray(R"({"room_id":815.5})") << 400;
+        << QByteArray("PUT") << "/sandbox/pin" << json << QByteArray("{}") << 405 << "use POST";
+    QTest::addRow("GET of no endpoint")
+        << QByteArray("GET") << "/sandbox/nothing" << json << QByteArray() << 404 << "/sandbox/nothing";
+    QTest::addRow("POST to no endpoint")
+        << QByteArray("POST") << "/sandbox/nothing" << json << QByteArray("{}") << 404 << "/sandbox/nothing";
+    QTest::addRow("pin past the size limit")
+        << QByteArray("POST") << "/sandbox/pin" << json << pinBody(SandboxServer::maxBodyBytes) << 413
+        << QString::number(SandboxServer::maxBodyBytes);
+    QTest::addRow("service request past the size limit")
+        << QByteArray("POST") << configPath << json
+        << QByteArray(R"({"host_id":"815","pad":")") + QByteArray(SandboxServer::maxBodyBytes, ' ') + "\"}"
+        << 413 << QString::number(SandboxServer::maxBodyBytes);
+    // curl -d sends this type unless told otherwise.
+    QTest::addRow("pin as a form") << QByteArray("POST") << "/sandbox/pin"
+                                   << QByteArray("application/x-www-form-urlencoded")
+                                   << QByteArray(R"({"user_id":7,"user_name":"a","msg":"b","coins":5})")
+                                   << 415 << "application/x-www-form-urlencoded";
+    QTest::addRow("pin as plain text")
+        << QByteArray("POST") << "/sandbox/pin" << QByteArray("text/plain")
+        << QByteArray(R"({"user_id":7,"user_name":"a","msg":"b","coins":5})") << 415 << "text/plain";
+    QTest::addRow("service request without a type")
+        << QByteArray("POST") << configPath << QByteArray() << QByteArray(R"({"host_id":"815"})") << 415
+        << "application/json";
+    QTest::addRow("a type that only starts like JSON")
+        << QByteArray("POST") << configPath << QByteArray("application/jsonx")
+        << QByteArray(R"({"host_id":"815"})") << 415 << "application/jsonx";
+    QTest::addRow("body not JSON") << QByteArray("POST") << configPath << json << QByteArray("host_id=815")
+                                   << 400 << "JSON object";
+    QTest::addRow("body a JSON array")
+        << QByteArray("POST") << listPath << json << QByteArray("[815]") << 400 << "JSON object";
+    QTest::addRow("empty body") << QByteArray("POST") << switchPath << json << QByteArray() << 400
+                                << "JSON object";
+    QTest::addRow("host_id missing") << QByteArray("POST") << configPath << json << QByteArray("{}") << 400
+                                     << "\"host_id\"";
+    QTest::addRow("host_id as number") << QByteArray("POST") << configPath << json
+                                       << QByteArray(R"({"host_id":815})") << 400 << "\"host_id\"";
+    QTest::addRow("room_id as string") << QByteArray("POST") << listPath << json
+                                       << QByteArray(R"({"room_id":"815"})") << 400 << "\"room_id\"";
+    QTest::addRow("room_id a fraction") << QByteArray("POST") << listPath << json
+                                        << QByteArray(R"({"room_id":815.5})") << 400 << "\"room_id\"";
     QTest::addRow("switch out of range")
-        << QByteArray("POST") << switchPath << QByteArray(R"({"switch":2})") << 400;
-    QTest::addRow("switch as bool") << QByteArray("POST") << switchPath << QByteArray(R"({"switch":true})")
-                                    << 400;
-    QTest::addRow("pin without coins") << QByteArray("POST") << "/sandbox/pin"
-                                       << QByteArray(R"({"user_id":7,"user_name":"a","msg":"b"})") << 400;
+        << QByteArray("POST") << switchPath << json << QByteArray(R"({"switch":2})") << 400 << "\"switch\"";
+    QTest::addRow("switch as bool") << QByteArray("POST") << switchPath << json
+                                    << QByteArray(R"({"switch":true})") << 400 << "\"switch\"";
+    QTest::addRow("pin without coins")
+        << QByteArray("POST") << "/sandbox/pin" << json
+        << QByteArray(R"({"user_id":7,"user_name":"a","msg":"b"})") << 400 << "\"coins\"";
     QTest::addRow("pin coins as string")
-        << QByteArray("POST") << "/sandbox/pin"
-        << QByteArray(R"({"user_id":7,"user_name":"a","msg":"b","coins":"5"})") << 400;
+        << QByteArray("POST") << "/sandbox/pin" << json
+        << QByteArray(R"({"user_id":7,"user_name":"a","msg":"b","coins":"5"})") << 400 << "\"coins\"";
+    // Coins are an int in the module's record: past its range a pin is refused, saying so.
+    QTest::addRow("pin coins past the int range")
+        << QByteArray("POST") << "/sandbox/pin" << json
+        << QByteArray(R"({"user_id":7,"user_name":"a","msg":"b","coins":2147483648})") << 400
+        << "from 1 to 2147483647";
+    QTest::addRow("pin coins far past the int range")
+        << QByteArray("POST") << "/sandbox/pin" << json
+        << QByteArray(R"({"user_id":7,"user_name":"a","msg":"b","coins":1e300})") << 400
+        << "from 1 to 2147483647";
+    QTest::addRow("pin without a coin") << QByteArray("POST") << "/sandbox/pin" << json
+                                        << QByteArray(R"({"user_id":7,"user_name":"a","msg":"b","coins":0})")
+                                        << 400 << "from 1 to 2147483647";
     QTest::addRow("pin with empty text")
-        << QByteArray("POST") << "/sandbox/pin"
-        << QByteArray(R"({"user_id":7,"user_name":"a","msg":"","coins":5})") << 400;
+        << QByteArray("POST") << "/sandbox/pin" << json
+        << QByteArray(R"({"user_id":7,"user_name":"a","msg":"","coins":5})") << 400 << "a text";
 }
 
 void tst_SandboxServer::badRequestsAreRefusedWithMessage() {
     QFETCH(QByteArray, method);
     QFETCH(QString, path);
+    QFETCH(QByteArray, contentType);
     QFETCH(QByteArray, body);
     QFETCH(int, status);
+    QFETCH(QString, says);
 
     const int before = server->messages().size();
-    const Answer answer = send(method, path, body, "Bearer " + token.toUtf8());
+    const Answer answer = send(method, path, body, "Bearer " + token.toUtf8(), contentType);
     QCOMPARE(answer.status, status);
-    QVERIFY(answer.envelope.value("code").toInt() != 0);
-    QVERIFY2(!answer.envelope.value("message").toString().isEmpty(), answer.raw.constData());
+    // The service's envelope, whatever the refusal.
+    QVERIFY2(answer.envelope.contains("code") && answer.envelope.contains("message") &&
+                 answer.envelope.value("body").isObject(),
+             answer.raw.constData());
+    QCOMPARE(answer.envelope.value("code").toInt(), status);
+    const QString message = answer.envelope.value("message").toString();
+    QVERIFY2(message.contains(says), qPrintable(message));
     QCOMPARE(server->messages().size(), before);
     QVERIFY(server->switchOn());
-    // Still serving.
-    QCOMPARE(post(configPath, {{"host_id", "815"}}).envelope.value("code").toInt(-1), 0);
+    // Still serving, and the refusal left one warning that names the request.
+    QVERIFY(servesAfterRecords());
+    const QList<Record> warnings = recordsWith(
+        kx::LoglevelWarning, QStringLiteral("%1 %2 refused").arg(QString::fromLatin1(method), path));
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY2(warnings.first().text.contains(QString::number(status)), qPrintable(warnings.first().text));
+}
+
+void tst_SandboxServer::bodyPastTheLimitIsRefusedHoweverItIsSent_data() {
+    QTest::addColumn<Sending>("sending");
+    QTest::addColumn<bool>("answered");
+
+    // A body the server would take if it were small: the limit must hold for each way of sending it,
+    // including those that declare no length up front. The HTTP library writes nothing to a client that
+    // has closed its side, so there the refusal shows in the record alone.
+    QTest::addRow("length declared") << Sending::Declared << true;
+    QTest::addRow("length declared, body after 100 Continue") << Sending::DeclaredAfterContinue << true;
+    QTest::addRow("in chunks") << Sending::Chunked << true;
+    QTest::addRow("no length, until the client closes its side") << Sending::UntilClosed << false;
+}
+
+void tst_SandboxServer::bodyPastTheLimitIsRefusedHoweverItIsSent() {
+    QFETCH(Sending, sending);
+    QFETCH(bool, answered);
+
+    const QString refusal = QStringLiteral("POST /sandbox/pin refused: HTTP 413");
+    const Answer answer =
+        sendRaw(QStringLiteral("/sandbox/pin"), pinBody(16 * SandboxServer::maxBodyBytes), sending);
+    if (answered) {
+        QCOMPARE(answer.status, 413);
+        QCOMPARE(answer.envelope.value("code").toInt(), 413);
+        QVERIFY(answer.envelope.value("body").isObject());
+        QVERIFY2(answer.envelope.value("message").toString().contains(
+                     QString::number(SandboxServer::maxBodyBytes)),
+                 answer.raw.constData());
+    }
+    QTRY_COMPARE(recordsWith(kx::LoglevelWarning, refusal).size(), 1);
+    QCOMPARE(server->messages().size(), 5);
+
+    // The same pin, small, is taken.
+    const Answer small = sendRaw(QStringLiteral("/sandbox/pin"), pinBody(10), sending);
+    if (answered) {
+        QCOMPARE(small.status, 200);
+        QCOMPARE(small.envelope.value("code").toInt(-1), 0);
+    }
+    QTRY_COMPARE(server->messages().size(), 6);
+    QVERIFY(servesAfterRecords());
+    QCOMPARE(recordsWith(kx::LoglevelWarning, QStringLiteral("POST /sandbox/pin refused")).size(), 1);
+}
+
+void tst_SandboxServer::jsonWithParametersInItsContentTypeIsServed() {
+    // What the HTTP library and the browsers send: the media type, maybe with a charset, in any case.
+    for (const QByteArray& type :
+         {QByteArray("application/json; charset=utf-8"), QByteArray("Application/JSON")}) {
+        const Answer answer = send("POST", configPath, R"({"host_id":"815"})", QByteArray(), type);
+        QCOMPARE(answer.status, 200);
+        QCOMPARE(answer.envelope.value("code").toInt(-1), 0);
+    }
 }
 
 void tst_SandboxServer::switchingNeedsStreamerTokenAndEnoughFans_data() {

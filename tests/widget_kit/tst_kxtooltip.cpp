@@ -1,6 +1,7 @@
 #include "kxtooltip.h"
 
 #include <QElapsedTimer>
+#include <QScreen>
 #include <QTimer>
 #include <QtTest>
 
@@ -41,6 +42,8 @@ class tst_KxToolTip : public QObject {
 
 private slots:
     void initTestCase();
+    void placementMovesARectOntoTheAreaNoFurtherThanItMust_data();
+    void placementMovesARectOntoTheAreaNoFurtherThanItMust();
     void firstToastIsTranslucentUntilItsFade();
     void toastIsSizedAroundTextAndKeepsItsCentre_data();
     void toastIsSizedAroundTextAndKeepsItsCentre();
@@ -49,11 +52,16 @@ private slots:
     void showDuringFadeIsOpaqueAndNotHiddenEarly();
     void richTextLookingTextIsShownLiterally();
     void toastLooksLikeItsPalette();
+    void toastAnchoredNearTheScreenEdgeLiesWhollyOnTheScreen_data();
+    void toastAnchoredNearTheScreenEdgeLiesWhollyOnTheScreen();
 
 private:
     void waitUntilHidden();
+    QRect restingPlace(const QString& text) const;
 
-    QPoint centre;
+    // Where every toast is centred unless the screen's edge is in the way: the centre of the first one,
+    // which goes where the window system puts a new window.
+    QPoint anchor;
 };
 
 void tst_KxToolTip::waitUntilHidden() {
@@ -61,8 +69,47 @@ void tst_KxToolTip::waitUntilHidden() {
         QTRY_VERIFY_WITH_TIMEOUT(!toast->isVisible(), 10000);
 }
 
+// The toast's size around the text, centred on the anchor, then moved onto the screen as far as needed.
+QRect tst_KxToolTip::restingPlace(const QString& text) const {
+    QRect place(QPoint(), plainTextSize(text) + QSize(40, 20));
+    place.moveCenter(anchor);
+    return KxToolTip::placeWithin(place, QGuiApplication::primaryScreen()->availableGeometry());
+}
+
 void tst_KxToolTip::initTestCase() {
     previousHandler = qInstallMessageHandler(dropOpacityWarnings);
+    // Where the window system puts a new window of the toast's kind.
+    QLabel probe(nullptr, Qt::WindowFlags());
+    probe.setWindowFlags(Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint | Qt::Dialog | Qt::SubWindow);
+    probe.show();
+    anchor = QRect(probe.pos(), plainTextSize("first")).center();
+}
+
+void tst_KxToolTip::placementMovesARectOntoTheAreaNoFurtherThanItMust_data() {
+    QTest::addColumn<QRect>("wanted");
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<QRect>("placed");
+
+    // Each edge and a corner, an area that does not start at the origin (a second screen), and a toast
+    // larger than the area, which keeps the start of its text in view.
+    const QRect screen(0, 0, 800, 600);
+    QTest::addRow("inside") << QRect(100, 100, 200, 40) << screen << QRect(100, 100, 200, 40);
+    QTest::addRow("past the left edge") << QRect(-50, 100, 200, 40) << screen << QRect(0, 100, 200, 40);
+    QTest::addRow("past the right edge") << QRect(700, 100, 200, 40) << screen << QRect(600, 100, 200, 40);
+    QTest::addRow("past the top edge") << QRect(100, -10, 200, 40) << screen << QRect(100, 0, 200, 40);
+    QTest::addRow("past the bottom edge") << QRect(100, 590, 200, 40) << screen << QRect(100, 560, 200, 40);
+    QTest::addRow("past the top left corner") << QRect(-120, -10, 300, 41) << screen << QRect(0, 0, 300, 41);
+    QTest::addRow("past the left edge of a second screen")
+        << QRect(1700, 300, 400, 40) << QRect(1920, 0, 1280, 1024) << QRect(1920, 300, 400, 40);
+    QTest::addRow("wider than the area") << QRect(-100, 100, 1000, 40) << screen << QRect(0, 100, 1000, 40);
+    QTest::addRow("taller than the area") << QRect(100, 50, 200, 700) << screen << QRect(100, 0, 200, 700);
+}
+
+void tst_KxToolTip::placementMovesARectOntoTheAreaNoFurtherThanItMust() {
+    QFETCH(QRect, wanted);
+    QFETCH(QRect, area);
+    QFETCH(QRect, placed);
+    QCOMPARE(KxToolTip::placeWithin(wanted, area), placed);
 }
 
 void tst_KxToolTip::firstToastIsTranslucentUntilItsFade() {
@@ -74,10 +121,10 @@ void tst_KxToolTip::firstToastIsTranslucentUntilItsFade() {
     QVERIFY(!toast->parentWidget());
     QCOMPARE(int(toast->windowFlags() & 0x40813), 0x40813);
     QVERIFY(nearly(toast->windowOpacity(), 0.8));
-    // It starts 20 px above its place; the centre of that place is where every toast goes.
+    // It starts 20 px above its place: centred on the anchor, as far as the screen's edges allow.
     const QRect sliding = toast->geometry();
     QTRY_COMPARE(toast->geometry(), sliding.translated(0, 20));
-    centre = toast->geometry().center();
+    QCOMPARE(toast->geometry(), restingPlace("first"));
     showToolTip("first again", 100);
     QVERIFY(nearly(toast->windowOpacity(), 0.8));
     QCOMPARE(sharedToolTip(), toast);
@@ -114,9 +161,7 @@ void tst_KxToolTip::toastIsSizedAroundTextAndKeepsItsCentre() {
     QCOMPARE(toast->wordWrap(), false);
     // Checked once the slide is over: a show during a running slide gets the remaining part of it,
     // whose rounded steps may be a pixel off in height.
-    QRect target(QPoint(), plainTextSize(text) + QSize(40, 20));
-    target.moveCenter(centre);
-    QTRY_COMPARE(toast->geometry(), target);
+    QTRY_COMPARE(toast->geometry(), restingPlace(text));
 }
 
 void tst_KxToolTip::toastSlidesInFromAbove() {
@@ -125,8 +170,7 @@ void tst_KxToolTip::toastSlidesInFromAbove() {
     showToolTip("before", 10);
     waitUntilHidden();
     showToolTip("slide", 60000);
-    QRect target(QPoint(), plainTextSize("slide") + QSize(40, 20));
-    target.moveCenter(centre);
+    const QRect target = restingPlace("slide");
     QCOMPARE(toast->geometry(), target.translated(0, -20));
     QTRY_COMPARE(toast->geometry(), target);
 }
@@ -181,6 +225,36 @@ void tst_KxToolTip::toastLooksLikeItsPalette() {
         for (int x = 20; x < image.width() - 20 && !white; ++x)
             white = image.pixelColor(x, y) == QColor(Qt::white);
     QVERIFY(white);
+}
+
+void tst_KxToolTip::toastAnchoredNearTheScreenEdgeLiesWhollyOnTheScreen_data() {
+    QTest::addColumn<QString>("text");
+
+    // The server's refusal that was shown cut off, and one as wide as a toast gets.
+    QTest::addRow("refusal") << QStringLiteral("粉丝数达到1000人才可以开启付费留言");
+    QTest::addRow("widest") << QString("您已开启付费留言").repeated(3);
+}
+
+void tst_KxToolTip::toastAnchoredNearTheScreenEdgeLiesWhollyOnTheScreen() {
+    QFETCH(QString, text);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize size = plainTextSize(text) + QSize(40, 20);
+    // The offscreen platform puts a new window at the top left corner, so the anchor is too near the left
+    // and top edges for a toast of this size centred on it.
+    QVERIFY2(anchor.x() - size.width() / 2 < screen.left() && anchor.y() - size.height() / 2 < screen.top(),
+             "the anchor is not near the top left corner");
+
+    showToolTip(text, 60000);
+    KxToolTip* toast = sharedToolTip();
+    QTRY_COMPARE(toast->size(), size);
+    QTRY_VERIFY2(screen.contains(toast->geometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                    .arg(toast->x())
+                                                                    .arg(toast->y())
+                                                                    .arg(toast->width())
+                                                                    .arg(toast->height())));
+    // Moved no further than the edges make it: it touches them, and the anchor stays inside it.
+    QCOMPARE(toast->geometry().topLeft(), screen.topLeft());
+    QVERIFY(toast->geometry().contains(anchor));
 }
 
 QTEST_MAIN(tst_KxToolTip)

@@ -1,0 +1,211 @@
+#include "sandboxserver.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString token = QStringLiteral("streamer-token-for-cli-tests");
+
+struct Run {
+    QProcess::ExitStatus status = QProcess::CrashExit;
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+} // namespace
+
+// The development host's command line, run as a person runs it: the built binary, with no display unless
+// it is asked for a picture.
+class tst_DevHostCli : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void commandLineWorksWithoutDisplay_data();
+    void commandLineWorksWithoutDisplay();
+    void helpShowsEveryOptionsDefault();
+    void screenshotAgainstARefusingServerEndsWithTheReason_data();
+    void screenshotAgainstARefusingServerEndsWithTheReason();
+
+private:
+    Run run(const QStringList& arguments);
+    bool switchOff();
+
+    QTemporaryDir dir;
+    SandboxServer* server = nullptr;
+};
+
+void tst_DevHostCli::initTestCase() {
+    QVERIFY(dir.isValid());
+    server = new SandboxServer(this);
+    server->setStreamer(815, token);
+    QVERIFY(server->start());
+}
+
+void tst_DevHostCli::cleanupTestCase() {
+    delete server;
+}
+
+Run tst_DevHostCli::run(const QStringList& arguments) {
+    QProcess host;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "NETROVE_BASE_URL",
+                             "NETROVE_USER_ID", "NETROVE_ACCESS_TOKEN", "KXLOG2_FILE"})
+        environment.remove(QString::fromLatin1(name));
+    environment.insert(QStringLiteral("TMPDIR"), dir.path());
+    host.setProcessEnvironment(environment);
+    host.setWorkingDirectory(dir.path());
+    QSignalSpy finished(&host, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished));
+    host.start(QStringLiteral(DEVHOST_EXECUTABLE), arguments);
+    Run result;
+    // In the event loop, so that a server of the test's own can answer meanwhile.
+    if (!finished.wait(60000))
+        return result;
+    result.status = host.exitStatus();
+    result.exitCode = host.exitCode();
+    result.out = QString::fromLocal8Bit(host.readAllStandardOutput());
+    result.err = QString::fromLocal8Bit(host.readAllStandardError());
+    return result;
+}
+
+bool tst_DevHostCli::switchOff() {
+    QNetworkAccessManager network;
+    QNetworkRequest request(QUrl(server->baseUrl() + "/quenzo/gappserv/paidMessage/setSwitch"));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+    request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    QNetworkReply* reply = network.post(request, QByteArray(R"({"switch":0})"));
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    const bool answered = finished.wait(15000);
+    reply->deleteLater();
+    return answered && !server->switchOn();
+}
+
+void tst_DevHostCli::commandLineWorksWithoutDisplay_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("says");
+
+    // Help, each kind of mistake, and a plain start where there is no display to start on: each ends
+    // with its own message (on standard output for the help, standard error otherwise), never an abort.
+    QTest::addRow("help") << QStringList{"--help"} << 0 << "Usage: livetool-devhost [options]";
+    QTest::addRow("short help") << QStringList{"-h"} << 0 << "--screenshot FILE.png";
+    QTest::addRow("unknown option") << QStringList{"--bogus"} << 1 << "Unknown option 'bogus'";
+    QTest::addRow("option without its value") << QStringList{"--port"} << 1 << "Missing value after '--port'";
+    QTest::addRow("port out of range") << QStringList{"--port", "70000"} << 1 << "--port needs a number";
+    QTest::addRow("user id not a number") << QStringList{"--user-id", "abc"} << 1 << "--user-id needs";
+    QTest::addRow("server not http") << QStringList{"--server", "ftp://host"} << 1 << "--server needs";
+    QTest::addRow("stray argument") << QStringList{"extra"} << 1 << "unexpected argument 'extra'";
+    QTest::addRow("no display and no picture asked for") << QStringList{} << 1 << "--screenshot FILE.png";
+}
+
+void tst_DevHostCli::commandLineWorksWithoutDisplay() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, says);
+
+    const Run result = run(arguments);
+    QCOMPARE(result.status, QProcess::NormalExit);
+    QCOMPARE(result.exitCode, exitCode);
+    const QString& channel = exitCode == 0 ? result.out : result.err;
+    QVERIFY2(channel.contains(says), qPrintable(result.out + result.err));
+}
+
+void tst_DevHostCli::helpShowsEveryOptionsDefault() {
+    const Run result = run({"--help"});
+    QCOMPARE(result.exitCode, 0);
+    // One line per option: names, value, description.
+    QStringList optionLines = result.out.split(QLatin1Char('\n')).filter(QRegularExpression("^  -"));
+    QCOMPARE(optionLines.size(), 6);
+    for (const QString& line : qAsConst(optionLines)) {
+        if (!line.contains(QLatin1String("--help")))
+            QVERIFY2(line.contains(QLatin1String("(default: ")), qPrintable(line));
+    }
+    QVERIFY(optionLines.filter("--module").first().contains(QStringLiteral("(default: " MODULE_FILE ")")));
+    QVERIFY(optionLines.filter("--user-id").first().contains(QStringLiteral("(default: 815)")));
+}
+
+void tst_DevHostCli::screenshotAgainstARefusingServerEndsWithTheReason_data() {
+    QTest::addColumn<QString>("trouble");
+    QTest::addColumn<QString>("says");
+
+    // Each way the plugin's opening can end without a list: no server, a server that answers with an
+    // error, one that refuses the room, one with the feature switched off.
+    QTest::addRow("nothing listens") << "closed port"
+                                     << "failed: connection refused";
+    QTest::addRow("HTTP 500") << "failing"
+                              << "failed: HTTP 500";
+    QTest::addRow("room unknown") << "other user"
+                                  << "refused the plugin's configuration request (code 404)";
+    QTest::addRow("switch off") << "switch off"
+                                << "switch off";
+    QTest::addRow("answer not JSON") << "not json"
+                                     << "is not a JSON object";
+}
+
+void tst_DevHostCli::screenshotAgainstARefusingServerEndsWithTheReason() {
+    QFETCH(QString, trouble);
+    QFETCH(QString, says);
+
+    QString url = server->baseUrl();
+    QString userId = QStringLiteral("815");
+    // A server that answers every request with 200 and a text that is no JSON.
+    QTcpServer notJson;
+    connect(&notJson, &QTcpServer::newConnection, this, [&notJson] {
+        QTcpSocket* socket = notJson.nextPendingConnection();
+        connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+            const QByteArray seen = socket->peek(socket->bytesAvailable());
+            const int headEnd = seen.indexOf("\r\n\r\n");
+            const int length =
+                QRegularExpression("Content-Length: *(\\d+)", QRegularExpression::CaseInsensitiveOption)
+                    .match(QString::fromLatin1(seen))
+                    .captured(1)
+                    .toInt();
+            if (headEnd < 0 || seen.size() < headEnd + 4 + length)
+                return;
+            socket->readAll();
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 13\r\n"
+                          "Connection: close\r\n\r\n<html></html>");
+            socket->disconnectFromHost();
+        });
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    });
+    if (trouble == QLatin1String("not json")) {
+        QVERIFY(notJson.listen(QHostAddress::LocalHost));
+        url = QStringLiteral("http://127.0.0.1:%1").arg(notJson.serverPort());
+    } else if (trouble == QLatin1String("closed port")) {
+        // A port that was free a moment ago.
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        url = QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
+    } else if (trouble == QLatin1String("failing")) {
+        server->setFailing(true);
+    } else if (trouble == QLatin1String("other user")) {
+        userId = QStringLiteral("999");
+    } else {
+        QVERIFY(switchOff());
+    }
+
+    const QString picture = dir.filePath(QStringLiteral("refused.png"));
+    const Run result = run({"--server", url, "--user-id", userId, "--screenshot", picture});
+    server->resetRoom();
+    QCOMPARE(result.status, QProcess::NormalExit);
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.contains(says), qPrintable(result.err));
+    // Said at once, not after the wait for the list has run out.
+    QVERIFY2(!result.err.contains(QLatin1String("within")), qPrintable(result.err));
+    QVERIFY(!QFile::exists(picture));
+}
+
+QTEST_GUILESS_MAIN(tst_DevHostCli)
+#include "tst_devhostcli.moc"
