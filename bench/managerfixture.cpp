@@ -55,11 +55,12 @@ void ManagerFixture::dropDeletedRows() {
 }
 
 CoinNoteDlg* ManagerFixture::dialog() const {
-    return mgr->dlg();
+    // Found as the host would: the dialog the manager made in the host window.
+    return hostWindow.findChild<CoinNoteDlg*>(QStringLiteral("CoinNoteDlg"));
 }
 
 QListWidget* ManagerFixture::list() const {
-    return mgr->dlg()->findChild<QListWidget*>(QStringLiteral("listWidget"));
+    return dialog()->findChild<QListWidget*>(QStringLiteral("listWidget"));
 }
 
 PrivateBenchEnvironment::PrivateBenchEnvironment() {

@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QPainter>
-#include <QPixmap>
 
 #include <algorithm>
 
@@ -29,8 +28,6 @@ KxPicBtn::KxPicBtn(QWidget* parent)
     , picRenderer(new KxPicRenderer(this)) {
     // Unset colours draw nothing: a button shows only what its owner gave it.
     setForState(textColors, QColor(Qt::transparent), AllStates);
-    setForState(backgroundColors, QColor(Qt::transparent), AllStates);
-    setForState(borderColors, QColor(Qt::transparent), AllStates);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
 }
@@ -60,23 +57,6 @@ void KxPicBtn::setTextColor(const QColor& color, int state) {
     setForState(textColors, color, state);
 }
 
-void KxPicBtn::setBackgroundPictureAt(const QString& path, int state) {
-    if (isState(state))
-        backgroundPaths[state] = path;
-}
-
-void KxPicBtn::setFullPixmapPath(const QString& path) {
-    fullPixmapPath = path;
-}
-
-void KxPicBtn::setBackgroundColor(const QColor& color, int state) {
-    setForState(backgroundColors, color, state);
-}
-
-void KxPicBtn::setBorderColor(const QColor& color, int state) {
-    setForState(borderColors, color, state);
-}
-
 void KxPicBtn::setFixedIconSize(const QSize& size) {
     fixedIconSize = size;
 }
@@ -91,14 +71,6 @@ void KxPicBtn::setTextMargin(int margin) {
 
 void KxPicBtn::setSpacing(int value) {
     spacing = value;
-}
-
-void KxPicBtn::setCornerRadius(int radius) {
-    cornerRadius = radius;
-}
-
-void KxPicBtn::setBorderWidth(int width) {
-    borderWidth = width;
 }
 
 void KxPicBtn::setTextAlignment(int alignment) {
@@ -144,34 +116,9 @@ void KxPicBtn::drawState(int state, QPainter* painter) {
     drawText(state, painter);
 }
 
-void KxPicBtn::drawBackground(int state, QPainter* painter) {
-    const QString path = pathForState(backgroundPaths, state);
-    if (!path.isEmpty()) {
-        picRenderer->setPath(path, KxPicRenderer::None);
-        picRenderer->render(painter, rect());
-        return;
-    }
-    const QColor color = backgroundColors[state];
-    if (color.alpha() == 0)
-        return;
-    painter->setRenderHint(QPainter::Antialiasing, true);
-    painter->setPen(QColor(Qt::transparent));
-    painter->setBrush(QBrush(color));
-    painter->drawRoundedRect(rect(), cornerRadius, cornerRadius, Qt::AbsoluteSize);
-    painter->setRenderHint(QPainter::Antialiasing, false);
-}
+void KxPicBtn::drawBackground(int, QPainter*) {}
 
-void KxPicBtn::drawBorder(int state, QPainter* painter) {
-    const QColor color = borderColors[state];
-    if (color.alpha() == 0)
-        return;
-    const QRect box = rect().adjusted(borderWidth, borderWidth, -borderWidth, -borderWidth);
-    painter->setRenderHint(QPainter::Antialiasing, true);
-    painter->setPen(QPen(QBrush(color), borderWidth, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
-    painter->setBrush(QBrush(Qt::transparent));
-    painter->drawRoundedRect(box, cornerRadius, cornerRadius, Qt::AbsoluteSize);
-    painter->setRenderHint(QPainter::Antialiasing, false);
-}
+void KxPicBtn::drawBorder(int, QPainter*) {}
 
 void KxPicBtn::drawIcon(int state, QPainter* painter) {
     const QString path = pathForState(iconPaths, state);
@@ -191,12 +138,8 @@ void KxPicBtn::drawText(int state, QPainter* painter) {
     painter->drawText(textRect(), textAlignment(), text());
 }
 
-bool KxPicBtn::drawFullPixmap(QPainter* painter) {
-    const QPixmap pixmap(fullPixmapPath);
-    if (pixmap.isNull())
-        return false;
-    painter->drawPixmap(0, 0, pixmap.scaled(size(), Qt::IgnoreAspectRatio, Qt::FastTransformation));
-    return true;
+bool KxPicBtn::drawFullPixmap(QPainter*) {
+    return false;
 }
 
 QPoint KxPicBtn::iconPos(const QSize& size) {

@@ -24,16 +24,10 @@ public:
     void setIconPosition(int pos);
     void setTextColor(const QColor& color, int state);
     // Nothing in the module sets these; they keep their defaults there.
-    void setBackgroundPictureAt(const QString& path, int state);
-    void setFullPixmapPath(const QString& path);
-    void setBackgroundColor(const QColor& color, int state);
-    void setBorderColor(const QColor& color, int state);
     void setFixedIconSize(const QSize& size);
     void setIconMargin(int margin);
     void setTextMargin(int margin);
     void setSpacing(int value);
-    void setCornerRadius(int radius);
-    void setBorderWidth(int width);
     void setTextAlignment(int alignment);
 
     QString pictureAt(int state) const;
@@ -45,6 +39,9 @@ public:
     // The picture path a state resolves to, with the fallbacks for missing state pictures.
     static QString pathForState(const QString (&paths)[StateCount], int state);
 
+    // Background, border, icon, text, in this order. The button has no background or border of its own (its
+    // look is its pictures), so the first two steps paint nothing unless a subclass overrides them; nor has
+    // it a full-size picture, so drawFullPixmap draws nothing and returns false.
     virtual void drawState(int state, QPainter* painter);
     virtual void drawBackground(int state, QPainter* painter);
     virtual void drawBorder(int state, QPainter* painter);
@@ -66,18 +63,12 @@ private:
 
     KxPicRenderer* picRenderer = nullptr;
     QString iconPaths[StateCount];
-    QString backgroundPaths[StateCount];
-    QString fullPixmapPath;
     QColor textColors[StateCount];
-    QColor backgroundColors[StateCount];
-    QColor borderColors[StateCount];
     QSize fixedIconSize{-1, -1};
     int iconMargin = -1;
     int textMargin = -1;
     int spacing = -1;
     int iconPosValue = Top;
-    int cornerRadius = 0;
-    int borderWidth = 1;
     int textAlign = -1;
     bool hover = false;
 };

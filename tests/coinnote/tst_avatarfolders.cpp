@@ -130,8 +130,10 @@ void TstAvatarFolders::plantedFolderStopsEveryDownload() {
     QWidget window;
     CoinNoteMgr mgr(nullptr);
     mgr.initDialog(&window);
-    mgr.dlg()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(mgr.dlg()));
+    auto* dialog = window.findChild<CoinNoteDlg*>(QStringLiteral("CoinNoteDlg"));
+    QVERIFY(dialog);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
     // Two lists, as a refresh brings: neither downloads, and the folder is reported once.
     for (int i = 0; i < 2; ++i) {
         mgr.getAllCoinNote();
@@ -143,7 +145,7 @@ void TstAvatarFolders::plantedFolderStopsEveryDownload() {
     QCOMPARE(warnings.size(), 1);
     QVERIFY2(warnings.at(0).contains(path), qPrintable(warnings.at(0)));
     // The rows are made, each still pointing at its payer's file; only the pictures are missing.
-    auto* list = mgr.dlg()->findChild<QListWidget*>(QStringLiteral("listWidget"));
+    auto* list = dialog->findChild<QListWidget*>(QStringLiteral("listWidget"));
     QCOMPARE(list->count(), 2);
     QTRY_VERIFY(list->itemWidget(list->item(1)));
     for (int i = 0; i < 2; ++i) {

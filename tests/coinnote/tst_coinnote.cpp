@@ -1,14 +1,17 @@
 #include "coinnote.h"
 
 #include "coinnotedlg.h"
-#include "coinnotemgr.h"
 #include "commonparam.h"
 #include "fakeliveeventhub.h"
 #include "fakenetrove.h"
 #include "livetooleventparamcommon.h"
+#include "msgdlg.h"
 
 #include <QJsonDocument>
+#include <QListWidget>
 #include <QPointer>
+#include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 #include <QtTest>
 
@@ -26,12 +29,15 @@ public:
     }
 
     bool init() { return plugin->init(PluginInitParam{&window, {}, {}}); }
-    int listRequests() const {
+    int requestsTo(const char* name) const {
         int count = 0;
         for (const FakeNetrove::RequestCall& call : FakeNetrove::instance().requests())
-            count += call.path == QLatin1String("/quenzo/gappserv/paidMessage/getStickyMessage");
+            count += call.path == QLatin1String("/quenzo/gappserv/paidMessage/") + QLatin1String(name);
         return count;
     }
+    int listRequests() const { return requestsTo("getStickyMessage"); }
+    // The dialog the manager made in the host window, found as the host would.
+    CoinNoteDlg* dialog() const { return window.findChild<CoinNoteDlg*>(QStringLiteral("CoinNoteDlg")); }
 
     QWidget window;
     std::shared_ptr<FakeLiveEventHub> hub = std::make_shared<FakeLiveEventHub>();
@@ -88,20 +94,26 @@ void TstCoinNote::lifecycleCallsFollowTheStateTable() {
     QFETCH(QStringList, calls);
     QFETCH(QList<bool>, results);
     PluginFixture f;
-    CoinNoteMgr* firstManager = nullptr;
+    QPointer<CoinNoteDlg> firstDialog;
 
     for (int i = 0; i < calls.size(); ++i) {
         const bool result = calls.at(i) == QLatin1String("init") ? f.init() : f.plugin->uninit();
         QCOMPARE(result, results.at(i));
-        if (!firstManager)
-            firstManager = f.plugin->manager();
+        if (!firstDialog)
+            firstDialog = f.dialog();
     }
 
     QTEST(int(f.hub->binds.size()), "binds");
     QTEST(int(f.hub->unbinds.size()), "unbinds");
-    QTEST(f.plugin->manager() != nullptr, "hasManager");
-    QCOMPARE(f.plugin->manager(), firstManager);
-    QCOMPARE(f.window.findChildren<CoinNoteDlg*>().size(), firstManager ? 1 : 0);
+    // The manager shows in what it makes: one dialog in the host window, made by the first init and kept (a
+    // second manager would add a dialog or replace it), and the configuration request of an opening.
+    const QList<CoinNoteDlg*> dialogs = f.window.findChildren<CoinNoteDlg*>();
+    QTEST(!dialogs.isEmpty(), "hasManager");
+    QCOMPARE(dialogs.size(), firstDialog ? 1 : 0);
+    if (firstDialog)
+        QCOMPARE(dialogs.first(), firstDialog.data());
+    QVERIFY(f.plugin->showWindow(QString()));
+    QTEST(f.requestsTo("getConfig") == 1, "hasManager");
     for (const FakeLiveEventHub::BindCall& call : f.hub->binds + f.hub->unbinds) {
         QCOMPARE(call.eventId, 15000);
         QCOMPARE(call.value, 0u);
@@ -225,11 +237,36 @@ void TstCoinNote::hubMissingNeverCalledThrough() {
     auto plugin = std::make_shared<CoinNote>();
 
     QVERIFY(plugin->init(PluginInitParam{&window, {}, {}}));
-    QVERIFY(plugin->manager());
+    auto* dialog = window.findChild<CoinNoteDlg*>(QStringLiteral("CoinNoteDlg"));
+    QVERIFY(dialog);
     QVERIFY(plugin->uninit());
     QVERIFY(!plugin->init(PluginInitParam{&window, {}, {}}));
-    // A recall through the manager reaches sendLiveMessage, which has nowhere to send it.
-    plugin->manager()->recallMessage(QStringLiteral("m1"));
+
+    // A recall the streamer confirms reaches sendLiveMessage, which has nowhere to send it.
+    FakeNetrove& net = FakeNetrove::instance();
+    QVERIFY(plugin->showWindow(QString()));
+    net.completeRequest(net.requests().size() - 1, 0, QStringLiteral(R"({"code":0,"body":{"switch":1}})"));
+    net.completeRequest(net.requests().size() - 1, 0,
+                        QStringLiteral(R"({"code":0,"body":{"message_list":[{"msg_id":"m1"}]}})"));
+    auto* list = dialog->findChild<QListWidget*>(QStringLiteral("listWidget"));
+    QCOMPARE(list->count(), 1);
+    QTRY_VERIFY(list->itemWidget(list->item(0)));
+    bool confirmed = false;
+    // The confirmation runs modally: answered from a timer inside its own event loop.
+    QTimer poll;
+    poll.setInterval(0);
+    connect(&poll, &QTimer::timeout, &poll, [&]() {
+        auto* confirmation = dialog->findChild<MsgDlg*>(QStringLiteral("MsgDlg"));
+        if (!confirmation || !confirmation->isVisible())
+            return;
+        poll.stop();
+        confirmation->findChild<QPushButton*>(QStringLiteral("btnConfirm"))->click();
+        confirmed = true;
+    });
+    poll.start();
+    list->itemWidget(list->item(0))->findChild<QPushButton*>(QStringLiteral("btnDelete"))->click();
+    QTRY_VERIFY(confirmed);
+    QTRY_VERIFY(!dialog->findChild<MsgDlg*>(QStringLiteral("MsgDlg"))->isVisible());
 }
 
 void TstCoinNote::windowClosedSignalReachesEveryHandler() {
@@ -255,14 +292,15 @@ void TstCoinNote::destructionDeletesManagerAndDialog() {
     PluginFixture f;
     QVERIFY(f.init());
     QVERIFY(f.plugin->showWindow(QString()));
-    QPointer<CoinNoteMgr> manager = f.plugin->manager();
-    QPointer<CoinNoteDlg> dialog = manager->dlg();
+    QPointer<CoinNoteDlg> dialog = f.dialog();
     QVERIFY(dialog);
+    // The manager's end shows in its two HTTP objects, which only it holds.
+    QCOMPARE(FakeNetrove::instance().liveRequesters(), 1);
+    QCOMPARE(FakeNetrove::instance().liveDownloaders(), 1);
     QVERIFY(f.plugin->uninit());
 
     f.plugin.reset();
 
-    QVERIFY(manager.isNull());
     QVERIFY(dialog.isNull());
     QCOMPARE(FakeNetrove::instance().liveRequesters(), 0);
     QCOMPARE(FakeNetrove::instance().liveDownloaders(), 0);

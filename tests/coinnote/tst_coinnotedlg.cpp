@@ -6,11 +6,10 @@
 #include "fakeliveeventhub.h"
 #include "fakenetrove.h"
 #include "kxpicbtn.h"
+#include "kxroundimglabel.h"
 #include "kxtooltip.h"
 #include "msgdlg.h"
-#include "ui_coinnotedlg.h"
-#include "ui_coinnoteitemwdg.h"
-#include "ui_msgdlg.h"
+#include "namedpart.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -19,6 +18,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QListWidget>
 #include <QPainter>
 #include <QPointer>
@@ -110,11 +110,16 @@ void pollThen(QObject* context, std::function<bool()> ready, std::function<void(
     poll->start();
 }
 
+// The dialog's delete confirmation, or null before the first delete request.
+MsgDlg* confirmationOf(CoinNoteDlg* dlg) {
+    return dlg->findChild<MsgDlg*>(QStringLiteral("MsgDlg"));
+}
+
 void whenConfirmationShows(CoinNoteDlg* dlg, std::function<void(MsgDlg*)> act) {
     pollThen(
-        dlg, [dlg]() { return dlg->confirmation() && dlg->confirmation()->isVisible(); },
+        dlg, [dlg]() { return confirmationOf(dlg) && confirmationOf(dlg)->isVisible(); },
         [dlg, act]() {
-            if (MsgDlg* msg = dlg->confirmation())
+            if (MsgDlg* msg = confirmationOf(dlg))
                 act(msg);
         });
 }
@@ -122,13 +127,13 @@ void whenConfirmationShows(CoinNoteDlg* dlg, std::function<void(MsgDlg*)> act) {
 void leave(MsgDlg* msg, Exit exit) {
     switch (exit) {
     case Exit::Confirm:
-        msg->form()->btnConfirm->click();
+        namedPart<QPushButton>(msg, "btnConfirm")->click();
         break;
     case Exit::Cancel:
-        msg->form()->btnCancel->click();
+        namedPart<QPushButton>(msg, "btnCancel")->click();
         break;
     case Exit::CloseButton:
-        msg->form()->btnClose->click();
+        namedPart<KxPicBtn>(msg, "btnClose")->click();
         break;
     case Exit::Escape:
         QTest::keyClick(msg, Qt::Key_Escape);
@@ -160,12 +165,14 @@ public:
         PluginInitParam param;
         param.parentWidget = &host;
         plugin.init(param);
-        dlg = plugin.manager()->dlg();
+        dlg = host.findChild<CoinNoteDlg*>(QStringLiteral("CoinNoteDlg"));
     }
     ~Window() { plugin.uninit(); }
 
-    Ui::CoinNoteDlg* form() const { return dlg->form(); }
-    QListWidget* list() const { return form()->listWidget; }
+    template <typename T> T* part(const char* name) const { return namedPart<T>(dlg, name); }
+    KxPicBtn* switchButton() const { return part<KxPicBtn>("btnSwitch"); }
+    QStackedWidget* pages() const { return part<QStackedWidget>("stackedWidget"); }
+    QListWidget* list() const { return part<QListWidget>("listWidget"); }
     CoinNoteItemWdg* row(int index) const {
         return qobject_cast<CoinNoteItemWdg*>(list()->itemWidget(list()->item(index)));
     }
@@ -287,11 +294,11 @@ void TestCoinNoteDlg::emptyListLeavesNoRows() {
         records.append(record(QString::number(i), QStringLiteral("viewer"), QStringLiteral("hi"), i));
     if (rowsBefore > 0) {
         w.dlg->setMessageList(records);
-        QCOMPARE(w.form()->stackedWidget->currentIndex(), 1);
+        QCOMPARE(w.pages()->currentIndex(), 1);
     }
 
     w.dlg->setMessageList({});
-    QCOMPARE(w.form()->stackedWidget->currentIndex(), 0);
+    QCOMPARE(w.pages()->currentIndex(), 0);
     QCOMPARE(w.list()->count(), 0);
     QTRY_COMPARE(w.dlg->findChildren<CoinNoteItemWdg*>().size(), 0);
 }
@@ -306,13 +313,13 @@ void TestCoinNoteDlg::refillShowsOneRowPerRecordInOrder() {
 
     for (int fill = 0; fill < 3; ++fill) {
         w.dlg->setMessageList(records);
-        QCOMPARE(w.form()->stackedWidget->currentIndex(), 1);
+        QCOMPARE(w.pages()->currentIndex(), 1);
         QCOMPARE(w.list()->count(), records.size());
         for (int i = 0; i < records.size(); ++i) {
             CoinNoteItemWdg* row = w.row(i);
             QVERIFY(row);
             QCOMPARE(row->msgId(), records.at(i).msgId);
-            QCOMPARE(row->form()->lbUserName->text(), records.at(i).userName);
+            QCOMPARE(namedPart<QLabel>(row, "lbUserName")->text(), records.at(i).userName);
             QCOMPARE(w.list()->item(i)->sizeHint(), QSize(390, row->height()));
         }
     }
@@ -322,7 +329,7 @@ void TestCoinNoteDlg::refillShowsOneRowPerRecordInOrder() {
 
 void TestCoinNoteDlg::switchClickSendsTheNewState() {
     Window w;
-    KxPicBtn* sw = w.form()->btnSwitch;
+    KxPicBtn* sw = w.switchButton();
 
     sw->click();
     QVERIFY(sw->isChecked());
@@ -349,7 +356,7 @@ void TestCoinNoteDlg::setSwitchCheckedSendsNothingAndShowsNoToast() {
     w.dlg->setSwitchChecked(!on);
     w.dlg->setSwitchChecked(on);
 
-    QCOMPARE(w.form()->btnSwitch->isChecked(), on);
+    QCOMPARE(w.switchButton()->isChecked(), on);
     QVERIFY(FakeNetrove::instance().requests().isEmpty());
     QCOMPARE(toastText(), QString());
 }
@@ -380,11 +387,11 @@ void TestCoinNoteDlg::switchAnswerConfirmsOrRestores() {
 
     Window w;
     w.dlg->setSwitchChecked(onBefore);
-    w.form()->btnSwitch->click();
-    QCOMPARE(w.form()->btnSwitch->isChecked(), !onBefore);
+    w.switchButton()->click();
+    QCOMPARE(w.switchButton()->isChecked(), !onBefore);
 
     w.answerLast(switchPath, reply);
-    QCOMPARE(w.form()->btnSwitch->isChecked(), onAfter);
+    QCOMPARE(w.switchButton()->isChecked(), onAfter);
     QCOMPARE(toastText(), toast);
 }
 
@@ -413,7 +420,7 @@ void TestCoinNoteDlg::switchAnswersLeaveTheServersState() {
     QFETCH(bool, secondAnsweredFirst);
 
     Window w;
-    KxPicBtn* sw = w.form()->btnSwitch;
+    KxPicBtn* sw = w.switchButton();
     sw->click();
     sw->click();
     const QList<int> sent = w.requestsTo(switchPath);
@@ -458,7 +465,7 @@ void TestCoinNoteDlg::everyWayOfClosingNotifiesTheHost() {
     QVERIFY(QTest::qWaitForWindowExposed(w.dlg));
 
     if (useCloseButton)
-        QTest::mouseClick(w.form()->btnClose, Qt::LeftButton);
+        QTest::mouseClick(w.part<KxPicBtn>("btnClose"), Qt::LeftButton);
     else
         QTest::keyClick(w.dlg, Qt::Key_Escape);
 
@@ -490,12 +497,12 @@ void TestCoinNoteDlg::onlyConfirmSendsTheRecall() {
         leave(msg, exit);
         answered = true;
     });
-    w.row(0)->form()->btnDelete->click();
+    namedPart<KxPicBtn>(w.row(0), "btnDelete")->click();
     // The confirmation runs from the event loop, after the click has returned.
     QTRY_VERIFY(answered);
 
-    QVERIFY(w.dlg->confirmation());
-    QVERIFY(!w.dlg->confirmation()->isVisible());
+    QVERIFY(confirmationOf(w.dlg));
+    QVERIFY(!confirmationOf(w.dlg)->isVisible());
     QCOMPARE(w.recalledIds(), recalled ? QStringList{QStringLiteral("m-7")} : QStringList());
     // The row stays until a new list leaves it out.
     QCOMPARE(w.list()->count(), 1);
@@ -511,7 +518,7 @@ void TestCoinNoteDlg::oneConfirmationServesEveryDelete() {
             seen.append(msg);
             leave(msg, Exit::Cancel);
         });
-        w.row(i)->form()->btnDelete->click();
+        namedPart<KxPicBtn>(w.row(i), "btnDelete")->click();
         QTRY_COMPARE(seen.size(), i + 1);
     }
     QCOMPARE(seen.size(), 2);
@@ -541,7 +548,7 @@ void TestCoinNoteDlg::refillDuringConfirmationKeepsRecall() {
         pollThen(
             msg, [&clicked]() { return clicked.isNull(); }, [msg]() { leave(msg, Exit::Confirm); });
     });
-    clicked->form()->btnDelete->click();
+    namedPart<KxPicBtn>(clicked, "btnDelete")->click();
 
     QTRY_VERIFY(refilledWhileOpen);
     QTRY_COMPARE(w.recalledIds(), QStringList{QStringLiteral("m-2")});
@@ -554,7 +561,7 @@ void TestCoinNoteDlg::hoveringTheSwitchKeepsItsPicture() {
     Window w;
     w.dlg->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.dlg));
-    KxPicBtn* sw = w.form()->btnSwitch;
+    KxPicBtn* sw = w.switchButton();
 
     QImage plain[2];
     for (bool on : {false, true}) {
@@ -602,18 +609,19 @@ void TestCoinNoteDlg::dialogIsPicturedWithRowsAndEmpty() {
     QCOMPARE(rows.pixelColor(5, 60), QColor(0x20, 0x21, 0x23));
     QCOMPARE(rows.pixelColor(5, 10), QColor(0x37, 0x3a, 0x3d));
     // The first avatar shows the downloaded picture.
-    KxRoundImgLabel* avatar = w.row(0)->form()->lbImg;
+    auto* avatar = namedPart<KxRoundImgLabel>(w.row(0), "lbImg");
     const QPoint centre = avatar->mapTo(w.dlg, QPoint(8, 16));
     QCOMPARE(rows.pixelColor(centre), colours[0]);
 
     w.hub->deliverMessage(QStringLiteral("{\"cmd\":\"runCmdNotify\",\"runCmd\":\"sticky_paid_message\"}"));
     w.answerLast(listPath, listReply({}));
-    QCOMPARE(w.form()->stackedWidget->currentIndex(), 0);
+    QCOMPARE(w.pages()->currentIndex(), 0);
     const QImage empty = w.dlg->grab().toImage();
     QVERIFY(
         empty.save(QCoreApplication::applicationDirPath() + QStringLiteral("/coinnote-dialog-empty.png")));
     // The empty picture is drawn where the form puts it.
-    const QRect picture(w.form()->wdgEmptyImg->mapTo(w.dlg, QPoint(0, 0)), w.form()->wdgEmptyImg->size());
+    QWidget* emptyImg = w.part<QWidget>("wdgEmptyImg");
+    const QRect picture(emptyImg->mapTo(w.dlg, QPoint(0, 0)), emptyImg->size());
     bool drawn = false;
     for (int y = picture.top(); y <= picture.bottom() && !drawn; y += 2)
         for (int x = picture.left(); x <= picture.right() && !drawn; x += 2)
@@ -648,8 +656,8 @@ void TestCoinNoteDlg::longListKeepsRowWidgetsToAboutOneScreen() {
         QVERIFY(!shown.isEmpty());
         for (const auto& item : shown) {
             QVERIFY2(item.second, qPrintable(QStringLiteral("item %1 has no row").arg(item.first)));
-            QCOMPARE(item.second->form()->lbUserName->toolTip(), list.at(item.first).userName);
-            QCOMPARE(item.second->form()->lbMsg->text(), list.at(item.first).msg);
+            QCOMPARE(namedPart<QLabel>(item.second, "lbUserName")->toolTip(), list.at(item.first).userName);
+            QCOMPARE(namedPart<QLabel>(item.second, "lbMsg")->text(), list.at(item.first).msg);
             QCOMPARE(item.second->geometry().top(), w.list()->visualItemRect(w.list()->item(item.first)).top());
         }
         // Every visible item paints its bubble: a band without a row would show only the window's grey.
@@ -677,7 +685,7 @@ void TestCoinNoteDlg::rowFarDownRecallsItsOwnMessage() {
     w.list()->scrollToItem(w.list()->item(437), QAbstractItemView::PositionAtTop);
     QTRY_VERIFY(w.row(437));
     whenConfirmationShows(w.dlg, [](MsgDlg* msg) { leave(msg, Exit::Confirm); });
-    w.row(437)->form()->btnDelete->click();
+    namedPart<KxPicBtn>(w.row(437), "btnDelete")->click();
     QTRY_COMPARE(w.recalledIds(), QStringList{QStringLiteral("m-437")});
 }
 
@@ -694,7 +702,7 @@ void TestCoinNoteDlg::longFillLetsTheEventLoopRunAndKeepsOldRowsUntilReady() {
     w.dlg->setMessageList(big);
     // Still the old rows: nothing was torn down before the new ones are ready.
     QCOMPARE(w.list()->count(), 3);
-    QCOMPARE(w.row(0)->form()->lbMsg->text(), QStringLiteral("old message 0 "));
+    QCOMPARE(namedPart<QLabel>(w.row(0), "lbMsg")->text(), QStringLiteral("old message 0 "));
 
     int turns = 0;
     QTimer tick;
@@ -707,7 +715,7 @@ void TestCoinNoteDlg::longFillLetsTheEventLoopRunAndKeepsOldRowsUntilReady() {
     QTRY_COMPARE_WITH_TIMEOUT(w.list()->count(), big.size(), 60000);
     QVERIFY(turns > 1);
     QTRY_VERIFY(w.row(0));
-    QCOMPARE(w.row(0)->form()->lbMsg->text(), big.at(0).msg);
+    QCOMPARE(namedPart<QLabel>(w.row(0), "lbMsg")->text(), big.at(0).msg);
     QCOMPARE(w.list()->item(9999)->sizeHint().width(), 390);
     QVERIFY(w.list()->item(9999)->sizeHint().height() >= 70);
 }
@@ -727,7 +735,7 @@ void TestCoinNoteDlg::newerListCancelsAnUnfinishedFill() {
     tick.start(0);
     QTRY_VERIFY(turns > 20);
     QCOMPARE(w.list()->count(), 5);
-    QCOMPARE(w.row(0)->form()->lbMsg->text(), QStringLiteral("newer message 0 "));
+    QCOMPARE(namedPart<QLabel>(w.row(0), "lbMsg")->text(), QStringLiteral("newer message 0 "));
 }
 
 // A refresh while the streamer reads down the list keeps the record at the top of the view there, found by
@@ -808,9 +816,9 @@ void TestCoinNoteDlg::emptyPageSaysWhatIsKnown() {
         else
             FakeNetrove::instance().completeRequest(sent.last(), 0, answers.at(i));
     }
-    QCOMPARE(w.form()->stackedWidget->currentIndex(), page);
+    QCOMPARE(w.pages()->currentIndex(), page);
     if (page == 0)
-        QCOMPARE(w.form()->label_3->text(), text);
+        QCOMPARE(w.part<QLabel>("label_3")->text(), text);
     QCOMPARE(toastText(), toast);
 }
 
@@ -836,7 +844,7 @@ void TestCoinNoteDlg::closingTheWindowRejectsAnOpenConfirmation() {
         if (how == QLatin1String("closeWindow"))
             w->plugin.closeWindow();
         else if (how == QLatin1String("button"))
-            w->form()->btnClose->click();
+            w->part<KxPicBtn>("btnClose")->click();
         else
             w.reset();
         closedWhileOpen = confirmation.isNull() || !confirmation->isVisible();
@@ -845,7 +853,7 @@ void TestCoinNoteDlg::closingTheWindowRejectsAnOpenConfirmation() {
             leave(confirmation, Exit::Confirm);
     });
     QPointer<CoinNoteItemWdg> row = w->row(0);
-    row->form()->btnDelete->click();
+    namedPart<KxPicBtn>(row, "btnDelete")->click();
     QTRY_VERIFY(closedWhileOpen);
     QTRY_VERIFY(confirmation.isNull() || !confirmation->isVisible());
     int recalls = 0;
@@ -860,12 +868,12 @@ void TestCoinNoteDlg::controlsTellAssistiveTechnologyWhatTheyAre() {
         QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
         return iface ? iface->text(kind) : QString();
     };
-    QVERIFY(!text(w.form()->btnClose, QAccessible::Name).isEmpty());
-    QVERIFY(!text(w.form()->btnSwitch, QAccessible::Name).isEmpty());
-    QVERIFY(!text(w.form()->listWidget, QAccessible::Name).isEmpty());
-    QCOMPARE(text(w.form()->btnSwitch, QAccessible::Description), QStringLiteral("已关闭"));
+    QVERIFY(!text(w.part<KxPicBtn>("btnClose"), QAccessible::Name).isEmpty());
+    QVERIFY(!text(w.switchButton(), QAccessible::Name).isEmpty());
+    QVERIFY(!text(w.list(), QAccessible::Name).isEmpty());
+    QCOMPARE(text(w.switchButton(), QAccessible::Description), QStringLiteral("已关闭"));
     w.dlg->setSwitchChecked(true);
-    QCOMPARE(text(w.form()->btnSwitch, QAccessible::Description), QStringLiteral("已开启"));
+    QCOMPARE(text(w.switchButton(), QAccessible::Description), QStringLiteral("已开启"));
 }
 
 QTEST_MAIN(TestCoinNoteDlg)

@@ -1,19 +1,43 @@
 #include "coinnoteinfo.h"
 
+#include "coinnote.h"
+#include "coinnotedlg.h"
+#include "coinnoteitemwdg.h"
+#include "coinnotemgr.h"
+#include "fakeliveeventhub.h"
+#include "fakenetrove.h"
+
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <QWidget>
 #include <QtTest>
+
+#include <memory>
 
 class TstCoinNoteInfo : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void entryMembersReadLeniently_data();
     void entryMembersReadLeniently();
     void listKeepsServerOrderDuplicatesAndNonObjects();
+
+private:
+    QTemporaryDir tempDir;
 };
+
+void TstCoinNoteInfo::initTestCase() {
+    // The manager's avatar cache lives under the temporary location; keep it in a folder of this run.
+    QVERIFY(tempDir.isValid());
+    qputenv("TMPDIR", QFile::encodeName(tempDir.path()));
+}
 
 // One row per way the server may send a member: the strict types are read, everything else falls back to
 // the empty text or 0. The number edges are where a careless toInt() would accept or wrap a value.
@@ -121,29 +145,65 @@ void TstCoinNoteInfo::entryMembersReadLeniently() {
     QVERIFY(info.avatarPath.isEmpty());
 }
 
+// The entries of a list reply as the manager's list handler turns them into records: every entry gives one,
+// in the server's order, duplicates included, and an entry that is no object gives a record with nothing
+// filled in. Seen where the records go: the rows of the dialog and the picture downloads.
 void TstCoinNoteInfo::listKeepsServerOrderDuplicatesAndNonObjects() {
     QFile file(QStringLiteral(COINNOTE_TEST_SRCDIR "/fixtures/entries_mixed.json"));
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QJsonArray entries = QJsonDocument::fromJson(file.readAll()).array();
     QCOMPARE(entries.size(), 6);
+    const QJsonObject reply{{QStringLiteral("code"), 0},
+                            {QStringLiteral("body"), QJsonObject{{QStringLiteral("message_list"), entries}}}};
 
-    QList<CoinNoteInfo> list;
-    for (int i = 0; i < entries.size(); ++i)
-        list.append(CoinNoteInfo::fromJson(entries.at(i)));
+    FakeNetrove& net = FakeNetrove::instance();
+    net.reset();
+    net.setAccount(QStringLiteral("815"), QStringLiteral("token-815"));
+    QWidget window;
+    auto plugin = std::make_shared<CoinNote>();
+    plugin->setEventHub(std::make_shared<FakeLiveEventHub>());
+    CoinNoteMgr mgr(plugin.get());
+    mgr.initDialog(&window);
+    auto* dialog = window.findChild<CoinNoteDlg*>(QStringLiteral("CoinNoteDlg"));
+    QVERIFY(dialog);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
 
-    QCOMPARE(list.size(), 6);
-    QCOMPARE(list.at(0).msgId, QStringLiteral("m-1"));
-    QCOMPARE(list.at(2).msgId, QStringLiteral("m-1"));
-    QCOMPARE(list.at(5).msgId, QStringLiteral("m-3"));
-    QCOMPARE(list.at(5).userImg, QString());
+    mgr.onGetAllCoinNoteResult(0, QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact)), 0);
+
+    auto* list = dialog->findChild<QListWidget*>(QStringLiteral("listWidget"));
+    QTRY_COMPARE(list->count(), 6);
+    const QList<FakeNetrove::DownloadCall> downloads = net.downloads();
+    QCOMPARE(downloads.size(), 6);
+    QList<CoinNoteItemWdg*> rows;
+    for (int i = 0; i < list->count(); ++i) {
+        list->scrollToItem(list->item(i));
+        QTRY_VERIFY(list->itemWidget(list->item(i)));
+        rows.append(qobject_cast<CoinNoteItemWdg*>(list->itemWidget(list->item(i))));
+        QVERIFY(rows.last());
+    }
+    const auto message = [&rows](int i) { return rows.at(i)->findChild<QLabel*>(QStringLiteral("lbMsg"))->text(); };
+    const auto coins = [&rows](int i) { return rows.at(i)->findChild<QLabel*>(QStringLiteral("lbCoin"))->text(); };
+    const auto payerFile = [&downloads](int i) { return QFileInfo(downloads.at(i).localPath).fileName(); };
+
+    QCOMPARE(rows.at(0)->msgId(), QStringLiteral("m-1"));
+    QCOMPARE(rows.at(2)->msgId(), QStringLiteral("m-1"));
+    QCOMPARE(rows.at(5)->msgId(), QStringLiteral("m-3"));
+    QCOMPARE(message(0), QStringLiteral("first"));
+    QCOMPARE(message(5), QStringLiteral("third"));
+    QCOMPARE(downloads.at(0).url, QStringLiteral("http://img.example/815.png"));
+    QCOMPARE(payerFile(0), QStringLiteral("815.png"));
+    QCOMPARE(downloads.at(5).url, QString());
+    QCOMPARE(payerFile(5), QStringLiteral("9.png"));
     // A number, a string and null each still give a record, with nothing filled in.
     for (int i : {1, 3, 4}) {
-        QVERIFY(list.at(i).msgId.isEmpty());
-        QVERIFY(list.at(i).msg.isEmpty());
-        QCOMPARE(list.at(i).userId, 0);
-        QCOMPARE(list.at(i).coins, 0);
+        QVERIFY(rows.at(i)->msgId().isEmpty());
+        QVERIFY(message(i).isEmpty());
+        QCOMPARE(payerFile(i), QStringLiteral("0.png"));
+        QVERIFY2(coins(i).contains(QStringLiteral("&nbsp;0<")), qPrintable(coins(i)));
+        QVERIFY(downloads.at(i).url.isEmpty());
     }
 }
 
-QTEST_GUILESS_MAIN(TstCoinNoteInfo)
+QTEST_MAIN(TstCoinNoteInfo)
 #include "tst_coinnoteinfo.moc"

@@ -1,10 +1,11 @@
 #include "coinnoteitemwdg.h"
 #include "kxstylesheet.h"
 #include "kxwraplabel.h"
-#include "ui_coinnoteitemwdg.h"
+#include "namedpart.h"
 
 #include <QAccessible>
 #include <QImage>
+#include <QLabel>
 #include <QLocale>
 #include <QSignalSpy>
 #include <QTest>
@@ -81,6 +82,13 @@ public:
         row = new CoinNoteItemWdg(&host);
     }
 
+    // The row's parts by their object names.
+    KxWrapLabel* message() const { return namedPart<KxWrapLabel>(row, "lbMsg"); }
+    QLabel* userName() const { return namedPart<QLabel>(row, "lbUserName"); }
+    QLabel* coin() const { return namedPart<QLabel>(row, "lbCoin"); }
+    QWidget* info() const { return namedPart<QWidget>(row, "wdgInfo"); }
+    KxPicBtn* deleteButton() const { return namedPart<KxPicBtn>(row, "btnDelete"); }
+
     // Shown and laid out, then painted as it is on screen, over the window's background; the row sits at
     // the host's origin, so row and host coordinates are the same.
     QImage shownImage(int width = 428) {
@@ -148,7 +156,7 @@ void TestCoinNoteItemWdg::longMessageIsCutToFourHundredUnits() {
     StyledRow f;
     f.row->setItemData(QString(), QStringLiteral("viewer"), message, 1);
 
-    const QString text = f.row->form()->lbMsg->text();
+    const QString text = f.message()->text();
     QCOMPARE(text, shown);
     QVERIFY(text.size() <= 400);
     QVERIFY(text.isEmpty() || !text.at(text.size() - 1).isHighSurrogate());
@@ -177,7 +185,7 @@ void TestCoinNoteItemWdg::coinsAreWholeNumbersGroupedByTheDefaultLocale() {
                        "<td style=\" vertical-align:middle;\"><p><span style=\"font-size:11px;"
                        "color:#E6ffffff;\">&nbsp;%1</span></p></td></tr></table>")
             .arg(amount);
-    QLabel* coin = f.row->form()->lbCoin;
+    QLabel* coin = f.coin();
     QCOMPARE(coin->text(), expected);
     QVERIFY(coin->textFormat() != Qt::PlainText);
 }
@@ -199,12 +207,12 @@ void TestCoinNoteItemWdg::nameAndMessageThatLookLikeHtmlShowLiterally() {
     f.row->setItemData(QString(), text, text, 5);
 
     // A long name is elided to the room before the delete button; it shows whole in its tooltip.
-    QLabel* name = f.row->form()->lbUserName;
+    QLabel* name = f.userName();
     QCOMPARE(name->textFormat(), Qt::PlainText);
     QCOMPARE(name->toolTip(), text);
     QVERIFY(name->text() == text || text.startsWith(name->text().chopped(1)));
-    QCOMPARE(f.row->form()->lbMsg->textFormat(), Qt::PlainText);
-    QCOMPARE(f.row->form()->lbMsg->text(), text);
+    QCOMPARE(f.message()->textFormat(), Qt::PlainText);
+    QCOMPARE(f.message()->text(), text);
 }
 
 void TestCoinNoteItemWdg::heightFitsTheWrappedMessage() {
@@ -220,7 +228,7 @@ void TestCoinNoteItemWdg::heightFitsTheWrappedMessage() {
     QVERIFY(longMsg.row->height() > shortMsg.row->height());
 
     // Margins 4 + 4, the 42 px head, spacing 3 and the bubble at its fixed 390 width: no more, no less.
-    QLabel* bubble = longMsg.row->form()->lbMsg;
+    QLabel* bubble = longMsg.message();
     QCOMPARE(longMsg.row->height(), 4 + 42 + 3 + bubble->heightForWidth(390) + 4);
     QVERIFY(bubble->heightForWidth(390) > 3 * bubble->fontMetrics().lineSpacing());
 }
@@ -244,7 +252,7 @@ void TestCoinNoteItemWdg::measuredHeightIsTheRowsHeightAndNoTextIsCut_data() {
     QTest::addRow("cut at 400, no breaks") << QString(450, QLatin1Char('M'));
     StyledRow probe;
     probe.row->ensurePolished();
-    const QString critical = textWrappingDifferentlyTwoPixelsWider(probe.row->form()->lbMsg);
+    const QString critical = textWrappingDifferentlyTwoPixelsWider(probe.message());
     QVERIFY(!critical.isEmpty());
     QTest::addRow("wraps one line longer at 390 than at 392") << critical;
 }
@@ -262,7 +270,7 @@ void TestCoinNoteItemWdg::measuredHeightIsTheRowsHeightAndNoTextIsCut() {
     const QImage image = f.shownImage();
     QVERIFY(!image.isNull());
 
-    KxWrapLabel* bubble = f.row->form()->lbMsg;
+    KxWrapLabel* bubble = f.message();
     QCOMPARE(f.row->height(), measured);
     QCOMPARE(bubble->width(), 390);
     QCOMPARE(bubble->height(), bubble->heightForWidth(bubble->width()));
@@ -306,26 +314,28 @@ void TestCoinNoteItemWdg::longNameLeavesTheDeleteButtonWholeAndClickable() {
     f.row->setMsgId(QStringLiteral("m-1"));
     QVERIFY(!f.shownImage().isNull());
 
-    Ui::CoinNoteItemWdg* form = f.row->form();
-    QCOMPARE(form->lbUserName->toolTip(), name);
-    const QRect button(form->btnDelete->mapTo(f.row, QPoint(0, 0)), form->btnDelete->size());
-    const QRect coin(form->lbCoin->mapTo(f.row, QPoint(0, 0)), form->lbCoin->size());
-    const QRect nameBox(form->lbUserName->mapTo(f.row, QPoint(0, 0)), form->lbUserName->size());
-    QVERIFY(form->lbCoin->width() >= form->lbCoin->sizeHint().width());
+    QLabel* userName = f.userName();
+    QLabel* amount = f.coin();
+    KxPicBtn* deleteButton = f.deleteButton();
+    QCOMPARE(userName->toolTip(), name);
+    const QRect button(deleteButton->mapTo(f.row, QPoint(0, 0)), deleteButton->size());
+    const QRect coin(amount->mapTo(f.row, QPoint(0, 0)), amount->size());
+    const QRect nameBox(userName->mapTo(f.row, QPoint(0, 0)), userName->size());
+    QVERIFY(amount->width() >= amount->sizeHint().width());
     QVERIFY2(coin.right() < button.left(), "the amount reaches into the delete button");
-    QVERIFY(nameBox.x() + form->lbUserName->fontMetrics().horizontalAdvance(form->lbUserName->text()) <= coin.x());
+    QVERIFY(nameBox.x() + userName->fontMetrics().horizontalAdvance(userName->text()) <= coin.x());
 
     // Painted without the button, the button's place holds no glyph of the name or amount.
-    form->btnDelete->hide();
+    deleteButton->hide();
     const QImage without = f.host.grab().toImage();
-    form->btnDelete->show();
+    deleteButton->show();
     QCOMPARE(glyphPixels(without, button), 0);
 
     QSignalSpy spy(f.row, &CoinNoteItemWdg::sglDeleteItem);
     for (const QPoint& at : {QPoint(button.left(), button.center().y()), button.center(),
                              QPoint(button.left() + 1, button.top())}) {
         QWidget* hit = f.row->childAt(at);
-        QVERIFY(hit == form->btnDelete || form->btnDelete->isAncestorOf(hit));
+        QVERIFY(hit == deleteButton || deleteButton->isAncestorOf(hit));
         QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(f.row, at));
     }
     QCOMPARE(spy.count(), 3);
@@ -338,10 +348,11 @@ void TestCoinNoteItemWdg::nameAndAmountShareOneBaselineInsideTheStrip() {
     f.row->setItemData(QString(), QStringLiteral("HHH"), QStringLiteral("hi"), 888);
     const QImage image = f.shownImage();
     QVERIFY(!image.isNull());
-    Ui::CoinNoteItemWdg* form = f.row->form();
-    const QRect nameBox(form->lbUserName->mapTo(f.row, QPoint(0, 0)), form->lbUserName->size());
+    QLabel* userName = f.userName();
+    QLabel* amount = f.coin();
+    const QRect nameBox(userName->mapTo(f.row, QPoint(0, 0)), userName->size());
     // The amount's digits, right of the coin picture.
-    const QRect coinBox(form->lbCoin->mapTo(f.row, QPoint(16, 0)), form->lbCoin->size() - QSize(16, 0));
+    const QRect coinBox(amount->mapTo(f.row, QPoint(16, 0)), amount->size() - QSize(16, 0));
     const int nameBaseline = lowestGlyphRow(image, nameBox);
     QVERIFY(nameBaseline >= 0);
     QCOMPARE(lowestGlyphRow(image, coinBox), nameBaseline);
@@ -349,8 +360,8 @@ void TestCoinNoteItemWdg::nameAndAmountShareOneBaselineInsideTheStrip() {
     StyledRow descenders;
     descenders.row->setItemData(QString(), QStringLiteral("Big Spender gjpqy"), QStringLiteral("hi"), 5);
     QVERIFY(!descenders.shownImage().isNull());
-    QLabel* name = descenders.row->form()->lbUserName;
-    const QRect strip(QPoint(0, 0), descenders.row->form()->wdgInfo->size());
+    QLabel* name = descenders.userName();
+    const QRect strip(QPoint(0, 0), descenders.info()->size());
     QVERIFY(strip.contains(name->geometry()));
     // The text block is centred in the label; the label is tall enough for ascent and descent.
     QVERIFY(name->height() >= name->fontMetrics().height());
@@ -367,9 +378,9 @@ void TestCoinNoteItemWdg::rowAndItsButtonTellAssistiveTechnologyWhatTheyShow() {
     QCOMPARE(text(f.row, QAccessible::Name), QStringLiteral("Ann"));
     QVERIFY(text(f.row, QAccessible::Description).contains(QStringLiteral("1,234")));
     QVERIFY(text(f.row, QAccessible::Description).contains(QStringLiteral("great show")));
-    QVERIFY(text(f.row->form()->btnDelete, QAccessible::Name).contains(QStringLiteral("Ann")));
-    QVERIFY(text(f.row->form()->btnDelete, QAccessible::Name).contains(QStringLiteral("删除")));
-    QCOMPARE(text(f.row->form()->lbMsg, QAccessible::Description), QStringLiteral("great show"));
+    QVERIFY(text(f.deleteButton(), QAccessible::Name).contains(QStringLiteral("Ann")));
+    QVERIFY(text(f.deleteButton(), QAccessible::Name).contains(QStringLiteral("删除")));
+    QCOMPARE(text(f.message(), QAccessible::Description), QStringLiteral("great show"));
 }
 
 void TestCoinNoteItemWdg::deleteClickCarriesTheStoredId_data() {
@@ -394,7 +405,7 @@ void TestCoinNoteItemWdg::deleteClickCarriesTheStoredId() {
     QVERIFY(QTest::qWaitForWindowExposed(&f.host));
 
     QSignalSpy spy(f.row, &CoinNoteItemWdg::sglDeleteItem);
-    QTest::mouseClick(f.row->form()->btnDelete, Qt::LeftButton);
+    QTest::mouseClick(f.deleteButton(), Qt::LeftButton);
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(0).toString(), id);
     // The row neither hides nor removes itself.

@@ -105,11 +105,11 @@ public:
         }
         QFAIL(qPrintable("no request to " + path));
     }
-    QListWidget* listWidget() const {
-        return mgr->dlg()->findChild<QListWidget*>(QStringLiteral("listWidget"));
-    }
+    // The dialog the manager made in the host window, found as the host would; null without one.
+    CoinNoteDlg* dialog() const { return window.findChild<CoinNoteDlg*>(QStringLiteral("CoinNoteDlg")); }
+    QListWidget* listWidget() const { return dialog()->findChild<QListWidget*>(QStringLiteral("listWidget")); }
     QAbstractButton* switchButton() const {
-        return mgr->dlg()->findChild<QAbstractButton*>(QStringLiteral("btnSwitch"));
+        return dialog()->findChild<QAbstractButton*>(QStringLiteral("btnSwitch"));
     }
 
     QWidget window;
@@ -422,7 +422,7 @@ void TstCoinNoteMgr::configReplySetsSwitchAndAsksForList() {
     QFETCH(int, listRequests);
     QFETCH(QString, toast);
     ManagerFixture f;
-    f.mgr->dlg()->setSwitchChecked(initialChecked);
+    f.dialog()->setSwitchChecked(initialChecked);
     f.mgr->getConfig();
     f.log.records.clear();
 
@@ -471,7 +471,7 @@ void TstCoinNoteMgr::listReplyReplacesRows() {
     QFETCH(QString, data);
     data = replyData(data);
     ManagerFixture f;
-    f.mgr->dlg()->setMessageList(twoRecords());
+    f.dialog()->setMessageList(twoRecords());
     QCOMPARE(f.listWidget()->count(), 2);
     f.mgr->getAllCoinNote();
     f.log.records.clear();
@@ -580,18 +580,20 @@ void TstCoinNoteMgr::repliesWithoutDialogStillLogToastAndRefresh() {
     QCOMPARE(f.requestsTo(ListPath), listRequests + (request == QLatin1String("list") ? 1 : 0));
     QTEST(int(net().downloads().size()), "downloads");
     QCOMPARE(f.log.records.size(), 1 + listRequests);
-    QVERIFY(!f.mgr->dlg());
+    QVERIFY(!f.dialog());
 }
 
 void TstCoinNoteMgr::dialogDestroyedByHostReadsAsNoDialog() {
     ManagerFixture f(false);
     auto* hostWindow = new QWidget;
     f.mgr->initDialog(hostWindow);
-    QVERIFY(f.mgr->dlg());
+    QPointer<CoinNoteDlg> dialog = hostWindow->findChild<CoinNoteDlg*>(QStringLiteral("CoinNoteDlg"));
+    QVERIFY(dialog);
 
     delete hostWindow;
 
-    QVERIFY(!f.mgr->dlg());
+    // The manager must not reach the dialog its host window took with it.
+    QVERIFY(dialog.isNull());
     f.mgr->showDialog();
     net().completeRequest(0, 0, QStringLiteral(R"({"code":0,"body":{"switch":1}})"));
     QCOMPARE(f.requestsTo(ListPath), 1);
@@ -660,7 +662,7 @@ void TstCoinNoteMgr::configAnswerMovesTheSwitchOnlyWhenAskedAfterTheClick() {
     QFETCH(bool, clickTo);
     QFETCH(bool, answerOn);
     ManagerFixture f;
-    f.mgr->dlg()->setSwitchChecked(!clickTo);
+    f.dialog()->setSwitchChecked(!clickTo);
 
     if (!askedAfterClick)
         f.mgr->showDialog();
@@ -695,7 +697,7 @@ void TstCoinNoteMgr::switchToastNamesTheStateItsRequestAskedFor() {
     QFETCH(bool, clickTo);
     QFETCH(bool, askedAfterClick);
     ManagerFixture f;
-    f.mgr->dlg()->setSwitchChecked(!clickTo);
+    f.dialog()->setSwitchChecked(!clickTo);
     if (!askedAfterClick)
         f.mgr->showDialog();
     f.switchButton()->click();
@@ -945,7 +947,7 @@ void TstCoinNoteMgr::recallSendsTheExactCommand() {
     QFETCH(QByteArray, bytes);
     ManagerFixture f;
     net().setAccount(QStringLiteral("815"), token);
-    f.mgr->dlg()->setMessageList(twoRecords());
+    f.dialog()->setMessageList(twoRecords());
 
     f.mgr->recallMessage(msgId);
 
@@ -991,12 +993,12 @@ void TstCoinNoteMgr::windowClosingNotifiesTheHostOncePerClose() {
         else if (step == QLatin1String("closed"))
             f.mgr->onDialogClosed();
         else
-            f.mgr->dlg()->findChild<QAbstractButton*>(QStringLiteral("btnClose"))->click();
+            f.dialog()->findChild<QAbstractButton*>(QStringLiteral("btnClose"))->click();
     }
 
     QTEST(f.closedSignals, "closedSignals");
-    if (f.mgr->dlg())
-        QTEST(f.mgr->dlg()->isVisible(), "visible");
+    if (f.dialog())
+        QTEST(f.dialog()->isVisible(), "visible");
     QCOMPARE(f.requestsTo(ConfigPath), int(steps.count(QStringLiteral("show"))));
 }
 
@@ -1015,7 +1017,7 @@ void TstCoinNoteMgr::destructionEndsPendingCallsAndDeletesDialog() {
     f.mgr->showDialog();
     f.mgr->getAllCoinNote();
     net().completeRequest(1, 0, readFixture(QStringLiteral("list_three_entries.json")));
-    QPointer<CoinNoteDlg> dialog = f.mgr->dlg();
+    QPointer<CoinNoteDlg> dialog = f.dialog();
     QCOMPARE(net().pendingRequests(), 1);
     QCOMPARE(net().pendingDownloads(), 3);
     const int callbacks = net().callbacksRun();

@@ -1,6 +1,6 @@
 #include "kxstylesheet.h"
 #include "msgdlg.h"
-#include "ui_msgdlg.h"
+#include "namedpart.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -86,18 +86,22 @@ void TestMsgDlg::onlyConfirmAccepts() {
     QVERIFY(QTest::qWaitForWindowExposed(&f.owner));
 
     MsgDlg* msg = f.msg;
+    QPushButton* confirm = namedPart<QPushButton>(msg, "btnConfirm");
+    QPushButton* cancel = namedPart<QPushButton>(msg, "btnCancel");
+    KxPicBtn* close = namedPart<KxPicBtn>(msg, "btnClose");
+    QVERIFY(confirm && cancel && close);
     QWidget* focusedAtOpen = nullptr;
-    whenShown(msg, [msg, exit, &focusedAtOpen]() {
+    whenShown(msg, [msg, confirm, cancel, close, exit, &focusedAtOpen]() {
         focusedAtOpen = msg->focusWidget();
         switch (exit) {
         case Exit::Confirm:
-            QTest::mouseClick(msg->form()->btnConfirm, Qt::LeftButton);
+            QTest::mouseClick(confirm, Qt::LeftButton);
             break;
         case Exit::Cancel:
-            QTest::mouseClick(msg->form()->btnCancel, Qt::LeftButton);
+            QTest::mouseClick(cancel, Qt::LeftButton);
             break;
         case Exit::CloseButton:
-            QTest::mouseClick(msg->form()->btnClose, Qt::LeftButton);
+            QTest::mouseClick(close, Qt::LeftButton);
             break;
         case Exit::Escape:
             QTest::keyClick(msg, Qt::Key_Escape);
@@ -111,21 +115,21 @@ void TestMsgDlg::onlyConfirmAccepts() {
                 QTest::keyClick(msg, Qt::Key_Return);
             break;
         case Exit::EnterOnConfirm:
-            msg->form()->btnConfirm->setFocus();
-            QTest::keyClick(msg->form()->btnConfirm, Qt::Key_Return);
-            QTest::keyClick(msg->form()->btnConfirm, Qt::Key_Enter);
+            confirm->setFocus();
+            QTest::keyClick(confirm, Qt::Key_Return);
+            QTest::keyClick(confirm, Qt::Key_Enter);
             break;
         case Exit::SpaceOnConfirm:
-            msg->form()->btnConfirm->setFocus();
-            QTest::keyClick(msg->form()->btnConfirm, Qt::Key_Space);
+            confirm->setFocus();
+            QTest::keyClick(confirm, Qt::Key_Space);
             break;
         }
     });
     QCOMPARE(msg->exec(), result);
     QVERIFY(!msg->isVisible());
     if (exit == Exit::Enter) {
-        QCOMPARE(focusedAtOpen, msg->form()->btnCancel);
-        QVERIFY(msg->form()->btnCancel->isDefault());
+        QCOMPARE(focusedAtOpen, cancel);
+        QVERIFY(cancel->isDefault());
     }
 }
 
@@ -140,7 +144,7 @@ void TestMsgDlg::draggingTheTitleMovesOnlyTheConfirmation() {
 
     const QPoint ownerBefore = f.owner.pos();
     const QPoint before = f.msg->pos();
-    QWidget* title = f.msg->form()->widgetTitle;
+    QWidget* title = namedPart<QWidget>(f.msg, "widgetTitle");
     const QPoint start = title->mapToGlobal(QPoint(60, 15));
     const QPoint step(30, 20);
 

@@ -2,7 +2,6 @@
 // dialog's refill.
 #include "fuzzfixture.h"
 
-#include "coinnotemgr.h"
 #include "fakenetrove.h"
 
 #include <QByteArray>
@@ -21,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int rowsBefore = fixture.messageList().count();
     const int pageBefore = fixture.pages().currentIndex();
 
-    fixture.manager().getAllCoinNote();
+    fixture.askForList();
     fixture.answerLastRequest(body);
 
     bool ok = false;

@@ -3,7 +3,6 @@
 #include "fuzzfixture.h"
 
 #include "coinnoteinfo.h"
-#include "coinnotemgr.h"
 #include "fakeliveeventhub.h"
 
 #include <QByteArray>
@@ -40,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzFixture& fixture = FuzzFixture::instance();
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), int(size));
     // Emptied first, so that the refill the message may cause is seen in the row count.
-    fixture.manager().onGetAllCoinNoteResult(0, QStringLiteral("{\"code\":0,\"body\":{}}"), 0);
+    fixture.askForList();
+    fixture.answerLastRequest(QByteArrayLiteral("{\"code\":0,\"body\":{}}"));
     const int before = fixture.requestCount();
 
     fixture.hub().deliverMessage(text);

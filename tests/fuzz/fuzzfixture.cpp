@@ -2,7 +2,6 @@
 
 #include "coinnote.h"
 #include "coinnotedlg.h"
-#include "coinnotemgr.h"
 #include "fakeliveeventhub.h"
 #include "fakenetrove.h"
 #include "kxlog2.h"
@@ -84,14 +83,12 @@ FuzzFixture::FuzzFixture() {
     finishInput();
 }
 
-CoinNoteMgr& FuzzFixture::manager() {
-    return *coinNote->manager();
-}
-
 namespace {
 
-template <typename T> T& dialogPart(const char* name) {
-    T* part = FuzzFixture::instance().manager().dlg()->findChild<T*>(QLatin1String(name));
+// Found as the host would: the dialog in the host window, its parts by their object names.
+template <typename T> T& dialogPart(QWidget* hostWindow, const char* name) {
+    QWidget* dialog = hostWindow->findChild<CoinNoteDlg*>(QStringLiteral("CoinNoteDlg"));
+    T* part = dialog ? dialog->template findChild<T*>(QLatin1String(name)) : nullptr;
     if (!part)
         qFatal("FuzzFixture: the dialog has no %s", name);
     return *part;
@@ -100,15 +97,15 @@ template <typename T> T& dialogPart(const char* name) {
 } // namespace
 
 QAbstractButton& FuzzFixture::switchButton() const {
-    return dialogPart<QAbstractButton>("btnSwitch");
+    return dialogPart<QAbstractButton>(hostWindow.get(), "btnSwitch");
 }
 
 QListWidget& FuzzFixture::messageList() const {
-    return dialogPart<QListWidget>("listWidget");
+    return dialogPart<QListWidget>(hostWindow.get(), "listWidget");
 }
 
 QStackedWidget& FuzzFixture::pages() const {
-    return dialogPart<QStackedWidget>("stackedWidget");
+    return dialogPart<QStackedWidget>(hostWindow.get(), "stackedWidget");
 }
 
 bool FuzzFixture::readReply(const QByteArray& body, bool& ok, QJsonObject& reply) {
@@ -128,6 +125,10 @@ void FuzzFixture::check(bool condition, const char* what) {
         std::fprintf(stderr, "FuzzFixture: check failed: %s\n", what);
         std::abort();
     }
+}
+
+void FuzzFixture::askForList() {
+    liveHub->deliverMessage(QStringLiteral("{\"cmd\":\"onRecallMsg\"}"));
 }
 
 int FuzzFixture::requestCount() const {

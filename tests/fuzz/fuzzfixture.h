@@ -7,7 +7,6 @@
 #include <memory>
 
 class CoinNote;
-class CoinNoteMgr;
 class FakeLiveEventHub;
 class QAbstractButton;
 class QApplication;
@@ -23,7 +22,6 @@ public:
     static FuzzFixture& instance();
 
     CoinNote& plugin() { return *coinNote; }
-    CoinNoteMgr& manager();
     FakeLiveEventHub& hub() { return *liveHub; }
 
     // The dialog's parts the checks read.
@@ -31,6 +29,8 @@ public:
     QListWidget& messageList() const;
     QStackedWidget& pages() const;
 
+    // Makes the manager ask for the list, as the room's announcement of a recall does.
+    void askForList();
     // The number of requests the HTTP double has recorded since its last reset.
     int requestCount() const;
     // Answers the most recent request as the server would: code 0 and the body decoded as the library

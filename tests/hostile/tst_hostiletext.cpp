@@ -1,7 +1,6 @@
 #include "coinnote.h"
 #include "coinnotedlg.h"
 #include "coinnoteitemwdg.h"
-#include "coinnotemgr.h"
 #include "fakeliveeventhub.h"
 #include "fakenetrove.h"
 
@@ -83,14 +82,17 @@ void tst_HostileText::hostileMessageGivesACappedRow() {
     PluginInitParam param;
     param.parentWidget = &host;
     QVERIFY(plugin.init(param));
-    CoinNoteDlg* dlg = plugin.manager()->dlg();
+    auto* dlg = host.findChild<CoinNoteDlg*>(QStringLiteral("CoinNoteDlg"));
     QVERIFY(dlg);
     plugin.showWindow(QString());
+    FakeNetrove& net = FakeNetrove::instance();
+    net.completeRequest(net.requests().size() - 1, 0, QStringLiteral("{\"code\":0,\"body\":{\"switch\":1}}"));
+    QCOMPARE(net.requests().last().path, listPath);
 
     // Two rows of the same message, so that a row that grows into its neighbour would show.
     const QByteArray reply =
         "{\"code\":0,\"body\":{\"message_list\":[" + entryJson(msgJson) + "," + entryJson(msgJson) + "]}}";
-    plugin.manager()->onGetAllCoinNoteResult(0, QString::fromUtf8(reply), 0);
+    net.completeRequest(net.requests().size() - 1, 0, QString::fromUtf8(reply));
 
     auto* list = dlg->findChild<QListWidget*>(QStringLiteral("listWidget"));
     QVERIFY(list);

@@ -1,5 +1,4 @@
 #include "coinnote.h"
-#include "coinnotemgr.h"
 #include "loopbackserver.h"
 #include "netrove.h"
 #include "netroveconfig.h"
@@ -19,6 +18,20 @@ namespace {
 
 constexpr int inFlight = 20;
 const QString configPath = QStringLiteral("/quenzo/gappserv/paidMessage/getConfig");
+const QString listPath = QStringLiteral("/quenzo/gappserv/paidMessage/getStickyMessage");
+
+// A list of inFlight entries whose pictures are on the server at host (name and port).
+QString listReply(const QString& host) {
+    QJsonArray list;
+    for (int i = 0; i < inFlight; ++i)
+        list.append(
+            QJsonObject{{QStringLiteral("msg_id"), QString::number(i)},
+                        {QStringLiteral("user_id"), 500 + i},
+                        {QStringLiteral("user_img"), QStringLiteral("http://%1/avatars/%2.png").arg(host).arg(i)}});
+    const QJsonObject reply{{QStringLiteral("code"), 0},
+                            {QStringLiteral("body"), QJsonObject{{QStringLiteral("message_list"), list}}}};
+    return QString::fromUtf8(QJsonDocument(reply).toJson());
+}
 
 } // namespace
 
@@ -42,9 +55,22 @@ void tst_RealTeardown::initTestCase() {
 }
 
 void tst_RealTeardown::pluginDestroyedWithExchangesInFlightCallsNothingBack() {
-    // A server that takes every request and every picture download and never answers while the test runs.
+    // A server that answers the opening's first configuration and list requests, so that the list's pictures
+    // are asked for, and then takes every request and every picture download and never answers while the
+    // test runs.
     LoopbackServer silent([](httplib::Server& http, LoopbackServer& self) {
-        http.Post(R"(/.*)", [&self](const httplib::Request&, httplib::Response& res) {
+        http.Post(R"(/.*)", [&self](const httplib::Request& req, httplib::Response& res) {
+            if (req.path == configPath.toStdString() && self.arrivalsAt("config") == 0) {
+                self.arrive("config");
+                res.set_content("{\"code\":0,\"body\":{\"switch\":1}}", "application/json");
+                return;
+            }
+            if (req.path == listPath.toStdString() && self.arrivalsAt("list") == 0) {
+                self.arrive("list");
+                res.set_content(listReply(QString::fromStdString(req.get_header_value("Host"))).toStdString(),
+                                "application/json");
+                return;
+            }
             self.arrive("request");
             self.waitForGate("never");
             res.set_content("{}", "application/json");
@@ -68,20 +94,12 @@ void tst_RealTeardown::pluginDestroyedWithExchangesInFlightCallsNothingBack() {
     PluginInitParam param;
     param.parentWidget = &host;
     QVERIFY(plugin->init(param));
-    CoinNoteMgr* manager = plugin->manager();
     plugin->showWindow(QString());
-    for (int i = 1; i < inFlight; ++i)
-        manager->getAllCoinNote();
-    QJsonArray list;
+    QTRY_VERIFY(silent.arrivalsAt("list") == 1 && silent.arrivalsAt("download") > 0);
+    // Every later opening asks for the configuration again, and those requests are held.
     for (int i = 0; i < inFlight; ++i)
-        list.append(
-            QJsonObject{{QStringLiteral("msg_id"), QString::number(i)},
-                        {QStringLiteral("user_id"), 500 + i},
-                        {QStringLiteral("user_img"), silent.url(QStringLiteral("/avatars/%1.png").arg(i))}});
-    const QJsonObject reply{{QStringLiteral("code"), 0},
-                            {QStringLiteral("body"), QJsonObject{{QStringLiteral("message_list"), list}}}};
-    manager->onGetAllCoinNoteResult(0, QString::fromUtf8(QJsonDocument(reply).toJson()), 0);
-    QTRY_VERIFY(silent.arrivalsAt("request") > 0 && silent.arrivalsAt("download") > 0);
+        plugin->showWindow(QString());
+    QTRY_VERIFY(silent.arrivalsAt("request") > 0);
 
     plugin->uninit();
     plugin.reset();

@@ -1,7 +1,6 @@
 #include "coinnote.h"
 #include "coinnotedlg.h"
 #include "coinnoteitemwdg.h"
-#include "coinnotemgr.h"
 #include "fakeliveeventhub.h"
 #include "fakenetrove.h"
 #include "kxpicbtn.h"
@@ -84,7 +83,7 @@ void tst_Teardown::pluginDestroyedUnderLoadLeavesNothingBehind() {
     PluginInitParam param;
     param.parentWidget = &host;
     QVERIFY(plugin->init(param));
-    QPointer<CoinNoteDlg> dlg = plugin->manager()->dlg();
+    QPointer<CoinNoteDlg> dlg = host.findChild<CoinNoteDlg*>(QStringLiteral("CoinNoteDlg"));
     QVERIFY(dlg);
 
     // The window open with its rows and their picture downloads still running, and a refresh announced
@@ -108,7 +107,8 @@ void tst_Teardown::pluginDestroyedUnderLoadLeavesNothingBehind() {
     QTimer poll;
     poll.setInterval(0);
     connect(&poll, &QTimer::timeout, this, [&]() {
-        if (!dlg || !dlg->confirmation() || !dlg->confirmation()->isVisible())
+        MsgDlg* open = dlg ? dlg->findChild<MsgDlg*>(QStringLiteral("MsgDlg")) : nullptr;
+        if (!open || !open->isVisible())
             return;
         KxToolTip* toast = sharedToolTip();
         if (!toast || (!toast->isVisible() && !fading(toast)))
@@ -116,7 +116,7 @@ void tst_Teardown::pluginDestroyedUnderLoadLeavesNothingBehind() {
         if (!fading(sharedToolTip()))
             return;
         poll.stop();
-        confirmation = dlg->confirmation();
+        confirmation = open;
         destroyedWhileBusy = confirmation->isVisible() && net.pendingRequests() == inFlight &&
                              net.pendingDownloads() == inFlight;
         callbacksAtTeardown = net.callbacksRun();

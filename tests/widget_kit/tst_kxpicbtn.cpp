@@ -2,6 +2,7 @@
 #include "kxpicrenderer.h"
 #include "testpictures.h"
 
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -24,6 +25,42 @@ QColor centreColour(QWidget* widget) {
     return image.pixelColor(image.width() / 2, image.height() / 2);
 }
 
+// What the button's own paint event draws, on a transparent image: no window background under it.
+QImage paintedAlone(QWidget* widget) {
+    QImage image(widget->size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    widget->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+    return image;
+}
+
+// A button that gives the background and border steps a look of its own and records the order of the steps.
+class SteppedButton : public KxPicBtn {
+public:
+    using KxPicBtn::KxPicBtn;
+
+    void drawBackground(int state, QPainter* painter) override {
+        steps << "background";
+        KxPicBtn::drawBackground(state, painter);
+        painter->fillRect(rect(), Qt::blue);
+    }
+    void drawBorder(int state, QPainter* painter) override {
+        steps << "border";
+        KxPicBtn::drawBorder(state, painter);
+        painter->setPen(Qt::green);
+        painter->drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+    void drawIcon(int state, QPainter* painter) override {
+        steps << "icon";
+        KxPicBtn::drawIcon(state, painter);
+    }
+    void drawText(int state, QPainter* painter) override {
+        steps << "text";
+        KxPicBtn::drawText(state, painter);
+    }
+
+    QStringList steps;
+};
+
 } // namespace
 
 class tst_KxPicBtn : public QObject {
@@ -44,6 +81,9 @@ private slots:
     void pictureLargerThanButtonOverhangsEvenly();
     void missingPictureDrawsNothingAndKeepsRendererSize();
     void animatedPictureShowsItsFirstFrame();
+    void buttonWithoutPicturesPaintsNothingInAnyState_data();
+    void buttonWithoutPicturesPaintsNothingInAnyState();
+    void paintStepsLayerBackgroundBorderIconAndText();
 
 private:
     QString file(const QString& name) const { return dir.filePath(name); }
@@ -335,6 +375,63 @@ void tst_KxPicBtn::animatedPictureShowsItsFirstFrame() {
     QSignalSpy frames(button.renderer(), &KxPicRenderer::sglNeedUpdate);
     QVERIFY(frames.wait());
     QCOMPARE(centreColour(&button), kNormal);
+}
+
+// The button has no background, border or full-size picture of its own: without pictures and with the
+// default text colour nothing at all is painted, whatever the state.
+void tst_KxPicBtn::buttonWithoutPicturesPaintsNothingInAnyState_data() {
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("checked");
+    QTest::addColumn<bool>("hovered");
+
+    QTest::addRow("normal") << true << false << false;
+    QTest::addRow("hover") << true << false << true;
+    QTest::addRow("checked") << true << true << false;
+    QTest::addRow("checked and hovered") << true << true << true;
+    QTest::addRow("disabled") << false << false << false;
+}
+
+void tst_KxPicBtn::buttonWithoutPicturesPaintsNothingInAnyState() {
+    QFETCH(bool, enabled);
+    QFETCH(bool, checked);
+    QFETCH(bool, hovered);
+
+    KxPicBtn button;
+    button.resize(30, 20);
+    button.setText("WWWW");
+    button.setCheckable(true);
+    button.setChecked(checked);
+    button.setEnabled(enabled);
+    sendHover(&button, hovered);
+
+    QImage blank(button.size(), QImage::Format_ARGB32);
+    blank.fill(Qt::transparent);
+    QCOMPARE(paintedAlone(&button), blank);
+
+    QImage full = blank;
+    QPainter painter(&full);
+    QVERIFY(!button.drawFullPixmap(&painter));
+    painter.end();
+    QCOMPARE(full, blank);
+}
+
+// A subclass that paints the background and border steps sees them under the icon, the border over the
+// background, and the text last.
+void tst_KxPicBtn::paintStepsLayerBackgroundBorderIconAndText() {
+    SteppedButton button;
+    button.resize(30, 30);
+    button.setPicture(file("normal.png"));
+    button.setText("x");
+    const QImage image = paintedAlone(&button);
+
+    QCOMPARE(button.steps, (QStringList{"background", "border", "icon", "text"}));
+    QCOMPARE(image.pixelColor(0, 0), QColor(Qt::green));
+    QCOMPARE(image.pixelColor(29, 29), QColor(Qt::green));
+    QCOMPARE(image.pixelColor(3, 3), QColor(Qt::blue));
+    // The 10 x 10 picture, centred.
+    QCOMPARE(image.pixelColor(15, 15), kNormal);
+    QCOMPARE(image.pixelColor(10, 10), kNormal);
+    QCOMPARE(image.pixelColor(9, 9), QColor(Qt::blue));
 }
 
 QTEST_MAIN(tst_KxPicBtn)

@@ -30,9 +30,6 @@ public:
     void notifyWindowClosed();
     bool sendLiveMessage(QByteArray bytes);
 
-    // The manager, or null before init. For tests and diagnostics.
-    CoinNoteMgr* manager() const { return mgr; }
-
 private:
     LiveEventCallback liveEventCallback();
 

@@ -43,10 +43,6 @@ public:
     // Ends an open delete confirmation as rejected.
     void closeConfirmation();
 
-    // For tests and diagnostics.
-    Ui::CoinNoteDlg* form() const { return ui; }
-    MsgDlg* confirmation() const { return msgDlg; }
-
 public slots:
     void reject() override;
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QJsonValue>
-#include <QList>
 #include <QString>
 
 // One paid message as the window shows it, read leniently from an entry of the server's "message_list".
@@ -22,5 +21,3 @@ struct CoinNoteInfo {
     // The value if it is a JSON number with a whole value that fits an int, else 0.
     static int wholeNumberOf(const QJsonValue& value);
 };
-
-using CoinNoteInfoList = QList<CoinNoteInfo>;

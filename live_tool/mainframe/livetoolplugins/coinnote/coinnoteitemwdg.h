@@ -19,7 +19,6 @@ public:
     void setMsgId(const QString& msgId);
 
     QString msgId() const { return id; }
-    Ui::CoinNoteItemWdg* form() const { return ui; }
 
     // The text a row shows for a message: at most 400 characters, a longer one cut to 397 and "...".
     static QString shownMessage(const QString& msg);

@@ -420,7 +420,3 @@ QString CoinNoteMgr::avatarFilePath(int userId) {
     // Called once per record of every list: plain concatenation, no pattern.
     return dir + QString::number(userId) + QLatin1String(".png");
 }
-
-CoinNoteDlg* CoinNoteMgr::dlg() const {
-    return dialog.data();
-}

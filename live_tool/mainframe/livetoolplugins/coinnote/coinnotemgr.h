@@ -49,9 +49,6 @@ public:
 
     QString avatarFilePath(int userId);
 
-    // The dialog, or null before initDialog or once it was destroyed. For tests and diagnostics.
-    CoinNoteDlg* dlg() const;
-
 private:
     // The handlers with the serial number of the request each answer belongs to.
     void handleConfigReply(quint64 serial, int code, const QString& data);

@@ -14,8 +14,6 @@ public:
     explicit MsgDlg(QWidget* parent = nullptr);
     ~MsgDlg() override;
 
-    Ui::MsgDlg* form() const { return ui; }
-
 protected:
     void showEvent(QShowEvent* event) override;
 
