@@ -12,10 +12,10 @@ namespace {
 // Created on first use and kept for the life of the module.
 KxToolTip* sharedToast = nullptr;
 
-constexpr int kSlideMs = 200;
-constexpr int kSlideDistance = 20;
-constexpr int kFadeMs = 500;
-constexpr qreal kFadeEndOpacity = 0.1;
+constexpr int slideMs = 200;
+constexpr int slideDistance = 20;
+constexpr int fadeMs = 500;
+constexpr qreal fadeEndOpacity = 0.1;
 constexpr int kExtraWidth = 40;  // 20 px left and right of the centred text
 constexpr int kExtraHeight = 20; // 10 px above and below
 
@@ -74,8 +74,8 @@ void KxToolTip::showMessage(const QString& text, int msec) {
     setGeometry(targetRect);
 
     // At the top edge the slide starts partly above the screen: the toast comes in over the edge.
-    slideAnimation->setDuration(kSlideMs);
-    slideAnimation->setStartValue(targetRect.translated(0, -kSlideDistance));
+    slideAnimation->setDuration(slideMs);
+    slideAnimation->setStartValue(targetRect.translated(0, -slideDistance));
     slideAnimation->setEndValue(targetRect);
     slideAnimation->start();
 
@@ -103,9 +103,9 @@ QRect KxToolTip::placeWithin(const QRect& wanted, const QRect& area) {
 }
 
 void KxToolTip::sltMessageTimeout() {
-    fadeAnimation->setDuration(kFadeMs);
+    fadeAnimation->setDuration(fadeMs);
     fadeAnimation->setStartValue(1.0);
-    fadeAnimation->setEndValue(kFadeEndOpacity);
+    fadeAnimation->setEndValue(fadeEndOpacity);
     fadeAnimation->start();
 }
 

@@ -10,10 +10,7 @@
 #include <string>
 #include <utility>
 
-// A record is one line:
-//
-//   2026-12-22 15:33:39.123 [INFO] path/to/file.cpp:42 function - text
-//
+// A record is one line, for example "2026-12-22 15:33:39.123 [INFO] path/to/file.cpp:42 function - text":
 // local time with milliseconds, the level in brackets (DEBUG, INFO, WARNING, ERROR, or LEVEL<n> for an
 // unknown one), the source file and line, the function (left out with its space when empty), " - " and the
 // text. File, function and text are escaped so that one record can never look like two or hide bytes:

@@ -16,13 +16,13 @@
 
 namespace {
 
-const QByteArray SmallList = QByteArrayLiteral(
+const QByteArray smallList = QByteArrayLiteral(
     "{\"code\":0,\"body\":{\"message_list\":["
     "{\"msg_id\":\"m1\",\"coins\":100,\"msg\":\"hello\",\"user_id\":7,\"user_img\":\"http://img/7.png\","
     "\"user_name\":\"Ann\"},"
     "{\"msg_id\":\"m2\",\"coins\":5,\"msg\":\"second\",\"user_id\":8,\"user_img\":\"\",\"user_name\":\"Bo\"}]"
     "}}");
-constexpr int SmallListRows = 2;
+constexpr int smallListRows = 2;
 
 // Only these two notifications mean that the pinned messages changed.
 bool asksForRefresh(const QJsonObject& message) {
@@ -46,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fixture.hub().deliverMessage(text);
     const bool refresh = asksForRefresh(QJsonDocument::fromJson(text.toUtf8()).object());
     fixture.check(fixture.requestCount() == before + (refresh ? 1 : 0), "one list request per notification");
-    fixture.answerPendingRequests(before, SmallList);
-    fixture.check(fixture.messageList().count() == (refresh ? SmallListRows : 0), "the refresh refills");
+    fixture.answerPendingRequests(before, smallList);
+    fixture.check(fixture.messageList().count() == (refresh ? smallListRows : 0), "the refresh refills");
     fixture.finishInput();
     return 0;
 }

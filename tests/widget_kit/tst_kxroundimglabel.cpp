@@ -9,7 +9,7 @@ namespace {
 const QColor kBorder(0x20, 0x21, 0x23);
 const QColor kPicture(Qt::red);
 const QColor kSurface(Qt::blue);
-const QString kBorderPath = QStringLiteral(":/default/AvatarBorder.png");
+const QString borderPath = QStringLiteral(":/default/AvatarBorder.png");
 
 // The surface behind the label; grab() shows it wherever the label paints nothing.
 struct Host : QWidget {
@@ -92,7 +92,7 @@ void tst_KxRoundImgLabel::paintsBorderOrMask() {
     label->setText("never drawn");
     label->resize(40, 40); // larger than the 32 x 32 avatar
     label->setRadius(16);
-    label->setImagePath(file(picture), withBorder ? kBorderPath : QString());
+    label->setImagePath(file(picture), withBorder ? borderPath : QString());
 
     const Probe p = probe(label);
     QCOMPARE(p.corner.rgba(), corner.rgba());
@@ -106,7 +106,7 @@ void tst_KxRoundImgLabel::newPathsShowAtTheNextPaintOnly() {
     auto* label = new KxRoundImgLabel(&host);
     label->resize(40, 40);
     label->setRadius(16);
-    label->setImagePath(file("later.png"), kBorderPath);
+    label->setImagePath(file("later.png"), borderPath);
     host.show();
     QVERIFY(QTest::qWaitForWindowExposed(&host));
     QCOMPARE(probe(label).centre.rgba(), kSurface.rgba());
@@ -126,7 +126,7 @@ void tst_KxRoundImgLabel::newPathsShowAtTheNextPaintOnly() {
         }
     } counter(&paints);
     label->installEventFilter(&counter);
-    label->setImagePath(file("later.png"), kBorderPath);
+    label->setImagePath(file("later.png"), borderPath);
     label->setRadius(16);
     QCoreApplication::processEvents();
     QCOMPARE(paints, 0);

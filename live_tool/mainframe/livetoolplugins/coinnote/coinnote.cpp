@@ -12,9 +12,9 @@
 
 namespace {
 // Live-room messages reach the plugin under this event; recall commands go back to the host under the other.
-constexpr int LiveRoomMessageEvent = 15000;
-constexpr int LiveCommandEvent = 15002;
-constexpr int WindowClosedSignal = 1;
+constexpr int liveRoomMessageEvent = 15000;
+constexpr int liveCommandEvent = 15002;
+constexpr int windowClosedSignal = 1;
 } // namespace
 
 CoinNote::CoinNote() = default;
@@ -30,7 +30,7 @@ bool CoinNote::init(const PluginInitParam& param) {
         return false;
     mgr = new CoinNoteMgr(this, nullptr);
     if (std::shared_ptr<ILiveEventHub> liveHub = eventHub())
-        liveHub->bindEvent(LiveRoomMessageEvent, liveEventCallback(), 0, QString());
+        liveHub->bindEvent(liveRoomMessageEvent, liveEventCallback(), 0, QString());
     mgr->initDialog(param.parentWidget);
     return true;
 }
@@ -38,7 +38,7 @@ bool CoinNote::init(const PluginInitParam& param) {
 bool CoinNote::uninit() {
     // The hub finds the subscription by the callable's type, so this must be built as init built it.
     if (std::shared_ptr<ILiveEventHub> liveHub = eventHub())
-        liveHub->unbindEvent(LiveRoomMessageEvent, liveEventCallback(), 0, QString());
+        liveHub->unbindEvent(liveRoomMessageEvent, liveEventCallback(), 0, QString());
     return true;
 }
 
@@ -77,7 +77,7 @@ void CoinNote::onLiveEvent(int kind, LiveToolReplyEventType, std::shared_ptr<Liv
 }
 
 void CoinNote::notifyWindowClosed() {
-    emitSignal(WindowClosedSignal, std::make_shared<CommonParam>(), QString());
+    emitSignal(windowClosedSignal, std::make_shared<CommonParam>(), QString());
 }
 
 bool CoinNote::sendLiveMessage(QByteArray bytes) {
@@ -86,7 +86,7 @@ bool CoinNote::sendLiveMessage(QByteArray bytes) {
         return false;
     const std::shared_ptr<LiveToolEventParamCommon> record = std::make_shared<LiveToolEventParamCommon>();
     record->json.insert(QStringLiteral("msg"), QString::fromUtf8(bytes));
-    liveHub->fireEvent(0, LiveCommandEvent, record, 2);
+    liveHub->fireEvent(0, liveCommandEvent, record, 2);
     return true;
 }
 

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int rowItemWidth = 390;
-
 // Heights are measured in slices of about this long, each an event-loop turn of its own, so the host's window
 // stays responsive whatever the list's length; the items then go in on one more turn.
 constexpr qint64 fillSliceMs = 10;
@@ -173,7 +171,7 @@ void CoinNoteDlg::applyPending() {
     kept.reserve(records.size());
     for (int i = 0; i < records.size(); ++i) {
         auto* item = new QListWidgetItem();
-        item->setSizeHint(QSize(rowItemWidth, heights.at(i)));
+        item->setSizeHint(QSize(CoinNoteItemWdg::contentWidth, heights.at(i)));
         list->addItem(item);
         kept.insert(records.at(i).msg, heights.at(i));
     }

@@ -47,7 +47,7 @@ QString CoinNoteItemWdg::shownMessage(const QString& msg) {
 int CoinNoteItemWdg::heightForShown(const QString& shown) const {
     // Top margin, the 42 px strip, the spacing, the bubble at its fixed width, the bottom margin.
     const QMargins margins = layout()->contentsMargins();
-    const int bubble = ui->lbMsg->heightForText(shown, ui->lbMsg->maximumWidth());
+    const int bubble = ui->lbMsg->heightForText(shown, contentWidth);
     const int height = margins.top() + ui->widget->maximumHeight() + layout()->spacing() + bubble +
                        margins.bottom();
     return qMax(height, minimumHeight());

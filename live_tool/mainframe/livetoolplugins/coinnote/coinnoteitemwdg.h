@@ -20,6 +20,9 @@ public:
 
     QString msgId() const { return id; }
 
+    // The width the list gives every item and the row's message bubble has (the form fixes lbMsg at it).
+    static constexpr int contentWidth = 390;
+
     // The text a row shows for a message: at most 400 characters, a longer one cut to 397 and "...".
     static QString shownMessage(const QString& msg);
     // The height a row filled with this message takes, measured without filling it: the same function

@@ -25,20 +25,20 @@ using Zentrin::Netrove::HttpRequester;
 namespace {
 
 // Log readers match records by this path, so it must not follow the build folder as __FILE__ would.
-const char* const SourcePath = "live_tool/mainframe/livetoolplugins/coinnote/coinnotemgr.cpp";
+const char* const sourcePath = "live_tool/mainframe/livetoolplugins/coinnote/coinnotemgr.cpp";
 
 // The fixed values the HTTP library expects in its unnamed positions.
-constexpr int RequestMethod = 7;
-constexpr int RequestRetries = 1;
-constexpr int RequestTimeoutMs = 3000;
-constexpr int DownloadRetries = 1;
-constexpr int DownloadTimeoutMs = 6000;
-constexpr int DownloadFlags = 0;
+constexpr int requestMethod = 7;
+constexpr int requestRetries = 1;
+constexpr int requestTimeoutMs = 3000;
+constexpr int downloadRetries = 1;
+constexpr int downloadTimeoutMs = 6000;
+constexpr int downloadFlags = 0;
 
-constexpr int TipMsec = 3000;
+constexpr int tipMsec = 3000;
 
 void writeLog(int line, int level, const QString& text) {
-    kx::LogMessage(SourcePath, line, level, "").stream() << text.toUtf8().constData();
+    kx::LogMessage(sourcePath, line, level, "").stream() << text.toUtf8().constData();
 }
 
 void logCall(int line, const char* method) {
@@ -191,7 +191,7 @@ void CoinNoteMgr::onDialogClosed() {
 }
 
 void CoinNoteMgr::showTip(const QString& text) {
-    showToolTip(text, TipMsec);
+    showToolTip(text, tipMsec);
 }
 
 void CoinNoteMgr::showNetworkTip() {
@@ -206,9 +206,9 @@ void CoinNoteMgr::getConfig() {
     QVariantMap params;
     params.insert(QStringLiteral("host_id"), currentUserId());
     const quint64 serial = lastConfigSerial = ++lastSerial;
-    requester->request(RequestMethod, QStringLiteral("/quenzo/gappserv/paidMessage/getConfig"), params,
-                       std::bind(&CoinNoteMgr::handleConfigReply, this, serial, _1, _2), RequestRetries,
-                       RequestTimeoutMs);
+    requester->request(requestMethod, QStringLiteral("/quenzo/gappserv/paidMessage/getConfig"), params,
+                       std::bind(&CoinNoteMgr::handleConfigReply, this, serial, _1, _2), requestRetries,
+                       requestTimeoutMs);
 }
 
 void CoinNoteMgr::getAllCoinNote() {
@@ -217,9 +217,9 @@ void CoinNoteMgr::getAllCoinNote() {
     // The streamer's own id is the room's id; text that is not a decimal number gives 0.
     params.insert(QStringLiteral("room_id"), currentUserId().toInt(nullptr, 10));
     const quint64 serial = lastListSerial = ++lastSerial;
-    requester->request(RequestMethod, QStringLiteral("/quenzo/gappserv/paidMessage/getStickyMessage"), params,
-                       std::bind(&CoinNoteMgr::handleListReply, this, serial, _1, _2), RequestRetries,
-                       RequestTimeoutMs);
+    requester->request(requestMethod, QStringLiteral("/quenzo/gappserv/paidMessage/getStickyMessage"), params,
+                       std::bind(&CoinNoteMgr::handleListReply, this, serial, _1, _2), requestRetries,
+                       requestTimeoutMs);
 }
 
 void CoinNoteMgr::setCoinNoteSwitch(bool on) {
@@ -232,9 +232,9 @@ void CoinNoteMgr::setCoinNoteSwitch(bool on) {
     const quint64 serial = lastSwitchSerial = ++lastSerial;
     lastSwitchOn = on;
     pendingSwitchSerials.insert(serial);
-    requester->request(RequestMethod, QStringLiteral("/quenzo/gappserv/paidMessage/setSwitch"), params,
-                       std::bind(&CoinNoteMgr::handleSwitchReply, this, serial, on, _1, _2), RequestRetries,
-                       RequestTimeoutMs);
+    requester->request(requestMethod, QStringLiteral("/quenzo/gappserv/paidMessage/setSwitch"), params,
+                       std::bind(&CoinNoteMgr::handleSwitchReply, this, serial, on, _1, _2), requestRetries,
+                       requestTimeoutMs);
 }
 
 // Called directly, a handler takes the answer as the one to the latest request of its kind.
@@ -309,8 +309,8 @@ void CoinNoteMgr::handleListReply(quint64 serial, int code, const QString& data)
         // Fetched again at every refresh; a failed download leaves whatever picture the file already holds.
         if (avatarFoldersUsable)
             downloader->download(
-                info.userImg, info.avatarPath, [](int, QString, int) {}, DownloadRetries, DownloadTimeoutMs,
-                DownloadFlags);
+                info.userImg, info.avatarPath, [](int, QString, int) {}, downloadRetries, downloadTimeoutMs,
+                downloadFlags);
         list.append(info);
     }
     if (dialog)
