@@ -8,6 +8,7 @@
 #include "kxpicbtn.h"
 #include "kxtooltip.h"
 #include "msgdlg.h"
+#include "privatetempdir.h"
 #include "ui_coinnotedlg.h"
 #include "ui_coinnoteitemwdg.h"
 #include "ui_msgdlg.h"
@@ -24,7 +25,6 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QStackedWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -261,13 +261,12 @@ private slots:
     void controlsTellAssistiveTechnologyWhatTheyAre();
 
 private:
-    QTemporaryDir tempDir;
+    PrivateTempDir tempDir;
 };
 
 void TestCoinNoteDlg::initTestCase() {
     // The avatar cache lives under the temporary location; keep it in a folder of this run.
     QVERIFY(tempDir.isValid());
-    qputenv("TMPDIR", QFile::encodeName(tempDir.path()));
 }
 
 void TestCoinNoteDlg::emptyListLeavesNoRows_data() {

@@ -1,6 +1,6 @@
 # Window tests: the dialog driven through the plugin object and manager against the test doubles, and the
 # row and the confirmation on their own.
-set(COINNOTE_WINDOW_LIBS coinnote_core coinnote_res test_fakes KXLog2)
+set(COINNOTE_WINDOW_LIBS coinnote_core coinnote_res test_fakes test_support widget_kit KXLog2)
 
 coinnote_add_test(tst_coinnotedlg SOURCES tst_coinnotedlg.cpp LIBS ${COINNOTE_WINDOW_LIBS})
 coinnote_add_test(tst_coinnoteitemwdg SOURCES tst_coinnoteitemwdg.cpp LIBS ${COINNOTE_WINDOW_LIBS})

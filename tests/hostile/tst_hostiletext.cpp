@@ -4,13 +4,13 @@
 #include "coinnotemgr.h"
 #include "fakeliveeventhub.h"
 #include "fakenetrove.h"
+#include "privatetempdir.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QListWidget>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -40,12 +40,11 @@ private slots:
     void hostileMessageGivesACappedRow();
 
 private:
-    QTemporaryDir tempDir;
+    PrivateTempDir tempDir;
 };
 
 void tst_HostileText::initTestCase() {
     QVERIFY(tempDir.isValid());
-    qputenv("TMPDIR", QFile::encodeName(tempDir.path()));
 }
 
 void tst_HostileText::hostileMessageGivesACappedRow_data() {

@@ -3,11 +3,11 @@
 #include "loopbackserver.h"
 #include "netrove.h"
 #include "netroveconfig.h"
+#include "privateenvironment.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTemporaryDir>
 #include <QWidget>
 #include <QtTest>
 
@@ -30,15 +30,11 @@ private slots:
     void pluginDestroyedWithExchangesInFlightCallsNothingBack();
 
 private:
-    QTemporaryDir tempDir;
+    PrivateEnvironment environment;
 };
 
 void tst_RealTeardown::initTestCase() {
-    QVERIFY(tempDir.isValid());
-    qputenv("TMPDIR", QFile::encodeName(tempDir.path()));
-    qunsetenv("NETROVE_BASE_URL");
-    qunsetenv("NETROVE_USER_ID");
-    qunsetenv("NETROVE_ACCESS_TOKEN");
+    QVERIFY(environment.tempDir().isValid());
 }
 
 void tst_RealTeardown::pluginDestroyedWithExchangesInFlightCallsNothingBack() {

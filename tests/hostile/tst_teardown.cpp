@@ -7,6 +7,7 @@
 #include "kxpicbtn.h"
 #include "kxtooltip.h"
 #include "msgdlg.h"
+#include "privatetempdir.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -14,7 +15,6 @@
 #include <QJsonObject>
 #include <QListWidget>
 #include <QPointer>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -64,12 +64,11 @@ private slots:
     void pluginDestroyedUnderLoadLeavesNothingBehind();
 
 private:
-    QTemporaryDir tempDir;
+    PrivateTempDir tempDir;
 };
 
 void tst_Teardown::initTestCase() {
     QVERIFY(tempDir.isValid());
-    qputenv("TMPDIR", QFile::encodeName(tempDir.path()));
 }
 
 void tst_Teardown::pluginDestroyedUnderLoadLeavesNothingBehind() {
