@@ -60,7 +60,6 @@ class TstAvatarFolders : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void plantedFolderStopsEveryDownload_data();
     void plantedFolderStopsEveryDownload();
 
@@ -70,10 +69,6 @@ private:
     // The module takes its folders from the temporary location; nothing has asked for it yet.
     PrivateTempDir temp;
 };
-
-void TstAvatarFolders::initTestCase() {
-    QVERIFY(temp.isValid());
-}
 
 // Either folder, made unsafe in each way another user could arrange in a shared temporary location: open for
 // anyone to write, a link to somewhere else, or owned by someone else.

@@ -227,7 +227,6 @@ class TestCoinNoteDlg : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void emptyListLeavesNoRows_data();
     void emptyListLeavesNoRows();
     void refillShowsOneRowPerRecordInOrder();
@@ -261,13 +260,9 @@ private slots:
     void controlsTellAssistiveTechnologyWhatTheyAre();
 
 private:
+    // The avatar cache lives under the temporary location; keep it in a folder of this run.
     PrivateTempDir tempDir;
 };
-
-void TestCoinNoteDlg::initTestCase() {
-    // The avatar cache lives under the temporary location; keep it in a folder of this run.
-    QVERIFY(tempDir.isValid());
-}
 
 void TestCoinNoteDlg::emptyListLeavesNoRows_data() {
     QTest::addColumn<int>("rowsBefore");

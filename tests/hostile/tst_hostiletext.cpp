@@ -35,17 +35,12 @@ class tst_HostileText : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void hostileMessageGivesACappedRow_data();
     void hostileMessageGivesACappedRow();
 
 private:
     PrivateTempDir tempDir;
 };
-
-void tst_HostileText::initTestCase() {
-    QVERIFY(tempDir.isValid());
-}
 
 void tst_HostileText::hostileMessageGivesACappedRow_data() {
     QTest::addColumn<QByteArray>("msgJson");

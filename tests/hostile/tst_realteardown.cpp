@@ -26,16 +26,11 @@ class tst_RealTeardown : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void pluginDestroyedWithExchangesInFlightCallsNothingBack();
 
 private:
     PrivateEnvironment environment;
 };
-
-void tst_RealTeardown::initTestCase() {
-    QVERIFY(environment.tempDir().isValid());
-}
 
 void tst_RealTeardown::pluginDestroyedWithExchangesInFlightCallsNothingBack() {
     // A server that takes every request and every picture download and never answers while the test runs.

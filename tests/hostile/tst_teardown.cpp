@@ -60,16 +60,11 @@ class tst_Teardown : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void pluginDestroyedUnderLoadLeavesNothingBehind();
 
 private:
     PrivateTempDir tempDir;
 };
-
-void tst_Teardown::initTestCase() {
-    QVERIFY(tempDir.isValid());
-}
 
 void tst_Teardown::pluginDestroyedUnderLoadLeavesNothingBehind() {
     FakeNetrove& net = FakeNetrove::instance();

@@ -3,5 +3,7 @@
 #include <QFile>
 
 PrivateTempDir::PrivateTempDir() {
+    if (!dir.isValid())
+        qFatal("no private temporary folder: %s", qPrintable(dir.errorString()));
     qputenv("TMPDIR", QFile::encodeName(dir.path()));
 }
