@@ -10,12 +10,16 @@
 // Not a Google Benchmark: every part runs once, its figures are counts and memory.
 
 #include "benchtable.h"
+#include "compressedrun.h"
 #include "devsession.h"
 #include "kxlog2.h"
 #include "liveroom.h"
+#include "logcapture.h"
+#include "loopbackserver.h"
 #include "netrove.h"
 #include "netroveconfig.h"
 #include "pluginhost.h"
+#include "privatebenchenvironment.h"
 #include "residentmemory.h"
 #include "sandboxserver.h"
 
@@ -31,16 +35,13 @@
 
 #include <httplib.h>
 #include <malloc.h>
-#include <zlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
 using namespace Zentrin::Netrove;
 
@@ -94,110 +95,35 @@ QString mib(qint64 kib) {
     return kib < 0 ? QStringLiteral("?") : QString::number(kib / 1024.0, 'f', 1) + QStringLiteral(" MiB");
 }
 
-// Compressed runs of zero bytes, made while they are sent, so that the server compresses only as much as the
-// client takes.
-class ZeroRun {
-public:
-    explicit ZeroRun(qint64 decodedBytes)
-        : left(decodedBytes)
-        , input(1024 * 1024, '\0') {
-        deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 31, 9, Z_DEFAULT_STRATEGY);
-    }
-    ~ZeroRun() { deflateEnd(&stream); }
-    ZeroRun(const ZeroRun&) = delete;
-    ZeroRun& operator=(const ZeroRun&) = delete;
-
-    std::string next() {
-        std::string out;
-        while (out.empty() && !finished) {
-            const qint64 take = std::min<qint64>(left, qint64(input.size()));
-            left -= take;
-            stream.next_in = reinterpret_cast<Bytef*>(&input[0]);
-            stream.avail_in = uInt(take);
-            const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
-            char buffer[16384];
-            int result = Z_OK;
-            do {
-                stream.next_out = reinterpret_cast<Bytef*>(buffer);
-                stream.avail_out = sizeof buffer;
-                result = deflate(&stream, flush);
-                out.append(buffer, sizeof buffer - stream.avail_out);
-            } while (stream.avail_out == 0 || (flush == Z_FINISH && result != Z_STREAM_END));
-            finished = flush == Z_FINISH;
-        }
-        return out;
-    }
-
-private:
-    z_stream stream{};
-    qint64 left = 0;
-    std::string input;
-    bool finished = false;
-};
-
 // A hostile server on 127.0.0.1: answers and pictures that are small on the wire and huge once inflated,
 // sent as gzip whatever the request asked for.
-class BombServer {
-public:
-    BombServer() {
-        const auto bomb = [](qint64 decodedBytes) {
-            return [decodedBytes](const httplib::Request&, httplib::Response& res) {
-                auto run = std::make_shared<ZeroRun>(decodedBytes);
-                res.set_header("Content-Encoding", "gzip");
-                res.set_chunked_content_provider("application/octet-stream",
-                                                 [run](size_t, httplib::DataSink& sink) {
-                                                     const std::string piece = run->next();
-                                                     if (piece.empty()) {
-                                                         sink.done();
-                                                         return true;
-                                                     }
-                                                     return sink.write(piece.data(), piece.size());
-                                                 });
-            };
+void serveBombs(httplib::Server& server, LoopbackServer&) {
+    const auto bomb = [](qint64 decodedBytes) {
+        return [decodedBytes](const httplib::Request&, httplib::Response& res) {
+            auto run = std::make_shared<CompressedRun>(decodedBytes, true, '\0');
+            res.set_header("Content-Encoding", "gzip");
+            res.set_chunked_content_provider("application/octet-stream",
+                                             [run](size_t, httplib::DataSink& sink) {
+                                                 const std::string piece = run->next();
+                                                 if (piece.empty()) {
+                                                     sink.done();
+                                                     return true;
+                                                 }
+                                                 return sink.write(piece.data(), piece.size());
+                                             });
         };
-        server.Post("/answer-bomb", bomb(200ll * 1024 * 1024));
-        server.Get("/picture-bomb", bomb(2048ll * 1024 * 1024));
-        port = server.bind_to_any_port("127.0.0.1");
-        if (port <= 0)
-            qFatal("bomb server: cannot bind to 127.0.0.1");
-        listener = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running())
-            std::this_thread::yield();
-    }
-    ~BombServer() {
-        server.stop();
-        listener.join();
-    }
-    QString url(const QString& path) const {
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path);
-    }
-
-private:
-    httplib::Server server;
-    std::thread listener;
-    int port = 0;
-};
+    };
+    server.Post("/answer-bomb", bomb(200ll * 1024 * 1024));
+    server.Get("/picture-bomb", bomb(2048ll * 1024 * 1024));
+}
 
 // What the log says about the list requests: the module writes a record for each one it sends and for each
 // reply (with its code), the library one Warning per failure.
 class LogCounter {
 public:
-    LogCounter() {
-        kx::setLogSink([this](const char* file, int, int level, const char*, const std::string& text) {
-            std::lock_guard<std::mutex> lock(mutex);
-            if (text == "function call: CoinNoteMgr::getAllCoinNote") {
-                ++asked;
-            } else if (text.rfind("[CoinNoteMgr::onGetAllCoinNoteResult] code: ", 0) == 0) {
-                const int code =
-                    std::atoi(text.c_str() + qstrlen("[CoinNoteMgr::onGetAllCoinNoteResult] code: "));
-                ++replies[code];
-            } else if (level == kx::LoglevelWarning && file &&
-                       std::string(file).find("netrove") != std::string::npos) {
-                ++libraryWarnings;
-            }
-        });
-    }
-    ~LogCounter() { kx::setLogSink({}); }
+    // Counted as they come; ten thousand requests' records are not kept.
+    LogCounter()
+        : capture([this](const LogCapture::Record& record) { count(record); }, LogCapture::Keep::Nothing) {}
 
     int askedCount() {
         std::lock_guard<std::mutex> lock(mutex);
@@ -219,14 +145,29 @@ public:
     }
 
 private:
+    void count(const LogCapture::Record& record) {
+        std::lock_guard<std::mutex> lock(mutex);
+        const std::string& text = record.text;
+        if (text == "function call: CoinNoteMgr::getAllCoinNote") {
+            ++asked;
+        } else if (text.rfind("[CoinNoteMgr::onGetAllCoinNoteResult] code: ", 0) == 0) {
+            const int code = std::atoi(text.c_str() + qstrlen("[CoinNoteMgr::onGetAllCoinNoteResult] code: "));
+            ++replies[code];
+        } else if (record.level == kx::LoglevelWarning && record.file.find("netrove") != std::string::npos) {
+            ++libraryWarnings;
+        }
+    }
+
     std::mutex mutex;
     int asked = 0;
     std::map<int, int> replies;
     int libraryWarnings = 0;
+    // Last, so that its sink goes before the counts it writes to.
+    LogCapture capture;
 };
 
 void measureBombs(BenchTable& table) {
-    BombServer bombs;
+    LoopbackServer bombs(serveBombs);
     configure(
         {bombs.url(QString()), QStringLiteral("815"), QStringLiteral("streamer"), QStringLiteral("tok")});
 
@@ -371,16 +312,7 @@ void measureBurst(BenchTable& table, DevSession& session) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QByteArray tmp = QDir::tempPath().toLocal8Bit() + "/coinnote-bench-XXXXXX";
-    if (!mkdtemp(tmp.data()))
-        qFatal("no private temporary folder");
-    qputenv("TMPDIR", tmp);
-    qunsetenv("NETROVE_BASE_URL");
-    qunsetenv("NETROVE_USER_ID");
-    qunsetenv("NETROVE_ACCESS_TOKEN");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    kx::setLogFile("/dev/null");
+    PrivateBenchEnvironment environment;
 
     const QStringList parts = argc > 1 ? QString::fromLocal8Bit(argv[1]).split(QLatin1Char(','))
                                        : QStringList{"bombs", "downloads", "burst"};
@@ -413,6 +345,5 @@ int main(int argc, char** argv) {
         session.shutdown();
     }
     table.print();
-    QDir(QString::fromLocal8Bit(tmp)).removeRecursively();
     return 0;
 }

@@ -8,14 +8,13 @@
 #include "cappedchild.h"
 #include "devsession.h"
 #include "fillwatch.h"
-#include "kxlog2.h"
 #include "liveroom.h"
 #include "pluginhost.h"
+#include "privatebenchenvironment.h"
 #include "sandboxserver.h"
 #include "screenshotter.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -241,18 +240,7 @@ void addRow(BenchTable& table, const QString& name, const Summary& summary, qint
 
 int main(int argc, char** argv) {
     const Options options = parse(argc, argv);
-    // The module fixes its avatar folder once per process, and the sandbox's sign-in must not be
-    // overridden from outside.
-    QByteArray tmp = QDir::tempPath().toLocal8Bit() + "/coinnote-bench-XXXXXX";
-    if (!mkdtemp(tmp.data()))
-        qFatal("no private temporary folder");
-    qputenv("TMPDIR", tmp);
-    qunsetenv("NETROVE_BASE_URL");
-    qunsetenv("NETROVE_USER_ID");
-    qunsetenv("NETROVE_ACCESS_TOKEN");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    kx::setLogFile("/dev/null");
+    PrivateBenchEnvironment environment;
 
     QApplication app(argc, argv);
     int exitCode = 0;
@@ -316,6 +304,5 @@ int main(int argc, char** argv) {
             "first row shows the room's first text, new at every opening."));
         table.print();
     }
-    QDir(QString::fromLocal8Bit(tmp)).removeRecursively();
     return exitCode;
 }

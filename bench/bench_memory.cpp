@@ -7,6 +7,7 @@
 #include "coinnotedlg.h"
 #include "fillwatch.h"
 #include "managerfixture.h"
+#include "privatebenchenvironment.h"
 #include "residentmemory.h"
 
 #include <QApplication>

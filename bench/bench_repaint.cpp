@@ -8,6 +8,7 @@
 #include "collectingreporter.h"
 #include "fillwatch.h"
 #include "managerfixture.h"
+#include "privatebenchenvironment.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -9,6 +9,7 @@
 #include "fillwatch.h"
 #include "fontbaseline.h"
 #include "managerfixture.h"
+#include "privatebenchenvironment.h"
 #include "residentmemory.h"
 
 #include <QApplication>

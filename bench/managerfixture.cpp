@@ -6,14 +6,10 @@
 #include "coinnotemgr.h"
 #include "fakeliveeventhub.h"
 #include "fakenetrove.h"
-#include "kxlog2.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QEvent>
 #include <QListWidget>
-
-#include <cstdlib>
 
 ManagerFixture::ManagerFixture()
     : hub(std::make_shared<FakeLiveEventHub>())
@@ -61,20 +57,4 @@ CoinNoteDlg* ManagerFixture::dialog() const {
 
 QListWidget* ManagerFixture::list() const {
     return dialog()->findChild<QListWidget*>(QStringLiteral("listWidget"));
-}
-
-PrivateBenchEnvironment::PrivateBenchEnvironment() {
-    QByteArray pattern = QDir::tempPath().toLocal8Bit() + "/coinnote-bench-XXXXXX";
-    if (mkdtemp(pattern.data()))
-        dir = QString::fromLocal8Bit(pattern);
-    qputenv("TMPDIR", pattern);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Every reply is logged in full; formatting the record is part of the cost, writing it out is not.
-    kx::setLogFile("/dev/null");
-}
-
-PrivateBenchEnvironment::~PrivateBenchEnvironment() {
-    if (!dir.isEmpty())
-        QDir(dir).removeRecursively();
 }

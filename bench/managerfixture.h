@@ -43,12 +43,3 @@ private:
     int avatarsWritten = 0;
 };
 
-// Points TMPDIR at a fresh private folder and sends log records to /dev/null; made before QApplication.
-class PrivateBenchEnvironment {
-public:
-    PrivateBenchEnvironment();
-    ~PrivateBenchEnvironment();
-
-private:
-    QString dir;
-};

@@ -5,6 +5,7 @@
 #include "devsession.h"
 #include "kxlog2.h"
 #include "liveroom.h"
+#include "logcapture.h"
 #include "pluginhost.h"
 #include "residentmemory.h"
 #include "sandboxserver.h"
@@ -52,7 +53,7 @@ SoakDriver::SoakDriver(const Options& options, QObject* parent)
 }
 
 SoakDriver::~SoakDriver() {
-    kx::setLogSink({});
+    log.reset();
     if (session)
         session->shutdown();
     // The plugin's dialog is a child of the host window; the plugin has deleted it by now.
@@ -61,12 +62,14 @@ SoakDriver::~SoakDriver() {
 }
 
 bool SoakDriver::start(QString* error) {
-    kx::setLogSink([this](const char*, int, int level, const char*, const std::string& text) {
-        if (text.rfind(listReplyPrefix, 0) == 0)
-            ++listReplies;
-        if (level == kx::LoglevelWarning)
-            ++warnings;
-    });
+    log = std::make_unique<LogCapture>(
+        [this](const LogCapture::Record& record) {
+            if (record.text.rfind(listReplyPrefix, 0) == 0)
+                ++listReplies;
+            if (record.level == kx::LoglevelWarning)
+                ++warnings;
+        },
+        LogCapture::Keep::Nothing);
 
     session = new DevSession;
     if (!session->start(DevSession::Options{}, error))

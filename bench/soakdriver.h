@@ -9,9 +9,11 @@
 #include <QTimer>
 
 #include <atomic>
+#include <memory>
 
 class DevHostWindow;
 class DevSession;
+class LogCapture;
 class QListWidget;
 class QNetworkAccessManager;
 
@@ -85,4 +87,6 @@ private:
     bool stalled = false;
     std::atomic<int> listReplies{0};
     std::atomic<int> warnings{0};
+    // Counts the records as they come; a soak's records are not kept.
+    std::unique_ptr<LogCapture> log;
 };

@@ -1,28 +1,14 @@
 #include "kxlog2.h"
+#include "privatebenchenvironment.h"
 #include "soakdriver.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
-
-// The module fixes its avatar folder once per process under the temporary location, so a private one is
-// set before the application exists; and the sandbox's sign-in must not be overridden from outside.
-struct PrivateEnvironment {
-    PrivateEnvironment() {
-        qputenv("TMPDIR", dir.path().toLocal8Bit());
-        qunsetenv("NETROVE_BASE_URL");
-        qunsetenv("NETROVE_USER_ID");
-        qunsetenv("NETROVE_ACCESS_TOKEN");
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QTemporaryDir dir;
-};
 
 int positive(const QCommandLineParser& parser, const QCommandLineOption& option, const char* what) {
     bool ok = false;
@@ -37,7 +23,7 @@ int positive(const QCommandLineParser& parser, const QCommandLineOption& option,
 } // namespace
 
 int main(int argc, char** argv) {
-    PrivateEnvironment environment;
+    PrivateBenchEnvironment environment;
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -3,6 +3,8 @@
 #include "fakenetrove.h"
 #include "kxlog2.h"
 #include "kxroundimglabel.h"
+#include "logcapture.h"
+#include "privatetempdir.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,10 +13,10 @@
 #include <QJsonObject>
 #include <QListWidget>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QWidget>
 #include <QtTest>
 
+#include <memory>
 #include <string>
 
 #include <sys/stat.h>
@@ -58,21 +60,15 @@ class TstAvatarFolders : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void plantedFolderStopsEveryDownload_data();
     void plantedFolderStopsEveryDownload();
 
 private:
     void runRowInAFreshProcess();
 
-    QTemporaryDir temp;
-};
-
-void TstAvatarFolders::initTestCase() {
-    QVERIFY(temp.isValid());
     // The module takes its folders from the temporary location; nothing has asked for it yet.
-    qputenv("TMPDIR", QFile::encodeName(temp.path()));
-}
+    PrivateTempDir temp;
+};
 
 // Either folder, made unsafe in each way another user could arrange in a shared temporary location: open for
 // anyone to write, a link to somewhere else, or owned by someone else.
@@ -120,11 +116,7 @@ void TstAvatarFolders::plantedFolderStopsEveryDownload() {
         QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
     }
 
-    QStringList warnings;
-    kx::setLogSink([&warnings](const char*, int, int level, const char*, const std::string& text) {
-        if (level == kx::LoglevelWarning)
-            warnings.append(QString::fromStdString(text));
-    });
+    auto log = std::make_unique<LogCapture>();
     FakeNetrove::instance().reset();
     FakeNetrove::instance().setAccount(QStringLiteral("815"), QStringLiteral("token-815"));
     QWidget window;
@@ -139,7 +131,8 @@ void TstAvatarFolders::plantedFolderStopsEveryDownload() {
         mgr.getAllCoinNote();
         FakeNetrove::instance().completeRequest(i, 0, listReply());
     }
-    kx::setLogSink({});
+    const QStringList warnings = log->texts(kx::LoglevelWarning);
+    log.reset();
 
     QCOMPARE(FakeNetrove::instance().downloads().size(), 0);
     QCOMPARE(warnings.size(), 1);

@@ -10,6 +10,7 @@
 #include "kxtooltip.h"
 #include "msgdlg.h"
 #include "namedpart.h"
+#include "privatetempdir.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -24,7 +25,6 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QStackedWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -234,7 +234,6 @@ class TestCoinNoteDlg : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void emptyListLeavesNoRows_data();
     void emptyListLeavesNoRows();
     void refillShowsOneRowPerRecordInOrder();
@@ -268,14 +267,9 @@ private slots:
     void controlsTellAssistiveTechnologyWhatTheyAre();
 
 private:
-    QTemporaryDir tempDir;
-};
-
-void TestCoinNoteDlg::initTestCase() {
     // The avatar cache lives under the temporary location; keep it in a folder of this run.
-    QVERIFY(tempDir.isValid());
-    qputenv("TMPDIR", QFile::encodeName(tempDir.path()));
-}
+    PrivateTempDir tempDir;
+};
 
 void TestCoinNoteDlg::emptyListLeavesNoRows_data() {
     QTest::addColumn<int>("rowsBefore");

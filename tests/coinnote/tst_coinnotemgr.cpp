@@ -7,6 +7,8 @@
 #include "fakenetrove.h"
 #include "kxlog2.h"
 #include "kxtooltip.h"
+#include "logcapture.h"
+#include "privatetempdir.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -17,7 +19,6 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QWidget>
 #include <QtTest>
 
@@ -30,10 +31,6 @@ namespace {
 
 // tempDataDir is computed once per process, so the private temporary folder must be the temporary location
 // before anything can ask for it: set before main runs, and so before the application object exists.
-struct PrivateTempDir {
-    PrivateTempDir() { qputenv("TMPDIR", dir.path().toLocal8Bit()); }
-    QTemporaryDir dir;
-};
 PrivateTempDir privateTemp;
 
 const char* const ManagerSource = "live_tool/mainframe/livetoolplugins/coinnote/coinnotemgr.cpp";
@@ -48,29 +45,7 @@ FakeNetrove& net() {
     return FakeNetrove::instance();
 }
 
-struct LogRecord {
-    QString file;
-    int line;
-    int level;
-    QString function;
-    QString text;
-    QByteArray bytes; // the text exactly as the log library got it
-};
-
-// Collects every log record the code under test writes while it lives.
-class LogCapture {
-public:
-    LogCapture() {
-        kx::setLogSink(
-            [this](const char* file, int line, int level, const char* function, const std::string& text) {
-                records.append({QString::fromUtf8(file), line, level, QString::fromUtf8(function),
-                                QString::fromStdString(text), QByteArray::fromStdString(text)});
-            });
-    }
-    ~LogCapture() { kx::setLogSink({}); }
-
-    QList<LogRecord> records;
-};
+using LogRecord = LogCapture::Record;
 
 // A manager with the plugin object behind it (for the closed signal and recalls), a recording hub, a host
 // window and a signed-in user. The dialog is made only when a test asks for it.
@@ -142,10 +117,10 @@ QJsonValue json(const char* text) {
 }
 
 void verifyRecord(const LogRecord& record, int level, const QString& text) {
-    QCOMPARE(record.text, text);
+    QCOMPARE(QString::fromStdString(record.text), text);
     QCOMPARE(record.level, level);
-    QCOMPARE(record.file, QString::fromLatin1(ManagerSource));
-    QCOMPARE(record.function, QString());
+    QCOMPARE(QString::fromStdString(record.file), QString::fromLatin1(ManagerSource));
+    QCOMPARE(QString::fromStdString(record.function), QString());
     QVERIFY(record.line > 0);
 }
 
@@ -227,7 +202,7 @@ private slots:
 };
 
 void TstCoinNoteMgr::firstAvatarPathCreatesBothFolders() {
-    const QString root = QDir(privateTemp.dir.path()).absolutePath();
+    const QString root = QDir(privateTemp.path()).absolutePath();
     QVERIFY(!QFileInfo::exists(root + "/ZentrinTool"));
 
     ManagerFixture f(false);
@@ -241,7 +216,7 @@ void TstCoinNoteMgr::firstAvatarPathCreatesBothFolders() {
     QCOMPARE(modeOf(root + "/ZentrinTool/lotterData"), 0700);
     QCOMPARE(tempDataDir(), root + "/ZentrinTool/");
     QVERIFY(!QFileInfo::exists(path));
-    QVERIFY(f.log.records.isEmpty());
+    QVERIFY(f.log.records().isEmpty());
 }
 
 void TstCoinNoteMgr::init() {
@@ -293,10 +268,10 @@ void TstCoinNoteMgr::everyRecordDownloadsItsPictureIntoThePayersFile() {
     }
 
     // The download's callback does nothing: no record, no request, the rows stay.
-    const int records = f.log.records.size();
+    const int records = f.log.records().size();
     net().completeDownload(0, 0, QByteArrayLiteral("not really a png"));
     net().completeDownload(1, -1);
-    QCOMPARE(f.log.records.size(), records);
+    QCOMPARE(f.log.records().size(), records);
     QCOMPARE(net().requests().size(), 1);
     QCOMPARE(f.listWidget()->count(), 3);
 }
@@ -364,8 +339,8 @@ void TstCoinNoteMgr::requestsCarryPathParametersAndFixedValues() {
     QCOMPARE(request.params.value(key), value);
     QTEST(net().userIdReads(), "userIdReads");
     QCOMPARE(net().tokenReads(), 0);
-    QCOMPARE(f.log.records.size(), 1);
-    verifyRecord(f.log.records.at(0), kx::LoglevelInfo, "function call: " + logName);
+    QCOMPARE(f.log.records().size(), 1);
+    verifyRecord(f.log.records().at(0), kx::LoglevelInfo, "function call: " + logName);
 }
 
 void TstCoinNoteMgr::userIdIsReadAnewForEveryRequest() {
@@ -424,7 +399,7 @@ void TstCoinNoteMgr::configReplySetsSwitchAndAsksForList() {
     ManagerFixture f;
     f.dialog()->setSwitchChecked(initialChecked);
     f.mgr->getConfig();
-    f.log.records.clear();
+    f.log.clear();
 
     net().completeRequest(0, code, data);
 
@@ -433,11 +408,11 @@ void TstCoinNoteMgr::configReplySetsSwitchAndAsksForList() {
     QCOMPARE(toastText(), toast);
     if (!toast.isEmpty())
         QVERIFY(sharedToolTip()->isVisible());
-    QCOMPARE(f.log.records.size(), 1 + listRequests);
-    verifyRecord(f.log.records.at(0), kx::LoglevelInfo,
+    QCOMPARE(f.log.records().size(), 1 + listRequests);
+    verifyRecord(f.log.records().at(0), kx::LoglevelInfo,
                  QStringLiteral("[CoinNoteMgr::onGetConfigResult] code: %1, Data: %2").arg(code).arg(data));
     if (listRequests)
-        verifyRecord(f.log.records.at(1), kx::LoglevelInfo, "function call: CoinNoteMgr::getAllCoinNote");
+        verifyRecord(f.log.records().at(1), kx::LoglevelInfo, "function call: CoinNoteMgr::getAllCoinNote");
 }
 
 // The dialog starts with two rows, so that a reply that must leave the rows alone can be told from one that
@@ -474,16 +449,16 @@ void TstCoinNoteMgr::listReplyReplacesRows() {
     f.dialog()->setMessageList(twoRecords());
     QCOMPARE(f.listWidget()->count(), 2);
     f.mgr->getAllCoinNote();
-    f.log.records.clear();
+    f.log.clear();
 
     net().completeRequest(0, code, data);
 
     QTEST(f.listWidget()->count(), "rows");
     QTEST(int(net().downloads().size()), "downloads");
     QTEST(toastText(), "toast");
-    QCOMPARE(f.log.records.size(), 1);
+    QCOMPARE(f.log.records().size(), 1);
     verifyRecord(
-        f.log.records.at(0), kx::LoglevelInfo,
+        f.log.records().at(0), kx::LoglevelInfo,
         QStringLiteral("[CoinNoteMgr::onGetAllCoinNoteResult] code: %1, Data: %2").arg(code).arg(data));
     QCOMPARE(net().requests().size(), 1);
 }
@@ -520,7 +495,7 @@ void TstCoinNoteMgr::switchReplyConfirmsOrRevertsTheClick() {
     QVERIFY(f.switchButton()->isChecked());
     QCOMPARE(f.requestsTo(SwitchPath), 1);
     QCOMPARE(net().requests().at(0).params.value("switch"), QVariant(1));
-    f.log.records.clear();
+    f.log.clear();
 
     net().completeRequest(0, code, data);
 
@@ -529,9 +504,9 @@ void TstCoinNoteMgr::switchReplyConfirmsOrRevertsTheClick() {
     if (!toast.isEmpty())
         QVERIFY(sharedToolTip()->isVisible());
     QCOMPARE(f.requestsTo(ListPath), listRequests);
-    QCOMPARE(f.log.records.size(), 1 + listRequests);
+    QCOMPARE(f.log.records().size(), 1 + listRequests);
     verifyRecord(
-        f.log.records.at(0), kx::LoglevelInfo,
+        f.log.records().at(0), kx::LoglevelInfo,
         QStringLiteral("[CoinNoteMgr::onSetCoinNoteSwitchResult] code: %1, Data: %2").arg(code).arg(data));
 }
 
@@ -572,14 +547,14 @@ void TstCoinNoteMgr::repliesWithoutDialogStillLogToastAndRefresh() {
         f.mgr->getAllCoinNote();
     else
         f.mgr->setCoinNoteSwitch(true);
-    f.log.records.clear();
+    f.log.clear();
 
     net().completeRequest(0, 0, replyData(data));
 
     QTEST(toastText(), "toast");
     QCOMPARE(f.requestsTo(ListPath), listRequests + (request == QLatin1String("list") ? 1 : 0));
     QTEST(int(net().downloads().size()), "downloads");
-    QCOMPARE(f.log.records.size(), 1 + listRequests);
+    QCOMPARE(f.log.records().size(), 1 + listRequests);
     QVERIFY(!f.dialog());
 }
 
@@ -805,11 +780,11 @@ void TstCoinNoteMgr::replyRecordKeepsAtMost64KiBOfTheAnswer() {
         f.mgr->setCoinNoteSwitch(true);
         logName = QStringLiteral("CoinNoteMgr::onSetCoinNoteSwitchResult");
     }
-    f.log.records.clear();
+    f.log.clear();
 
     net().completeRequest(0, 0, data);
 
-    QVERIFY(!f.log.records.isEmpty());
+    QVERIFY(!f.log.records().isEmpty());
     const QByteArray head = QStringLiteral("[%1] code: 0, Data: ").arg(logName).toUtf8();
     const QByteArray answer = data.toUtf8();
     QByteArray expected = head + answer;
@@ -823,10 +798,11 @@ void TstCoinNoteMgr::replyRecordKeepsAtMost64KiBOfTheAnswer() {
         expected = head + answer.left(kept) +
                    QStringLiteral(" [answer cut here: %1 characters in all]").arg(data.size()).toUtf8();
     }
-    const LogRecord& record = f.log.records.at(0);
+    const LogRecord record = f.log.records().at(0);
+    const QByteArray bytes = QByteArray::fromStdString(record.text);
     QCOMPARE(record.level, kx::LoglevelInfo);
-    QCOMPARE(record.bytes.size(), expected.size());
-    QVERIFY(record.bytes == expected);
+    QCOMPARE(bytes.size(), expected.size());
+    QVERIFY(bytes == expected);
 }
 
 // The command table, the exactness of the comparisons (case, spaces, where "runCmd" sits) and the warning:
@@ -876,14 +852,14 @@ void TstCoinNoteMgr::liveMessagesRefreshOnlyOnTheirCommands() {
 
     QCOMPARE(f.requestsTo(ListPath), listRequests);
     QList<LogRecord> warnings;
-    for (const LogRecord& record : f.log.records) {
+    for (const LogRecord& record : f.log.records()) {
         if (record.level != kx::LoglevelInfo)
             warnings << record;
     }
     QCOMPARE(warnings.size(), warning.isEmpty() ? 0 : 1);
     if (!warning.isEmpty())
         verifyRecord(warnings.at(0), kx::LoglevelWarning, warning);
-    QCOMPARE(f.log.records.size(), warnings.size() + listRequests);
+    QCOMPARE(f.log.records().size(), warnings.size() + listRequests);
 }
 
 // "msg_data" is taken as the object itself or the first element of a non-empty array; anything else leaves
@@ -959,7 +935,7 @@ void TstCoinNoteMgr::recallSendsTheExactCommand() {
     QCOMPARE(net().tokenReads(), 1);
     // Nothing else: no request, no row change, and above all no log record that could carry the token.
     QVERIFY(net().requests().isEmpty());
-    QVERIFY(f.log.records.isEmpty());
+    QVERIFY(f.log.records().isEmpty());
     QCOMPARE(f.listWidget()->count(), 2);
 }
 

@@ -3,8 +3,9 @@
 #include "commonparam.h"
 #include "iliveeventhub.h"
 #include "ipluginitem.h"
-#include "kxlog2.h"
 #include "livetooleventparamcommon.h"
+#include "logcapture.h"
+#include "privateenvironment.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -113,19 +114,16 @@ private slots:
 private:
     QLibrary library{QStringLiteral(COINNOTE_MODULE_PATH)};
     Factory factory = nullptr;
-    QStringList records;
+    std::unique_ptr<LogCapture> log;
 };
 
 void TstModule::initTestCase() {
     // Nothing listens there, so the module's requests fail at once and harmlessly; and no account of the
     // developer's own environment may reach a server.
+    PrivateEnvironment::clearNetroveOverrides();
     qputenv("NETROVE_BASE_URL", "http://127.0.0.1:9");
-    qunsetenv("NETROVE_USER_ID");
-    qunsetenv("NETROVE_ACCESS_TOKEN");
     // The module writes through the same log library as this test, so its records arrive here.
-    kx::setLogSink([this](const char*, int, int, const char*, const std::string& text) {
-        records << QString::fromStdString(text);
-    });
+    log = std::make_unique<LogCapture>();
     QVERIFY2(library.load(), qPrintable(library.errorString()));
     factory = reinterpret_cast<Factory>(library.resolve("CreateInstance"));
     QVERIFY(factory);
@@ -165,7 +163,7 @@ void TstModule::twoInstancesRunIndependentlyThroughTheHostCalls() {
     }
     QVERIFY(first.item != second.item);
 
-    records.clear();
+    log->clear();
     QVERIFY(first.item->showWindow(QString()));
     const QList<QDialog*> firstDialogs = first.window.findChildren<QDialog*>(QStringLiteral("CoinNoteDlg"));
     QCOMPARE(firstDialogs.size(), 1);
@@ -173,15 +171,15 @@ void TstModule::twoInstancesRunIndependentlyThroughTheHostCalls() {
     QVERIFY(!second.window.findChildren<QDialog*>(QStringLiteral("CoinNoteDlg")).at(0)->isVisible());
     // The configuration request goes through the real HTTP library and comes back failed, on this thread.
     QTRY_VERIFY_WITH_TIMEOUT(
-        records.filter(QStringLiteral("[CoinNoteMgr::onGetConfigResult] code: ")).size() == 1, 10000);
-    QVERIFY(!records.filter(QStringLiteral("[CoinNoteMgr::onGetConfigResult] code: "))
+        log->texts().filter(QStringLiteral("[CoinNoteMgr::onGetConfigResult] code: ")).size() == 1, 10000);
+    QVERIFY(!log->texts().filter(QStringLiteral("[CoinNoteMgr::onGetConfigResult] code: "))
                  .at(0)
                  .contains(QStringLiteral("code: 0,")));
 
     // The record is made here, outside the module; the plugin must still recognise it.
-    records.clear();
+    log->clear();
     first.hub->deliver(R"({"cmd":"onRecallMsg"})");
-    QVERIFY2(records.contains(QStringLiteral("function call: CoinNoteMgr::getAllCoinNote")),
+    QVERIFY2(log->texts().contains(QStringLiteral("function call: CoinNoteMgr::getAllCoinNote")),
              "a live message made by the host did not reach the manager");
 
     QVERIFY(first.item->closeWindow());
@@ -228,7 +226,7 @@ void TstModule::toastKeepsWorkingAfterTheHostUnloadsTheModule() {
 }
 
 void TstModule::cleanupTestCase() {
-    kx::setLogSink({});
+    log.reset();
 }
 
 QTEST_MAIN(TstModule)

@@ -5,8 +5,10 @@
 #include "kxlog2.h"
 #include "liveroom.h"
 #include "livetooleventparamcommon.h"
+#include "logcapture.h"
 #include "netrove.h"
 #include "pluginhost.h"
+#include "privateenvironment.h"
 #include "sandboxserver.h"
 #include "screenshotter.h"
 
@@ -23,25 +25,16 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStackedWidget>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
+#include <memory>
 #include <mutex>
 
 namespace {
 
 // Set up before the application object, since the module fixes its avatar cache folder once per process:
 // a private temporary folder, and no sign-in values from the environment overriding the sandbox's.
-struct PrivateEnvironment {
-    PrivateEnvironment() {
-        qputenv("TMPDIR", dir.path().toLocal8Bit());
-        qunsetenv("NETROVE_BASE_URL");
-        qunsetenv("NETROVE_USER_ID");
-        qunsetenv("NETROVE_ACCESS_TOKEN");
-    }
-    QTemporaryDir dir;
-};
 PrivateEnvironment privateEnvironment;
 
 bool near(const QColor& a, const QColor& b) {
@@ -195,21 +188,13 @@ private:
     QWidget* dialog = nullptr;
     QListWidget* list = nullptr;
     QAbstractButton* btnSwitch = nullptr;
-    std::mutex logMutex;
-    QStringList logTexts;
-    QStringList warningTexts;
+    std::unique_ptr<LogCapture> log;
 };
 
 void tst_E2e::initTestCase() {
     qApp->installEventFilter(&toasts);
-    kx::setLogSink([this](const char*, int, int level, const char*, const std::string& text) {
-        const QString record = QString::fromStdString(text);
-        exchanges.record(record);
-        std::lock_guard<std::mutex> lock(logMutex);
-        logTexts.append(record);
-        if (level == kx::LoglevelWarning)
-            warningTexts.append(record);
-    });
+    log = std::make_unique<LogCapture>(
+        [](const LogCapture::Record& record) { exchanges.record(QString::fromStdString(record.text)); });
     session = new DevSession;
     QString error;
     QVERIFY2(session->start(DevSession::Options{}, &error), qPrintable(error));
@@ -231,18 +216,14 @@ void tst_E2e::cleanupTestCase() {
     session->shutdown();
     delete hostWindow;
     delete session;
-    kx::setLogSink({});
+    log.reset();
 }
 
 void tst_E2e::init() {
     server->resetRoom();
     if (!server->isRunning())
         QVERIFY(server->start());
-    {
-        std::lock_guard<std::mutex> lock(logMutex);
-        logTexts.clear();
-        warningTexts.clear();
-    }
+    log->clear();
     toasts.clear();
     // The rows of the previous opening are still there: this opening's own answers have to have arrived.
     const auto config = exchanges.next(configRequest);
@@ -272,8 +253,7 @@ void tst_E2e::cleanup() {
     const QString token = account->getAccessToken();
     QVERIFY(token.size() >= 32);
     QVERIFY(!toasts.anyContains(token));
-    std::lock_guard<std::mutex> lock(logMutex);
-    for (const QString& text : qAsConst(logTexts)) {
+    for (const QString& text : log->texts()) {
         QVERIFY2(!text.contains(QLatin1String("Bearer")), qPrintable(text));
         QVERIFY2(!text.contains(token), "a log record carries the access token");
     }
@@ -478,8 +458,7 @@ void tst_E2e::resetRoomBringsTheSampleListBackWithoutAClick() {
 }
 
 int tst_E2e::warningsWith(const QString& part) {
-    std::lock_guard<std::mutex> lock(logMutex);
-    return warningTexts.filter(part).size();
+    return log->texts(kx::LoglevelWarning).filter(part).size();
 }
 
 void tst_E2e::refusedBodyLeavesWarningAndWindowWorking_data() {
@@ -570,7 +549,7 @@ void tst_E2e::serverTroubleLeavesWindowUsableAndRows() {
 }
 
 void tst_E2e::screenshotOptionSavesPictureOfHostWindow() {
-    const QString picture = privateEnvironment.dir.filePath(QStringLiteral("shot.png"));
+    const QString picture = privateEnvironment.tempDir().filePath(QStringLiteral("shot.png"));
     QProcess host;
     host.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     host.start(QStringLiteral(DEVHOST_EXECUTABLE), {QStringLiteral("--screenshot"), picture});
@@ -589,7 +568,7 @@ void tst_E2e::moduleThatCannotServeEndsHostWithError_data() {
     QTest::addColumn<QString>("module");
     QTest::addColumn<QString>("message");
 
-    QTest::addRow("no such file") << privateEnvironment.dir.filePath(QStringLiteral("missing.so"))
+    QTest::addRow("no such file") << privateEnvironment.tempDir().filePath(QStringLiteral("missing.so"))
                                   << QStringLiteral("cannot load the plugin module");
     // Named as given, not as one of the other names the loader would try.
     QTest::addRow("no such file, relative to the working folder")
@@ -605,10 +584,10 @@ void tst_E2e::moduleThatCannotServeEndsHostWithError() {
     QFETCH(QString, message);
 
     QProcess host;
-    host.setWorkingDirectory(privateEnvironment.dir.path());
+    host.setWorkingDirectory(privateEnvironment.tempDir().path());
     host.start(QStringLiteral(DEVHOST_EXECUTABLE),
                {QStringLiteral("--module"), module, QStringLiteral("--screenshot"),
-                privateEnvironment.dir.filePath(QStringLiteral("never.png"))});
+                privateEnvironment.tempDir().filePath(QStringLiteral("never.png"))});
     QVERIFY(host.waitForFinished(60000));
     QCOMPARE(host.exitStatus(), QProcess::NormalExit);
     QVERIFY(host.exitCode() != 0);

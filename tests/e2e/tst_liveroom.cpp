@@ -1,7 +1,7 @@
 #include "deveventhub.h"
-#include "kxlog2.h"
 #include "liveroom.h"
 #include "livetooleventparamcommon.h"
+#include "logcapture.h"
 #include "sandboxserver.h"
 
 #include <QDir>
@@ -12,7 +12,7 @@
 #include <QStringList>
 #include <QtTest>
 
-#include <mutex>
+#include <memory>
 
 namespace {
 
@@ -74,25 +74,17 @@ private slots:
     void hostRecordsNameTheirFileFromTheSourceRoot();
 
 private:
-    std::mutex logMutex;
-    QStringList logTexts;
-    QStringList logFiles;
+    std::unique_ptr<LogCapture> log;
 };
 
 void tst_LiveRoom::init() {
-    logTexts.clear();
-    logFiles.clear();
-    kx::setLogSink([this](const char* file, int, int, const char*, const std::string& text) {
-        std::lock_guard<std::mutex> lock(logMutex);
-        logTexts.append(QString::fromStdString(text));
-        logFiles.append(QString::fromUtf8(file));
-    });
+    log = std::make_unique<LogCapture>();
 }
 
 void tst_LiveRoom::cleanup() {
-    kx::setLogSink({});
-    std::lock_guard<std::mutex> lock(logMutex);
-    for (const QString& text : qAsConst(logTexts))
+    const QStringList texts = log->texts();
+    log.reset();
+    for (const QString& text : texts)
         QVERIFY2(!text.contains(token), qPrintable(text));
 }
 
@@ -183,8 +175,7 @@ void tst_LiveRoom::forgedRecallChangesNothing() {
     QCOMPARE(f.server.messages().size(), before);
     QVERIFY(f.drain());
     QCOMPARE(f.received.size(), 1);
-    std::lock_guard<std::mutex> lock(logMutex);
-    QVERIFY(logTexts.filter(QStringLiteral("recall refused")).size() == 1);
+    QVERIFY(log->texts().filter(QStringLiteral("recall refused")).size() == 1);
 }
 
 void tst_LiveRoom::pinAnnouncesStickyNotification() {
@@ -202,12 +193,12 @@ void tst_LiveRoom::hostRecordsNameTheirFileFromTheSourceRoot() {
     f.hub->fireEvent(
         0, LiveRoom::hostCommandEvent,
         command({{"accessToken", "forged"}, {"cmd", "recallMsg"}, {"msgId", "m1001"}, {"msgType", 1}}), 2);
-    std::lock_guard<std::mutex> lock(logMutex);
+    const QStringList logFiles = log->files();
     QVERIFY(logFiles.contains(QStringLiteral("platform/devhost/deveventhub.cpp")));
     QVERIFY(logFiles.contains(QStringLiteral("platform/devhost/liveroom.cpp")));
     // Every one the same way as the module's records: from the top of the tree, whatever the build folder.
     const QDir sourceRoot(QStringLiteral(COINNOTE_TEST_SRCDIR "/../.."));
-    for (const QString& file : qAsConst(logFiles)) {
+    for (const QString& file : logFiles) {
         QVERIFY2(QFileInfo(file).isRelative(), qPrintable(file));
         QVERIFY2(QFileInfo::exists(sourceRoot.filePath(file)), qPrintable(file));
     }

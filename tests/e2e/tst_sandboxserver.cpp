@@ -1,5 +1,6 @@
 #include "avatarpainter.h"
 #include "kxlog2.h"
+#include "logcapture.h"
 #include "sandboxserver.h"
 
 #include <QElapsedTimer>
@@ -14,7 +15,7 @@
 #include <QTcpSocket>
 #include <QtTest>
 
-#include <mutex>
+#include <memory>
 
 #include <sys/socket.h>
 
@@ -32,10 +33,6 @@ struct Answer {
     QByteArray raw;
 };
 
-struct Record {
-    int level = 0;
-    QString text;
-};
 
 // How a client may send a body: with its length declared, with the length declared but the body held back
 // until the server says to go on, in chunks, or without a length up to the end of its side of the connection.
@@ -80,24 +77,16 @@ private:
     Answer post(const QString& path, const QJsonObject& params,
                 const QByteArray& authorization = QByteArray());
     Answer sendRaw(const QString& path, const QByteArray& body, Sending sending);
-    QList<Record> recordsWith(int level, const QString& part);
+    QStringList recordsWith(int level, const QString& part);
     bool servesAfterRecords();
 
     QNetworkAccessManager network;
     SandboxServer* server = nullptr;
-    std::mutex logMutex;
-    QList<Record> records;
+    std::unique_ptr<LogCapture> log;
 };
 
 void tst_SandboxServer::init() {
-    {
-        std::lock_guard<std::mutex> lock(logMutex);
-        records.clear();
-    }
-    kx::setLogSink([this](const char*, int, int level, const char*, const std::string& text) {
-        std::lock_guard<std::mutex> lock(logMutex);
-        records.append(Record{level, QString::fromStdString(text)});
-    });
+    log = std::make_unique<LogCapture>();
     server = new SandboxServer(this);
     server->setStreamer(815, token);
     QVERIFY(server->start());
@@ -106,20 +95,14 @@ void tst_SandboxServer::init() {
 void tst_SandboxServer::cleanup() {
     delete server;
     server = nullptr;
-    kx::setLogSink({});
-    std::lock_guard<std::mutex> lock(logMutex);
-    for (const Record& record : qAsConst(records))
-        QVERIFY2(!record.text.contains(token), qPrintable(record.text));
+    const QStringList texts = log->texts();
+    log.reset();
+    for (const QString& text : texts)
+        QVERIFY2(!text.contains(token), qPrintable(text));
 }
 
-QList<Record> tst_SandboxServer::recordsWith(int level, const QString& part) {
-    QList<Record> found;
-    std::lock_guard<std::mutex> lock(logMutex);
-    for (const Record& record : qAsConst(records)) {
-        if (record.level == level && record.text.contains(part))
-            found.append(record);
-    }
-    return found;
+QStringList tst_SandboxServer::recordsWith(int level, const QString& part) {
+    return log->texts(level).filter(part);
 }
 
 // Records are written on the GUI thread after the answer went out. One more exchange and its own record
@@ -356,10 +339,10 @@ void tst_SandboxServer::badRequestsAreRefusedWithMessage() {
     QVERIFY(server->switchOn());
     // Still serving, and the refusal left one warning that names the request.
     QVERIFY(servesAfterRecords());
-    const QList<Record> warnings = recordsWith(
+    const QStringList warnings = recordsWith(
         kx::LoglevelWarning, QStringLiteral("%1 %2 refused").arg(QString::fromLatin1(method), path));
     QCOMPARE(warnings.size(), 1);
-    QVERIFY2(warnings.first().text.contains(QString::number(status)), qPrintable(warnings.first().text));
+    QVERIFY2(warnings.first().contains(QString::number(status)), qPrintable(warnings.first()));
 }
 
 void tst_SandboxServer::bodyPastTheLimitIsRefusedHoweverItIsSent_data() {

@@ -3,13 +3,13 @@
 #include "coinnoteitemwdg.h"
 #include "fakeliveeventhub.h"
 #include "fakenetrove.h"
+#include "privatetempdir.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QListWidget>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -34,18 +34,12 @@ class tst_HostileText : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void hostileMessageGivesACappedRow_data();
     void hostileMessageGivesACappedRow();
 
 private:
-    QTemporaryDir tempDir;
+    PrivateTempDir tempDir;
 };
-
-void tst_HostileText::initTestCase() {
-    QVERIFY(tempDir.isValid());
-    qputenv("TMPDIR", QFile::encodeName(tempDir.path()));
-}
 
 void tst_HostileText::hostileMessageGivesACappedRow_data() {
     QTest::addColumn<QByteArray>("msgJson");

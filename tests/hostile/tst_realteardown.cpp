@@ -2,11 +2,11 @@
 #include "loopbackserver.h"
 #include "netrove.h"
 #include "netroveconfig.h"
+#include "privateenvironment.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTemporaryDir>
 #include <QWidget>
 #include <QtTest>
 
@@ -39,20 +39,11 @@ class tst_RealTeardown : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void pluginDestroyedWithExchangesInFlightCallsNothingBack();
 
 private:
-    QTemporaryDir tempDir;
+    PrivateEnvironment environment;
 };
-
-void tst_RealTeardown::initTestCase() {
-    QVERIFY(tempDir.isValid());
-    qputenv("TMPDIR", QFile::encodeName(tempDir.path()));
-    qunsetenv("NETROVE_BASE_URL");
-    qunsetenv("NETROVE_USER_ID");
-    qunsetenv("NETROVE_ACCESS_TOKEN");
-}
 
 void tst_RealTeardown::pluginDestroyedWithExchangesInFlightCallsNothingBack() {
     // A server that answers the opening's first configuration and list requests, so that the list's pictures

@@ -6,6 +6,7 @@
 #include "kxpicbtn.h"
 #include "kxtooltip.h"
 #include "msgdlg.h"
+#include "privatetempdir.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -13,7 +14,6 @@
 #include <QJsonObject>
 #include <QListWidget>
 #include <QPointer>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -59,17 +59,11 @@ class tst_Teardown : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void pluginDestroyedUnderLoadLeavesNothingBehind();
 
 private:
-    QTemporaryDir tempDir;
+    PrivateTempDir tempDir;
 };
-
-void tst_Teardown::initTestCase() {
-    QVERIFY(tempDir.isValid());
-    qputenv("TMPDIR", QFile::encodeName(tempDir.path()));
-}
 
 void tst_Teardown::pluginDestroyedUnderLoadLeavesNothingBehind() {
     FakeNetrove& net = FakeNetrove::instance();

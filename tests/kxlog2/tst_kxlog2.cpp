@@ -1,4 +1,5 @@
 #include "kxlog2.h"
+#include "logcapture.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -11,28 +12,6 @@
 #include <vector>
 
 namespace {
-
-struct Record {
-    std::string file;
-    int line;
-    int level;
-    std::string function;
-    std::string text;
-};
-
-// Collects what the sink receives while it lives.
-class SinkRecorder {
-public:
-    SinkRecorder() {
-        kx::setLogSink(
-            [this](const char* file, int line, int level, const char* function, const std::string& text) {
-                records.push_back(Record{file, line, level, function, text});
-            });
-    }
-    ~SinkRecorder() { kx::setLogSink({}); }
-
-    std::vector<Record> records;
-};
 
 QStringList fileLines(const QString& path) {
     QFile file(path);
@@ -136,14 +115,14 @@ private slots:
     }
 
     void sinkReceivesTheRawFieldsOfARecord() {
-        SinkRecorder sink;
+        LogCapture sink;
         {
             kx::LogMessage message("dir/mgr.cpp", 77, kx::LoglevelWarning, "");
             message.stream() << "code: " << 5 << std::string(", line\nbreak");
-            QVERIFY(sink.records.empty());
+            QVERIFY(sink.records().isEmpty());
         }
-        QCOMPARE(sink.records.size(), size_t(1));
-        const Record& record = sink.records.front();
+        QCOMPARE(sink.records().size(), 1);
+        const LogCapture::Record record = sink.records().front();
         QCOMPARE(record.file, std::string("dir/mgr.cpp"));
         QCOMPARE(record.line, 77);
         QCOMPARE(record.level, kx::LoglevelWarning);

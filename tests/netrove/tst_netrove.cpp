@@ -1,7 +1,11 @@
+#include "compressedrun.h"
 #include "kxlog2.h"
+#include "logcapture.h"
+#include "loopbackserver.h"
 #include "netrove.h"
 #include "netroveconfig.h"
 #include "netroveerror.h"
+#include "privateenvironment.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,15 +17,10 @@
 #include <QThread>
 #include <QtTest>
 
-#include <httplib.h>
-#include <zlib.h>
-
 #include <atomic>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace Zentrin::Netrove;
@@ -94,54 +93,11 @@ httplib::Server::Handler cutShort(const char* contentType) {
     };
 }
 
-// A compressed answer made while it is sent: `decodedBytes` copies of one byte, gzip or zlib framed, one
-// MiB of input per piece, so that the server compresses only as much as the client takes.
-class CompressedRun {
-public:
-    CompressedRun(qint64 decodedBytes, bool gzip, char byte)
-        : left(decodedBytes)
-        , input(1024 * 1024, byte) {
-        deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, gzip ? 31 : 15, 9, Z_DEFAULT_STRATEGY);
-    }
-    ~CompressedRun() { deflateEnd(&stream); }
-    CompressedRun(const CompressedRun&) = delete;
-    CompressedRun& operator=(const CompressedRun&) = delete;
-
-    // The next piece of the stream; empty once it is all out. Runs of one byte compress so well that
-    // deflate may hold back its output for several MiB of input.
-    std::string next() {
-        std::string out;
-        while (out.empty() && !finished) {
-            const qint64 take = std::min<qint64>(left, qint64(input.size()));
-            left -= take;
-            stream.next_in = reinterpret_cast<Bytef*>(&input[0]);
-            stream.avail_in = uInt(take);
-            const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
-            char buffer[16384];
-            int result = Z_OK;
-            do {
-                stream.next_out = reinterpret_cast<Bytef*>(buffer);
-                stream.avail_out = sizeof buffer;
-                result = deflate(&stream, flush);
-                out.append(buffer, sizeof buffer - stream.avail_out);
-            } while (stream.avail_out == 0 || (flush == Z_FINISH && result != Z_STREAM_END));
-            finished = flush == Z_FINISH;
-        }
-        return out;
-    }
-
-private:
-    z_stream stream{};
-    qint64 left = 0;
-    std::string input;
-    bool finished = false;
-};
-
 } // namespace
 
-// A real HTTP server on 127.0.0.1, listening in a thread of its own. Handlers record what they saw; those
-// that must not answer yet wait on a gate that release() opens (the destructor opens it too).
-class LoopbackServer {
+// This suite's routes on a loopback server. Handlers record what they saw; those that must not answer yet
+// wait on a gate that release() opens (the server opens it too as it stops).
+class RecordingServer {
 public:
     struct Seen {
         std::string method;
@@ -152,7 +108,27 @@ public:
         std::string acceptEncoding;
     };
 
-    LoopbackServer() {
+    RecordingServer()
+        : loopback([this](httplib::Server& server, LoopbackServer&) { addRoutes(server); }) {}
+
+    QString url(const QString& path) const { return loopback.url(path); }
+    QString baseUrl() const { return url(QString()); }
+    int port() const { return loopback.port(); }
+
+    void release() { loopback.openGate(gateName); }
+
+    std::vector<Seen> seen() const {
+        std::lock_guard<std::mutex> lock(mutex);
+        return requests;
+    }
+
+    std::atomic<int> hanging{0};
+    std::atomic<bool> firstHalfSent{false};
+    // A compressed answer whose client went away before it was all sent.
+    std::atomic<bool> abandoned{false};
+
+private:
+    void addRoutes(httplib::Server& server) {
         server.Post("/echo", [this](const httplib::Request& req, httplib::Response& res) {
             record(req);
             res.set_content(utf8Answer.toStdString(), "application/json");
@@ -261,65 +237,21 @@ public:
             res.status = 302;
             res.set_header("Location", "/redirect-loop");
         });
-
-        port = server.bind_to_any_port("127.0.0.1");
-        // Without a socket the accept loop would never run, and the wait below would never end.
-        if (port <= 0)
-            qFatal("loopback server: cannot bind to 127.0.0.1");
-        listener = std::thread([this] { server.listen_after_bind(); });
-        // stop() is a no-op until the accept loop runs, so wait for it (it starts at once).
-        while (!server.is_running())
-            std::this_thread::yield();
     }
 
-    ~LoopbackServer() {
-        release();
-        server.stop();
-        listener.join();
-    }
-
-    QString url(const QString& path) const {
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path);
-    }
-    QString baseUrl() const { return url(QString()); }
-
-    void release() {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            released = true;
-        }
-        gate.notify_all();
-    }
-
-    std::vector<Seen> seen() const {
-        std::lock_guard<std::mutex> lock(mutex);
-        return requests;
-    }
-
-    int port = 0;
-    std::atomic<int> hanging{0};
-    std::atomic<bool> firstHalfSent{false};
-    // A compressed answer whose client went away before it was all sent.
-    std::atomic<bool> abandoned{false};
-
-private:
     void record(const httplib::Request& req) {
         std::lock_guard<std::mutex> lock(mutex);
         requests.push_back({req.method, req.path, req.body, req.get_header_value("Authorization"),
                             req.get_header_value("Content-Type"), req.get_header_value("Accept-Encoding")});
     }
 
-    void waitForGate() {
-        std::unique_lock<std::mutex> lock(mutex);
-        gate.wait(lock, [this] { return released; });
-    }
+    void waitForGate() { loopback.waitForGate(gateName); }
 
-    httplib::Server server;
-    std::thread listener;
+    static constexpr const char* gateName = "release";
     mutable std::mutex mutex;
-    std::condition_variable gate;
-    bool released = false;
     std::vector<Seen> requests;
+    // Last, so that it stops the server, and with it every handler, before the members above go.
+    LoopbackServer loopback;
 };
 
 // Records every call of the callback it hands out; the record outlives the callback's owner, so that a
@@ -347,47 +279,15 @@ private:
     std::shared_ptr<std::vector<Call>> calls = std::make_shared<std::vector<Call>>();
 };
 
-// Collects the log records written while it is installed, from whatever thread writes them.
-class LogRecorder {
-public:
-    struct Record {
-        int level = 0;
-        std::string text;
-        std::string file;
-        std::string function;
-    };
-
-    LogRecorder() {
-        auto store = records;
-        auto lock = mutex;
-        kx::setLogSink(
-            [store, lock](const char* file, int, int level, const char* function, const std::string& text) {
-                std::lock_guard<std::mutex> guard(*lock);
-                store->push_back({level, text, file ? file : "", function ? function : ""});
-            });
+// The library's own records: those written from its sources.
+QList<LogCapture::Record> fromLibrary(const LogCapture& log) {
+    QList<LogCapture::Record> own;
+    for (const LogCapture::Record& record : log.records()) {
+        if (record.file.find("netrove") != std::string::npos)
+            own.append(record);
     }
-    ~LogRecorder() { kx::setLogSink({}); }
-    LogRecorder(const LogRecorder&) = delete;
-    LogRecorder& operator=(const LogRecorder&) = delete;
-
-    std::vector<Record> all() const {
-        std::lock_guard<std::mutex> guard(*mutex);
-        return *records;
-    }
-    // The library's own records: those written from its sources.
-    std::vector<Record> fromLibrary() const {
-        std::vector<Record> own;
-        for (const Record& record : all()) {
-            if (record.file.find("netrove") != std::string::npos)
-                own.push_back(record);
-        }
-        return own;
-    }
-
-private:
-    std::shared_ptr<std::vector<Record>> records = std::make_shared<std::vector<Record>>();
-    std::shared_ptr<std::mutex> mutex = std::make_shared<std::mutex>();
-};
+    return own;
+}
 
 class TestNetrove : public QObject {
     Q_OBJECT
@@ -445,19 +345,17 @@ private:
     QString avatarPath() const { return tempDir->filePath(QStringLiteral("815.png")); }
     QStringList filesInTempDir() const { return QDir(tempDir->path()).entryList(QDir::Files | QDir::Hidden); }
 
-    std::unique_ptr<LoopbackServer> server;
+    std::unique_ptr<RecordingServer> server;
     std::unique_ptr<QTemporaryDir> tempDir;
 };
 
 void TestNetrove::initTestCase() {
     // The developer's own overrides would change what these tests configure.
-    qunsetenv("NETROVE_BASE_URL");
-    qunsetenv("NETROVE_USER_ID");
-    qunsetenv("NETROVE_ACCESS_TOKEN");
+    PrivateEnvironment::clearNetroveOverrides();
 }
 
 void TestNetrove::init() {
-    server = std::make_unique<LoopbackServer>();
+    server = std::make_unique<RecordingServer>();
     tempDir = std::make_unique<QTemporaryDir>();
     QVERIFY(tempDir->isValid());
     configureFor(server->baseUrl());
@@ -657,7 +555,7 @@ void TestNetrove::unusableBaseUrlFailsThroughCallback_data() {
 
 void TestNetrove::unusableBaseUrlFailsThroughCallback() {
     QFETCH(QString, baseUrl);
-    configureFor(baseUrl.contains("%1") ? baseUrl.arg(server->port) : baseUrl);
+    configureFor(baseUrl.contains("%1") ? baseUrl.arg(server->port()) : baseUrl);
     std::unique_ptr<HttpRequester> requester(newRequester());
     CallRecorder calls;
     requester->request(7, "/echo", {}, calls.callback(), 1, 3000);
@@ -745,7 +643,7 @@ void TestNetrove::callbackMayDeleteItsRequester() {
 }
 
 void TestNetrove::tokenNeverReachesALogRecord() {
-    LogRecorder log;
+    LogCapture log;
     // The library writes on failures; a success, a refusal, a time-out and a failed download cover its paths.
     std::unique_ptr<HttpRequester> requester(newRequester());
     std::unique_ptr<HttpDownloader> downloader(newDownloader());
@@ -757,7 +655,7 @@ void TestNetrove::tokenNeverReachesALogRecord() {
     QTRY_COMPARE(calls.count(), 4);
 
     bool sawFailure = false;
-    for (const LogRecorder::Record& record : log.all()) {
+    for (const LogCapture::Record& record : log.records()) {
         const std::string all = record.text + record.file + record.function;
         QVERIFY2(all.find(token.toStdString()) == std::string::npos, record.text.c_str());
         QVERIFY2(all.find("sig=abc") == std::string::npos, record.text.c_str());
@@ -786,7 +684,7 @@ void TestNetrove::answerPastTheCapOrCutShortFailsTheRequest() {
     QFETCH(QString, path);
     QFETCH(int, code);
     QFETCH(bool, bomb);
-    LogRecorder log;
+    LogCapture log;
     std::unique_ptr<HttpRequester> requester(newRequester());
     CallRecorder calls;
     requester->request(7, path, {}, calls.callback(), 1, 3000);
@@ -795,7 +693,7 @@ void TestNetrove::answerPastTheCapOrCutShortFailsTheRequest() {
     // The exchange is over: the server sees its client gone before the bomb was all out.
     if (bomb)
         QTRY_VERIFY(server->abandoned.load());
-    for (const LogRecorder::Record& record : log.fromLibrary())
+    for (const LogCapture::Record& record : fromLibrary(log))
         QVERIFY2(record.text.size() < maxLoggedText, record.text.substr(0, 200).c_str());
 }
 
@@ -969,7 +867,7 @@ void TestNetrove::logRecordsNameTheirSourceFromTheTreeRoot_data() {
 void TestNetrove::logRecordsNameTheirSourceFromTheTreeRoot() {
     QFETCH(bool, download);
     QFETCH(QString, file);
-    LogRecorder log;
+    LogCapture log;
     std::unique_ptr<HttpRequester> requester(newRequester());
     std::unique_ptr<HttpDownloader> downloader(newDownloader());
     CallRecorder calls;
@@ -978,7 +876,7 @@ void TestNetrove::logRecordsNameTheirSourceFromTheTreeRoot() {
     else
         requester->request(7, "/status/404", {}, calls.callback(), 1, 3000);
     QTRY_COMPARE(calls.count(), 1);
-    const auto records = log.fromLibrary();
+    const auto records = fromLibrary(log);
     QCOMPARE(int(records.size()), 1);
     QCOMPARE(QString::fromStdString(records[0].file), file);
 }
@@ -1018,7 +916,7 @@ void TestNetrove::everyFailureLeavesOneWarningRecord() {
     QFETCH(int, timeoutMs);
     QFETCH(int, code);
     QVERIFY(QDir(tempDir->path()).mkdir(QStringLiteral("folder.png")));
-    LogRecorder log;
+    LogCapture log;
     std::unique_ptr<HttpRequester> requester(newRequester());
     std::unique_ptr<HttpDownloader> downloader(newDownloader());
     CallRecorder calls;
@@ -1038,9 +936,9 @@ void TestNetrove::everyFailureLeavesOneWarningRecord() {
     QTRY_COMPARE(marker.count(), 1);
     QCOMPARE(calls.count(), callers);
 
-    const auto records = log.fromLibrary();
+    const auto records = fromLibrary(log);
     QCOMPARE(int(records.size()), 1);
-    const LogRecorder::Record& record = records[0];
+    const LogCapture::Record& record = records[0];
     QCOMPARE(record.level, int(kx::LoglevelWarning));
     QVERIFY2(record.text.find(path.toStdString()) != std::string::npos, record.text.c_str());
     QVERIFY2(record.text.find("code " + std::to_string(code)) != std::string::npos, record.text.c_str());
