@@ -56,7 +56,7 @@ QStringList entriesOf(const QString& path) {
 // The avatar folders are decided once per process, so each refused folder is tried in a process of its own:
 // the test runs every row again in a fresh copy of this program, which plants the folder before anything
 // asks for it.
-class TstAvatarFolders : public QObject {
+class tst_AvatarFolders : public QObject {
     Q_OBJECT
 
 private slots:
@@ -72,7 +72,7 @@ private:
 
 // Either folder, made unsafe in each way another user could arrange in a shared temporary location: open for
 // anyone to write, a link to somewhere else, or owned by someone else.
-void TstAvatarFolders::plantedFolderStopsEveryDownload_data() {
+void tst_AvatarFolders::plantedFolderStopsEveryDownload_data() {
     QTest::addColumn<QString>("folder"); // below the temporary location
     QTest::addColumn<QString>("planted");
 
@@ -90,7 +90,7 @@ void TstAvatarFolders::plantedFolderStopsEveryDownload_data() {
                                                << "foreign";
 }
 
-void TstAvatarFolders::plantedFolderStopsEveryDownload() {
+void tst_AvatarFolders::plantedFolderStopsEveryDownload() {
     QFETCH(QString, folder);
     QFETCH(QString, planted);
     if (planted == QLatin1String("foreign") && ::geteuid() != 0)
@@ -151,7 +151,7 @@ void TstAvatarFolders::plantedFolderStopsEveryDownload() {
     QVERIFY2(entriesOf(refused).isEmpty(), qPrintable(entriesOf(refused).join(QLatin1Char(' '))));
 }
 
-void TstAvatarFolders::runRowInAFreshProcess() {
+void tst_AvatarFolders::runRowInAFreshProcess() {
     QProcess row;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(RowProcessVariable), QStringLiteral("1"));
@@ -172,10 +172,10 @@ void TstAvatarFolders::runRowInAFreshProcess() {
     const QString message = verdict.isEmpty() ? output : verdict.join(QLatin1Char('\n'));
     QVERIFY2(row.exitStatus() == QProcess::NormalExit && row.exitCode() == 0, qPrintable(message));
     // It must have run the row, not skipped it or found none.
-    QVERIFY2(output.contains(QStringLiteral("PASS   : TstAvatarFolders::%1(%2)")
+    QVERIFY2(output.contains(QStringLiteral("PASS   : tst_AvatarFolders::%1(%2)")
                                  .arg(function, QString::fromUtf8(QTest::currentDataTag()))),
              qPrintable(output));
 }
 
-QTEST_MAIN(TstAvatarFolders)
+QTEST_MAIN(tst_AvatarFolders)
 #include "tst_avatarfolders.moc"

@@ -28,7 +28,7 @@ QStringList entriesOf(const QString& path) {
 
 } // namespace
 
-class TstCacheFolder : public QObject {
+class tst_CacheFolder : public QObject {
     Q_OBJECT
 
 private slots:
@@ -39,7 +39,7 @@ private slots:
 // What can sit at the folder's name in a temporary location others share, named with the trailing "/" the
 // module uses (which would make a plain stat follow a link). Accepted folders keep their mode; a new one is
 // private from the start. The link's target is a private folder of ours, so only being a link can refuse it.
-void TstCacheFolder::prepareAcceptsOnlyAPrivateFolderOfOurOwn_data() {
+void tst_CacheFolder::prepareAcceptsOnlyAPrivateFolderOfOurOwn_data() {
     QTest::addColumn<QString>("planted");
     QTest::addColumn<bool>("accepted");
     QTest::addColumn<int>("mode"); // of the folder afterwards; -1 where it is no folder
@@ -58,7 +58,7 @@ void TstCacheFolder::prepareAcceptsOnlyAPrivateFolderOfOurOwn_data() {
     QTest::addRow("its parent missing") << "no parent" << false << -1;
 }
 
-void TstCacheFolder::prepareAcceptsOnlyAPrivateFolderOfOurOwn() {
+void tst_CacheFolder::prepareAcceptsOnlyAPrivateFolderOfOurOwn() {
     QFETCH(QString, planted);
     QFETCH(bool, accepted);
     QTemporaryDir temp;
@@ -105,5 +105,5 @@ void TstCacheFolder::prepareAcceptsOnlyAPrivateFolderOfOurOwn() {
     }
 }
 
-QTEST_GUILESS_MAIN(TstCacheFolder)
+QTEST_GUILESS_MAIN(tst_CacheFolder)
 #include "tst_cachefolder.moc"

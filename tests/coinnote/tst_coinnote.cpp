@@ -52,7 +52,7 @@ std::shared_ptr<LiveToolEventParamCommon> commonRecord(const QJsonObject& json) 
 
 } // namespace
 
-class TstCoinNote : public QObject {
+class tst_CoinNote : public QObject {
     Q_OBJECT
 
 private slots:
@@ -74,7 +74,7 @@ private slots:
 
 // The host may call init and uninit in any order; each row is a sequence of calls with the results and the
 // subscription traffic the hub must see. A second init must never bind again or make a second manager.
-void TstCoinNote::lifecycleCallsFollowTheStateTable_data() {
+void tst_CoinNote::lifecycleCallsFollowTheStateTable_data() {
     QTest::addColumn<QStringList>("calls");
     QTest::addColumn<QList<bool>>("results");
     QTest::addColumn<int>("binds");
@@ -90,7 +90,7 @@ void TstCoinNote::lifecycleCallsFollowTheStateTable_data() {
                                   << 1 << 2 << true;
 }
 
-void TstCoinNote::lifecycleCallsFollowTheStateTable() {
+void tst_CoinNote::lifecycleCallsFollowTheStateTable() {
     QFETCH(QStringList, calls);
     QFETCH(QList<bool>, results);
     PluginFixture f;
@@ -121,7 +121,7 @@ void TstCoinNote::lifecycleCallsFollowTheStateTable() {
     }
 }
 
-void TstCoinNote::unbindUsesTheCallableTypeOfTheBind() {
+void tst_CoinNote::unbindUsesTheCallableTypeOfTheBind() {
     PluginFixture f;
     QVERIFY(f.init());
     QVERIFY(f.plugin->uninit());
@@ -132,7 +132,7 @@ void TstCoinNote::unbindUsesTheCallableTypeOfTheBind() {
     QCOMPARE(f.hub->activeBindCount(15000), 0);
 }
 
-void TstCoinNote::operationsBeforeInitDoNothing() {
+void tst_CoinNote::operationsBeforeInitDoNothing() {
     PluginFixture f;
     int closedSignals = 0;
     f.plugin->addSignalHandler(
@@ -152,7 +152,7 @@ void TstCoinNote::operationsBeforeInitDoNothing() {
 
 // A refresh command is the one live message whose arrival can be seen (as a list request); every other row
 // must reach the manager as an empty object or not at all, and so send nothing.
-void TstCoinNote::liveEventsReachTheManagerOnlyAsMessages_data() {
+void tst_CoinNote::liveEventsReachTheManagerOnlyAsMessages_data() {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QJsonObject>("json");
     QTest::addColumn<int>("listRequests");
@@ -168,7 +168,7 @@ void TstCoinNote::liveEventsReachTheManagerOnlyAsMessages_data() {
         << 0 << QJsonObject{{"msg", QJsonObject{{"cmd", "onRecallMsg"}}}} << 0;
 }
 
-void TstCoinNote::liveEventsReachTheManagerOnlyAsMessages() {
+void tst_CoinNote::liveEventsReachTheManagerOnlyAsMessages() {
     QFETCH(int, kind);
     QFETCH(QJsonObject, json);
     PluginFixture f;
@@ -179,7 +179,7 @@ void TstCoinNote::liveEventsReachTheManagerOnlyAsMessages() {
     QTEST(f.listRequests(), "listRequests");
 }
 
-void TstCoinNote::liveEventsWithoutUsableRecordAreIgnored() {
+void tst_CoinNote::liveEventsWithoutUsableRecordAreIgnored() {
     PluginFixture f;
     QVERIFY(f.init());
 
@@ -189,7 +189,7 @@ void TstCoinNote::liveEventsWithoutUsableRecordAreIgnored() {
     QCOMPARE(f.listRequests(), 0);
 }
 
-void TstCoinNote::descriptionReplacesOnlyItsOwnKeys() {
+void tst_CoinNote::descriptionReplacesOnlyItsOwnKeys() {
     PluginFixture f;
     QJsonObject info{{"name", "old"}, {"hostKey", 5}};
 
@@ -210,7 +210,7 @@ void TstCoinNote::descriptionReplacesOnlyItsOwnKeys() {
     QCOMPARE(again.size(), 5);
 }
 
-void TstCoinNote::sendLiveMessageFiresHostEvent() {
+void tst_CoinNote::sendLiveMessageFiresHostEvent() {
     PluginFixture f;
     const QByteArray bytes = QStringLiteral(R"({"cmd":"recallMsg","msgId":"留言"})").toUtf8();
 
@@ -225,12 +225,12 @@ void TstCoinNote::sendLiveMessageFiresHostEvent() {
     QCOMPARE(f.hub->firedMessage(0), QString::fromUtf8(bytes));
 }
 
-void TstCoinNote::sendLiveMessageWithoutHubReturnsFalse() {
+void tst_CoinNote::sendLiveMessageWithoutHubReturnsFalse() {
     CoinNote plugin;
     QVERIFY(!plugin.sendLiveMessage("{}"));
 }
 
-void TstCoinNote::hubMissingNeverCalledThrough() {
+void tst_CoinNote::hubMissingNeverCalledThrough() {
     FakeNetrove::instance().reset();
     FakeNetrove::instance().setAccount(QStringLiteral("815"), QString());
     QWidget window;
@@ -269,7 +269,7 @@ void TstCoinNote::hubMissingNeverCalledThrough() {
     QTRY_VERIFY(!dialog->findChild<MsgDlg*>(QStringLiteral("MsgDlg"))->isVisible());
 }
 
-void TstCoinNote::windowClosedSignalReachesEveryHandler() {
+void tst_CoinNote::windowClosedSignalReachesEveryHandler() {
     PluginFixture f;
     QStringList calls;
     const auto record = [&calls](std::shared_ptr<CommonParam> param, const QString& name) {
@@ -288,7 +288,7 @@ void TstCoinNote::windowClosedSignalReachesEveryHandler() {
     QCOMPARE(calls, (QStringList{"frame", "toolbar"}));
 }
 
-void TstCoinNote::destructionDeletesManagerAndDialog() {
+void tst_CoinNote::destructionDeletesManagerAndDialog() {
     PluginFixture f;
     QVERIFY(f.init());
     QVERIFY(f.plugin->showWindow(QString()));
@@ -306,7 +306,7 @@ void TstCoinNote::destructionDeletesManagerAndDialog() {
     QCOMPARE(FakeNetrove::instance().liveDownloaders(), 0);
 }
 
-void TstCoinNote::destructionWithoutUninitDoesNotTouchTheHub() {
+void tst_CoinNote::destructionWithoutUninitDoesNotTouchTheHub() {
     PluginFixture f;
     QVERIFY(f.init());
 
@@ -316,5 +316,5 @@ void TstCoinNote::destructionWithoutUninitDoesNotTouchTheHub() {
     QCOMPARE(f.hub->fires.size(), 0);
 }
 
-QTEST_MAIN(TstCoinNote)
+QTEST_MAIN(tst_CoinNote)
 #include "tst_coinnote.moc"

@@ -230,7 +230,7 @@ public:
     bool visibleAtClose = false;
 };
 
-class TestCoinNoteDlg : public QObject {
+class tst_CoinNoteDlg : public QObject {
     Q_OBJECT
 
 private slots:
@@ -271,7 +271,7 @@ private:
     PrivateTempDir tempDir;
 };
 
-void TestCoinNoteDlg::emptyListLeavesNoRows_data() {
+void tst_CoinNoteDlg::emptyListLeavesNoRows_data() {
     QTest::addColumn<int>("rowsBefore");
 
     // Fresh, and emptied after rows: both end on the empty page with nothing left behind.
@@ -279,7 +279,7 @@ void TestCoinNoteDlg::emptyListLeavesNoRows_data() {
     QTest::addRow("emptied after rows") << 3;
 }
 
-void TestCoinNoteDlg::emptyListLeavesNoRows() {
+void tst_CoinNoteDlg::emptyListLeavesNoRows() {
     QFETCH(int, rowsBefore);
 
     Window w;
@@ -297,7 +297,7 @@ void TestCoinNoteDlg::emptyListLeavesNoRows() {
     QTRY_COMPARE(w.dlg->findChildren<CoinNoteItemWdg*>().size(), 0);
 }
 
-void TestCoinNoteDlg::refillShowsOneRowPerRecordInOrder() {
+void tst_CoinNoteDlg::refillShowsOneRowPerRecordInOrder() {
     Window w;
     // A duplicate id stays a row of its own: the window shows what the server listed.
     const QList<CoinNoteInfo> records{
@@ -321,7 +321,7 @@ void TestCoinNoteDlg::refillShowsOneRowPerRecordInOrder() {
     QTRY_COMPARE(w.dlg->findChildren<CoinNoteItemWdg*>().size(), records.size());
 }
 
-void TestCoinNoteDlg::switchClickSendsTheNewState() {
+void tst_CoinNoteDlg::switchClickSendsTheNewState() {
     Window w;
     KxPicBtn* sw = w.switchButton();
 
@@ -337,13 +337,13 @@ void TestCoinNoteDlg::switchClickSendsTheNewState() {
     QCOMPARE(calls.at(sent.at(1)).params.value(QStringLiteral("switch")).toInt(), 0);
 }
 
-void TestCoinNoteDlg::setSwitchCheckedSendsNothingAndShowsNoToast_data() {
+void tst_CoinNoteDlg::setSwitchCheckedSendsNothingAndShowsNoToast_data() {
     QTest::addColumn<bool>("on");
     QTest::addRow("on") << true;
     QTest::addRow("off after on") << false;
 }
 
-void TestCoinNoteDlg::setSwitchCheckedSendsNothingAndShowsNoToast() {
+void tst_CoinNoteDlg::setSwitchCheckedSendsNothingAndShowsNoToast() {
     QFETCH(bool, on);
 
     Window w;
@@ -355,7 +355,7 @@ void TestCoinNoteDlg::setSwitchCheckedSendsNothingAndShowsNoToast() {
     QCOMPARE(toastText(), QString());
 }
 
-void TestCoinNoteDlg::switchAnswerConfirmsOrRestores_data() {
+void tst_CoinNoteDlg::switchAnswerConfirmsOrRestores_data() {
     QTest::addColumn<bool>("onBefore");
     QTest::addColumn<QString>("reply");
     QTest::addColumn<bool>("onAfter");
@@ -373,7 +373,7 @@ void TestCoinNoteDlg::switchAnswerConfirmsOrRestores_data() {
     QTest::addRow("off refused silently") << true << QStringLiteral("{\"code\":7}") << true << QString();
 }
 
-void TestCoinNoteDlg::switchAnswerConfirmsOrRestores() {
+void tst_CoinNoteDlg::switchAnswerConfirmsOrRestores() {
     QFETCH(bool, onBefore);
     QFETCH(QString, reply);
     QFETCH(bool, onAfter);
@@ -391,7 +391,7 @@ void TestCoinNoteDlg::switchAnswerConfirmsOrRestores() {
 
 // Two clicks in flight (on, then off) and their answers in either order: the switch shows the latest click
 // until its answer comes, and then what the server is known to have; an earlier answer never moves it.
-void TestCoinNoteDlg::switchAnswersLeaveTheServersState_data() {
+void tst_CoinNoteDlg::switchAnswersLeaveTheServersState_data() {
     QTest::addColumn<bool>("firstOk");
     QTest::addColumn<bool>("secondOk");
     QTest::addColumn<bool>("secondAnsweredFirst");
@@ -408,7 +408,7 @@ void TestCoinNoteDlg::switchAnswersLeaveTheServersState_data() {
                                                  << QStringLiteral("您已关闭付费留言");
 }
 
-void TestCoinNoteDlg::switchAnswersLeaveTheServersState() {
+void tst_CoinNoteDlg::switchAnswersLeaveTheServersState() {
     QFETCH(bool, firstOk);
     QFETCH(bool, secondOk);
     QFETCH(bool, secondAnsweredFirst);
@@ -442,7 +442,7 @@ void TestCoinNoteDlg::switchAnswersLeaveTheServersState() {
 
 // Escape hides the window as the close button does, so the host must hear of it too, or its button would
 // still show the window open.
-void TestCoinNoteDlg::everyWayOfClosingNotifiesTheHost_data() {
+void tst_CoinNoteDlg::everyWayOfClosingNotifiesTheHost_data() {
     QTest::addColumn<bool>("useCloseButton");
     QTest::addColumn<int>("notified");
 
@@ -450,7 +450,7 @@ void TestCoinNoteDlg::everyWayOfClosingNotifiesTheHost_data() {
     QTest::addRow("escape") << false << 1;
 }
 
-void TestCoinNoteDlg::everyWayOfClosingNotifiesTheHost() {
+void tst_CoinNoteDlg::everyWayOfClosingNotifiesTheHost() {
     QFETCH(bool, useCloseButton);
     QFETCH(int, notified);
 
@@ -469,7 +469,7 @@ void TestCoinNoteDlg::everyWayOfClosingNotifiesTheHost() {
     QVERIFY(!w.visibleAtClose);
 }
 
-void TestCoinNoteDlg::onlyConfirmSendsTheRecall_data() {
+void tst_CoinNoteDlg::onlyConfirmSendsTheRecall_data() {
     QTest::addColumn<Exit>("exit");
     QTest::addColumn<bool>("recalled");
 
@@ -480,7 +480,7 @@ void TestCoinNoteDlg::onlyConfirmSendsTheRecall_data() {
     QTest::addRow("escape") << Exit::Escape << false;
 }
 
-void TestCoinNoteDlg::onlyConfirmSendsTheRecall() {
+void tst_CoinNoteDlg::onlyConfirmSendsTheRecall() {
     QFETCH(Exit, exit);
     QFETCH(bool, recalled);
 
@@ -502,7 +502,7 @@ void TestCoinNoteDlg::onlyConfirmSendsTheRecall() {
     QCOMPARE(w.list()->count(), 1);
 }
 
-void TestCoinNoteDlg::oneConfirmationServesEveryDelete() {
+void tst_CoinNoteDlg::oneConfirmationServesEveryDelete() {
     Window w;
     w.dlg->setMessageList({record(QStringLiteral("m-1"), QStringLiteral("Ann"), QStringLiteral("hi"), 5),
                            record(QStringLiteral("m-2"), QStringLiteral("Bo"), QStringLiteral("yo"), 6)});
@@ -521,7 +521,7 @@ void TestCoinNoteDlg::oneConfirmationServesEveryDelete() {
     QCOMPARE(w.dlg->findChildren<MsgDlg*>().size(), 1);
 }
 
-void TestCoinNoteDlg::refillDuringConfirmationKeepsRecall() {
+void tst_CoinNoteDlg::refillDuringConfirmationKeepsRecall() {
     Window w;
     const QJsonArray entries{entry(QStringLiteral("m-1"), 1, QStringLiteral("Ann"), QStringLiteral("hi"), 5),
                              entry(QStringLiteral("m-2"), 2, QStringLiteral("Bo"), QStringLiteral("yo"), 6)};
@@ -551,7 +551,7 @@ void TestCoinNoteDlg::refillDuringConfirmationKeepsRecall() {
     QTRY_COMPARE(w.dlg->findChildren<CoinNoteItemWdg*>().size(), 2);
 }
 
-void TestCoinNoteDlg::hoveringTheSwitchKeepsItsPicture() {
+void tst_CoinNoteDlg::hoveringTheSwitchKeepsItsPicture() {
     Window w;
     w.dlg->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.dlg));
@@ -573,7 +573,7 @@ void TestCoinNoteDlg::hoveringTheSwitchKeepsItsPicture() {
     QVERIFY(plain[0] != plain[1]);
 }
 
-void TestCoinNoteDlg::dialogIsPicturedWithRowsAndEmpty() {
+void tst_CoinNoteDlg::dialogIsPicturedWithRowsAndEmpty() {
     Window w;
     w.plugin.showWindow(QString());
     w.answerLast(configPath, QStringLiteral("{\"code\":0,\"body\":{\"switch\":1}}"));
@@ -627,13 +627,13 @@ void TestCoinNoteDlg::dialogIsPicturedWithRowsAndEmpty() {
 // Lists from a screenful to far past it. Whatever the length, about one screen of row widgets exists, and
 // after scrolling to the middle and to the end every visible item has its row, showing its own record, with
 // no blank band in the picture.
-void TestCoinNoteDlg::longListKeepsRowWidgetsToAboutOneScreen_data() {
+void tst_CoinNoteDlg::longListKeepsRowWidgetsToAboutOneScreen_data() {
     QTest::addColumn<int>("records");
     QTest::addRow("50") << 50;
     QTest::addRow("2000") << 2000;
 }
 
-void TestCoinNoteDlg::longListKeepsRowWidgetsToAboutOneScreen() {
+void tst_CoinNoteDlg::longListKeepsRowWidgetsToAboutOneScreen() {
     QFETCH(int, records);
     Window w;
     w.dlg->show();
@@ -666,7 +666,7 @@ void TestCoinNoteDlg::longListKeepsRowWidgetsToAboutOneScreen() {
     }
 }
 
-void TestCoinNoteDlg::rowFarDownRecallsItsOwnMessage() {
+void tst_CoinNoteDlg::rowFarDownRecallsItsOwnMessage() {
     Window w;
     w.plugin.showWindow(QString());
     w.answerLast(configPath, QStringLiteral("{\"code\":0,\"body\":{\"switch\":1}}"));
@@ -685,7 +685,7 @@ void TestCoinNoteDlg::rowFarDownRecallsItsOwnMessage() {
 
 // A list too long to measure in one go: the old rows stay on screen while it is measured, the event loop
 // runs in between, and the new rows replace the old ones at once.
-void TestCoinNoteDlg::longFillLetsTheEventLoopRunAndKeepsOldRowsUntilReady() {
+void tst_CoinNoteDlg::longFillLetsTheEventLoopRunAndKeepsOldRowsUntilReady() {
     Window w;
     w.dlg->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.dlg));
@@ -714,7 +714,7 @@ void TestCoinNoteDlg::longFillLetsTheEventLoopRunAndKeepsOldRowsUntilReady() {
     QVERIFY(w.list()->item(9999)->sizeHint().height() >= 70);
 }
 
-void TestCoinNoteDlg::newerListCancelsAnUnfinishedFill() {
+void tst_CoinNoteDlg::newerListCancelsAnUnfinishedFill() {
     Window w;
     w.dlg->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.dlg));
@@ -734,7 +734,7 @@ void TestCoinNoteDlg::newerListCancelsAnUnfinishedFill() {
 
 // A refresh while the streamer reads down the list keeps the record at the top of the view there, found by
 // its id even when records above it were added or recalled; at the top, the list stays at the top.
-void TestCoinNoteDlg::refillKeepsTheFirstVisibleRecordInView_data() {
+void tst_CoinNoteDlg::refillKeepsTheFirstVisibleRecordInView_data() {
     QTest::addColumn<int>("scrolledTo");
     QTest::addColumn<int>("removedAbove");
     QTest::addColumn<int>("expectedTop");
@@ -745,7 +745,7 @@ void TestCoinNoteDlg::refillKeepsTheFirstVisibleRecordInView_data() {
     QTest::addRow("down the list, the top one recalled") << 40 << 0 << 40;
 }
 
-void TestCoinNoteDlg::refillKeepsTheFirstVisibleRecordInView() {
+void tst_CoinNoteDlg::refillKeepsTheFirstVisibleRecordInView() {
     QFETCH(int, scrolledTo);
     QFETCH(int, removedAbove);
     QFETCH(int, expectedTop);
@@ -771,7 +771,7 @@ void TestCoinNoteDlg::refillKeepsTheFirstVisibleRecordInView() {
 }
 
 // Until a list answer came, the empty page must not claim there are no paid messages.
-void TestCoinNoteDlg::emptyPageSaysWhatIsKnown_data() {
+void tst_CoinNoteDlg::emptyPageSaysWhatIsKnown_data() {
     QTest::addColumn<QStringList>("answers"); // config answer, then list answers; "-" is a failed exchange
     QTest::addColumn<int>("page");
     QTest::addColumn<QString>("text");
@@ -792,7 +792,7 @@ void TestCoinNoteDlg::emptyPageSaysWhatIsKnown_data() {
                                                      << QString() << QStringLiteral("网络异常，请稍后重试");
 }
 
-void TestCoinNoteDlg::emptyPageSaysWhatIsKnown() {
+void tst_CoinNoteDlg::emptyPageSaysWhatIsKnown() {
     QFETCH(QStringList, answers);
     QFETCH(int, page);
     QFETCH(QString, text);
@@ -818,14 +818,14 @@ void TestCoinNoteDlg::emptyPageSaysWhatIsKnown() {
 
 // Closed by the host, by its close button or destroyed, the window takes its open confirmation with it, as a
 // refusal: "确认" must no longer be able to send the recall.
-void TestCoinNoteDlg::closingTheWindowRejectsAnOpenConfirmation_data() {
+void tst_CoinNoteDlg::closingTheWindowRejectsAnOpenConfirmation_data() {
     QTest::addColumn<QString>("how");
     QTest::addRow("host closes the window") << QStringLiteral("closeWindow");
     QTest::addRow("close button") << QStringLiteral("button");
     QTest::addRow("plugin released") << QStringLiteral("release");
 }
 
-void TestCoinNoteDlg::closingTheWindowRejectsAnOpenConfirmation() {
+void tst_CoinNoteDlg::closingTheWindowRejectsAnOpenConfirmation() {
     QFETCH(QString, how);
     auto w = std::make_unique<Window>();
     w->plugin.showWindow(QString());
@@ -856,7 +856,7 @@ void TestCoinNoteDlg::closingTheWindowRejectsAnOpenConfirmation() {
     QCOMPARE(recalls, 0);
 }
 
-void TestCoinNoteDlg::controlsTellAssistiveTechnologyWhatTheyAre() {
+void tst_CoinNoteDlg::controlsTellAssistiveTechnologyWhatTheyAre() {
     Window w;
     const auto text = [](QWidget* widget, QAccessible::Text kind) {
         QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
@@ -870,5 +870,5 @@ void TestCoinNoteDlg::controlsTellAssistiveTechnologyWhatTheyAre() {
     QCOMPARE(text(w.switchButton(), QAccessible::Description), QStringLiteral("已开启"));
 }
 
-QTEST_MAIN(TestCoinNoteDlg)
+QTEST_MAIN(tst_CoinNoteDlg)
 #include "tst_coinnotedlg.moc"

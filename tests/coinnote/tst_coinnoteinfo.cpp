@@ -20,7 +20,7 @@
 
 #include <memory>
 
-class TstCoinNoteInfo : public QObject {
+class tst_CoinNoteInfo : public QObject {
     Q_OBJECT
 
 private slots:
@@ -33,7 +33,7 @@ private:
     QTemporaryDir tempDir;
 };
 
-void TstCoinNoteInfo::initTestCase() {
+void tst_CoinNoteInfo::initTestCase() {
     // The manager's avatar cache lives under the temporary location; keep it in a folder of this run.
     QVERIFY(tempDir.isValid());
     qputenv("TMPDIR", QFile::encodeName(tempDir.path()));
@@ -41,7 +41,7 @@ void TstCoinNoteInfo::initTestCase() {
 
 // One row per way the server may send a member: the strict types are read, everything else falls back to
 // the empty text or 0. The number edges are where a careless toInt() would accept or wrap a value.
-void TstCoinNoteInfo::entryMembersReadLeniently_data() {
+void tst_CoinNoteInfo::entryMembersReadLeniently_data() {
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("msgId");
     QTest::addColumn<QString>("msg");
@@ -129,7 +129,7 @@ void TstCoinNoteInfo::entryMembersReadLeniently_data() {
                                            << "" << 0 << 0;
 }
 
-void TstCoinNoteInfo::entryMembersReadLeniently() {
+void tst_CoinNoteInfo::entryMembersReadLeniently() {
     QFETCH(QString, entry);
     const QJsonDocument document = QJsonDocument::fromJson(entry.toUtf8());
     QVERIFY2(document.isObject(), qPrintable(entry));
@@ -148,7 +148,7 @@ void TstCoinNoteInfo::entryMembersReadLeniently() {
 // The entries of a list reply as the manager's list handler turns them into records: every entry gives one,
 // in the server's order, duplicates included, and an entry that is no object gives a record with nothing
 // filled in. Seen where the records go: the rows of the dialog and the picture downloads.
-void TstCoinNoteInfo::listKeepsServerOrderDuplicatesAndNonObjects() {
+void tst_CoinNoteInfo::listKeepsServerOrderDuplicatesAndNonObjects() {
     QFile file(QStringLiteral(COINNOTE_TEST_SRCDIR "/fixtures/entries_mixed.json"));
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QJsonArray entries = QJsonDocument::fromJson(file.readAll()).array();
@@ -205,5 +205,5 @@ void TstCoinNoteInfo::listKeepsServerOrderDuplicatesAndNonObjects() {
     }
 }
 
-QTEST_MAIN(TstCoinNoteInfo)
+QTEST_MAIN(tst_CoinNoteInfo)
 #include "tst_coinnoteinfo.moc"

@@ -103,7 +103,7 @@ public:
     CoinNoteItemWdg* row = nullptr;
 };
 
-class TestCoinNoteItemWdg : public QObject {
+class tst_CoinNoteItemWdg : public QObject {
     Q_OBJECT
 
 private slots:
@@ -125,11 +125,11 @@ private slots:
     void deleteClickCarriesTheStoredId();
 };
 
-void TestCoinNoteItemWdg::initTestCase() {
+void tst_CoinNoteItemWdg::initTestCase() {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
-void TestCoinNoteItemWdg::longMessageIsCutToFourHundredUnits_data() {
+void tst_CoinNoteItemWdg::longMessageIsCutToFourHundredUnits_data() {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
 
@@ -149,7 +149,7 @@ void TestCoinNoteItemWdg::longMessageIsCutToFourHundredUnits_data() {
         << QString(395, QLatin1Char('a')) + emoji + QStringLiteral("...");
 }
 
-void TestCoinNoteItemWdg::longMessageIsCutToFourHundredUnits() {
+void tst_CoinNoteItemWdg::longMessageIsCutToFourHundredUnits() {
     QFETCH(QString, message);
     QFETCH(QString, shown);
 
@@ -162,7 +162,7 @@ void TestCoinNoteItemWdg::longMessageIsCutToFourHundredUnits() {
     QVERIFY(text.isEmpty() || !text.at(text.size() - 1).isHighSurrogate());
 }
 
-void TestCoinNoteItemWdg::coinsAreWholeNumbersGroupedByTheDefaultLocale_data() {
+void tst_CoinNoteItemWdg::coinsAreWholeNumbersGroupedByTheDefaultLocale_data() {
     QTest::addColumn<double>("coins");
     QTest::addColumn<QString>("amount");
 
@@ -172,7 +172,7 @@ void TestCoinNoteItemWdg::coinsAreWholeNumbersGroupedByTheDefaultLocale_data() {
     QTest::addRow("largest int") << 2147483647.0 << QStringLiteral("2,147,483,647");
 }
 
-void TestCoinNoteItemWdg::coinsAreWholeNumbersGroupedByTheDefaultLocale() {
+void tst_CoinNoteItemWdg::coinsAreWholeNumbersGroupedByTheDefaultLocale() {
     QFETCH(double, coins);
     QFETCH(QString, amount);
 
@@ -190,7 +190,7 @@ void TestCoinNoteItemWdg::coinsAreWholeNumbersGroupedByTheDefaultLocale() {
     QVERIFY(coin->textFormat() != Qt::PlainText);
 }
 
-void TestCoinNoteItemWdg::nameAndMessageThatLookLikeHtmlShowLiterally_data() {
+void tst_CoinNoteItemWdg::nameAndMessageThatLookLikeHtmlShowLiterally_data() {
     QTest::addColumn<QString>("text");
 
     // Markup, a picture that would be loaded, a link and an entity: none may be interpreted.
@@ -200,7 +200,7 @@ void TestCoinNoteItemWdg::nameAndMessageThatLookLikeHtmlShowLiterally_data() {
     QTest::addRow("entity") << QStringLiteral("&lt;3 &amp; more");
 }
 
-void TestCoinNoteItemWdg::nameAndMessageThatLookLikeHtmlShowLiterally() {
+void tst_CoinNoteItemWdg::nameAndMessageThatLookLikeHtmlShowLiterally() {
     QFETCH(QString, text);
 
     StyledRow f;
@@ -215,7 +215,7 @@ void TestCoinNoteItemWdg::nameAndMessageThatLookLikeHtmlShowLiterally() {
     QCOMPARE(f.message()->text(), text);
 }
 
-void TestCoinNoteItemWdg::heightFitsTheWrappedMessage() {
+void tst_CoinNoteItemWdg::heightFitsTheWrappedMessage() {
     StyledRow empty;
     empty.row->setItemData(QString(), QStringLiteral("viewer"), QString(), 1);
     QVERIFY(empty.row->height() >= 70);
@@ -236,7 +236,7 @@ void TestCoinNoteItemWdg::heightFitsTheWrappedMessage() {
 // Every kind of text a viewer sends. The measuring function must give the height the filled row takes, and
 // the row must show the whole text: nothing in the bubble's bottom padding (a last line cut short) or its
 // right padding (a run without break opportunities running out of the bubble).
-void TestCoinNoteItemWdg::measuredHeightIsTheRowsHeightAndNoTextIsCut_data() {
+void tst_CoinNoteItemWdg::measuredHeightIsTheRowsHeightAndNoTextIsCut_data() {
     QTest::addColumn<QString>("text");
 
     QTest::addRow("empty") << QString();
@@ -257,7 +257,7 @@ void TestCoinNoteItemWdg::measuredHeightIsTheRowsHeightAndNoTextIsCut_data() {
     QTest::addRow("wraps one line longer at 390 than at 392") << critical;
 }
 
-void TestCoinNoteItemWdg::measuredHeightIsTheRowsHeightAndNoTextIsCut() {
+void tst_CoinNoteItemWdg::measuredHeightIsTheRowsHeightAndNoTextIsCut() {
     QFETCH(QString, text);
 
     StyledRow measure;
@@ -295,7 +295,7 @@ void TestCoinNoteItemWdg::measuredHeightIsTheRowsHeightAndNoTextIsCut() {
 
 // Names from none to 100 characters, with a six-digit amount: the amount shows whole, the name ends before
 // the delete button, and the button takes clicks over its whole area, its left edge included.
-void TestCoinNoteItemWdg::longNameLeavesTheDeleteButtonWholeAndClickable_data() {
+void tst_CoinNoteItemWdg::longNameLeavesTheDeleteButtonWholeAndClickable_data() {
     QTest::addColumn<QString>("name");
 
     QTest::addRow("none") << QString();
@@ -306,7 +306,7 @@ void TestCoinNoteItemWdg::longNameLeavesTheDeleteButtonWholeAndClickable_data() 
     QTest::addRow("100 mixed") << QStringLiteral("名Wi").repeated(34).left(100);
 }
 
-void TestCoinNoteItemWdg::longNameLeavesTheDeleteButtonWholeAndClickable() {
+void tst_CoinNoteItemWdg::longNameLeavesTheDeleteButtonWholeAndClickable() {
     QFETCH(QString, name);
 
     StyledRow f;
@@ -343,7 +343,7 @@ void TestCoinNoteItemWdg::longNameLeavesTheDeleteButtonWholeAndClickable() {
 
 // "HHH" and "888" sit on the baseline with nothing below it: their lowest glyph rows must be the same. A name
 // with descenders shows them inside the 32 px strip.
-void TestCoinNoteItemWdg::nameAndAmountShareOneBaselineInsideTheStrip() {
+void tst_CoinNoteItemWdg::nameAndAmountShareOneBaselineInsideTheStrip() {
     StyledRow f;
     f.row->setItemData(QString(), QStringLiteral("HHH"), QStringLiteral("hi"), 888);
     const QImage image = f.shownImage();
@@ -368,7 +368,7 @@ void TestCoinNoteItemWdg::nameAndAmountShareOneBaselineInsideTheStrip() {
     QCOMPARE(strip.height(), 32);
 }
 
-void TestCoinNoteItemWdg::rowAndItsButtonTellAssistiveTechnologyWhatTheyShow() {
+void tst_CoinNoteItemWdg::rowAndItsButtonTellAssistiveTechnologyWhatTheyShow() {
     StyledRow f;
     f.row->setItemData(QString(), QStringLiteral("Ann"), QStringLiteral("great show"), 1234);
     const auto text = [](QWidget* w, QAccessible::Text kind) {
@@ -383,7 +383,7 @@ void TestCoinNoteItemWdg::rowAndItsButtonTellAssistiveTechnologyWhatTheyShow() {
     QCOMPARE(text(f.message(), QAccessible::Description), QStringLiteral("great show"));
 }
 
-void TestCoinNoteItemWdg::deleteClickCarriesTheStoredId_data() {
+void tst_CoinNoteItemWdg::deleteClickCarriesTheStoredId_data() {
     QTest::addColumn<bool>("setId");
     QTest::addColumn<QString>("id");
 
@@ -391,7 +391,7 @@ void TestCoinNoteItemWdg::deleteClickCarriesTheStoredId_data() {
     QTest::addRow("after setMsgId") << true << QStringLiteral("msg-17");
 }
 
-void TestCoinNoteItemWdg::deleteClickCarriesTheStoredId() {
+void tst_CoinNoteItemWdg::deleteClickCarriesTheStoredId() {
     QFETCH(bool, setId);
     QFETCH(QString, id);
 
@@ -412,5 +412,5 @@ void TestCoinNoteItemWdg::deleteClickCarriesTheStoredId() {
     QVERIFY(f.row->isVisible());
 }
 
-QTEST_MAIN(TestCoinNoteItemWdg)
+QTEST_MAIN(tst_CoinNoteItemWdg)
 #include "tst_coinnoteitemwdg.moc"

@@ -151,7 +151,7 @@ QList<CoinNoteInfo> twoRecords() {
 
 } // namespace
 
-class TstCoinNoteMgr : public QObject {
+class tst_CoinNoteMgr : public QObject {
     Q_OBJECT
 
 private slots:
@@ -201,7 +201,7 @@ private slots:
     void destructionEndsPendingCallsAndDeletesDialog();
 };
 
-void TstCoinNoteMgr::firstAvatarPathCreatesBothFolders() {
+void tst_CoinNoteMgr::firstAvatarPathCreatesBothFolders() {
     const QString root = QDir(privateTemp.path()).absolutePath();
     QVERIFY(!QFileInfo::exists(root + "/ZentrinTool"));
 
@@ -219,14 +219,14 @@ void TstCoinNoteMgr::firstAvatarPathCreatesBothFolders() {
     QVERIFY(f.log.records().isEmpty());
 }
 
-void TstCoinNoteMgr::init() {
+void tst_CoinNoteMgr::init() {
     // Each test reads the toast from a blank text, so that "no toast" and a repeated text both show.
     if (KxToolTip* tip = sharedToolTip())
         tip->setText(QString());
 }
 
 // Decimal without grouping or padding, the sign kept: the id is the whole file name.
-void TstCoinNoteMgr::avatarPathIsNamedAfterThePayer_data() {
+void tst_CoinNoteMgr::avatarPathIsNamedAfterThePayer_data() {
     QTest::addColumn<int>("userId");
     QTest::addColumn<QString>("fileName");
 
@@ -236,7 +236,7 @@ void TstCoinNoteMgr::avatarPathIsNamedAfterThePayer_data() {
     QTest::addRow("large, no grouping") << 2147483647 << "2147483647.png";
 }
 
-void TstCoinNoteMgr::avatarPathIsNamedAfterThePayer() {
+void tst_CoinNoteMgr::avatarPathIsNamedAfterThePayer() {
     QFETCH(int, userId);
     QFETCH(QString, fileName);
     ManagerFixture f(false);
@@ -244,7 +244,7 @@ void TstCoinNoteMgr::avatarPathIsNamedAfterThePayer() {
     QCOMPARE(f.mgr->avatarFilePath(userId), tempDataDir() + "lotterData/" + fileName);
 }
 
-void TstCoinNoteMgr::everyRecordDownloadsItsPictureIntoThePayersFile() {
+void tst_CoinNoteMgr::everyRecordDownloadsItsPictureIntoThePayersFile() {
     ManagerFixture f;
     f.mgr->getAllCoinNote();
 
@@ -278,7 +278,7 @@ void TstCoinNoteMgr::everyRecordDownloadsItsPictureIntoThePayersFile() {
 
 // Each request with the id texts that matter: digits, text that is no number (kept as text for the host id,
 // 0 for the room id), empty, and a number beyond int that must not wrap.
-void TstCoinNoteMgr::requestsCarryPathParametersAndFixedValues_data() {
+void tst_CoinNoteMgr::requestsCarryPathParametersAndFixedValues_data() {
     QTest::addColumn<QString>("call");
     QTest::addColumn<QString>("userId");
     QTest::addColumn<QString>("path");
@@ -305,7 +305,7 @@ void TstCoinNoteMgr::requestsCarryPathParametersAndFixedValues_data() {
                                 << "815" << SwitchPath << "switch" << QVariant(0) << 0;
 }
 
-void TstCoinNoteMgr::requestsCarryPathParametersAndFixedValues() {
+void tst_CoinNoteMgr::requestsCarryPathParametersAndFixedValues() {
     QFETCH(QString, call);
     QFETCH(QString, userId);
     QFETCH(QString, path);
@@ -343,7 +343,7 @@ void TstCoinNoteMgr::requestsCarryPathParametersAndFixedValues() {
     verifyRecord(f.log.records().at(0), kx::LoglevelInfo, "function call: " + logName);
 }
 
-void TstCoinNoteMgr::userIdIsReadAnewForEveryRequest() {
+void tst_CoinNoteMgr::userIdIsReadAnewForEveryRequest() {
     ManagerFixture f(false);
     f.mgr->getConfig();
     net().setAccount(QStringLiteral("900"), QStringLiteral("token-900"));
@@ -360,7 +360,7 @@ void TstCoinNoteMgr::userIdIsReadAnewForEveryRequest() {
 // The envelope variants: only the JSON number 0 is success; a failed exchange or an answer that is not JSON
 // does nothing beyond the log record. The starting switch state is the opposite of what a success would
 // set, or what a refusal must keep, so that both "set" and "left alone" show.
-void TstCoinNoteMgr::configReplySetsSwitchAndAsksForList_data() {
+void tst_CoinNoteMgr::configReplySetsSwitchAndAsksForList_data() {
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("data");
     QTest::addColumn<bool>("initialChecked");
@@ -390,7 +390,7 @@ void TstCoinNoteMgr::configReplySetsSwitchAndAsksForList_data() {
     QTest::addRow("exchange failed") << -1 << R"({"code":0,"body":{"switch":0}})" << true << true << 0 << "网络异常，请稍后重试";
 }
 
-void TstCoinNoteMgr::configReplySetsSwitchAndAsksForList() {
+void tst_CoinNoteMgr::configReplySetsSwitchAndAsksForList() {
     QFETCH(int, code);
     QFETCH(QString, data);
     QFETCH(bool, initialChecked);
@@ -418,7 +418,7 @@ void TstCoinNoteMgr::configReplySetsSwitchAndAsksForList() {
 // The dialog starts with two rows, so that a reply that must leave the rows alone can be told from one that
 // empties them. No server refusal of the list shows a toast, not even with a message; a failed exchange or an
 // unreadable answer tells the streamer that the network failed.
-void TstCoinNoteMgr::listReplyReplacesRows_data() {
+void tst_CoinNoteMgr::listReplyReplacesRows_data() {
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("data");
     QTest::addColumn<int>("rows");
@@ -441,7 +441,7 @@ void TstCoinNoteMgr::listReplyReplacesRows_data() {
     QTest::addRow("exchange failed") << -1 << R"({"code":0,"body":{"message_list":[]}})" << 2 << 0 << "网络异常，请稍后重试";
 }
 
-void TstCoinNoteMgr::listReplyReplacesRows() {
+void tst_CoinNoteMgr::listReplyReplacesRows() {
     QFETCH(int, code);
     QFETCH(QString, data);
     data = replyData(data);
@@ -467,7 +467,7 @@ void TstCoinNoteMgr::listReplyReplacesRows() {
 // dialog's text; any refusal (a string code, an array) puts it back, after the server's message if there is
 // one; both then fetch the list. A failed exchange or an answer that is not JSON puts it back too, since
 // nothing says the server switched, and tells the streamer that the network failed.
-void TstCoinNoteMgr::switchReplyConfirmsOrRevertsTheClick_data() {
+void tst_CoinNoteMgr::switchReplyConfirmsOrRevertsTheClick_data() {
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("data");
     QTest::addColumn<bool>("checked");
@@ -485,7 +485,7 @@ void TstCoinNoteMgr::switchReplyConfirmsOrRevertsTheClick_data() {
     QTest::addRow("exchange failed") << -1 << R"({"code":0})" << false << "网络异常，请稍后重试" << 0;
 }
 
-void TstCoinNoteMgr::switchReplyConfirmsOrRevertsTheClick() {
+void tst_CoinNoteMgr::switchReplyConfirmsOrRevertsTheClick() {
     QFETCH(int, code);
     QFETCH(QString, data);
     QFETCH(QString, toast);
@@ -512,7 +512,7 @@ void TstCoinNoteMgr::switchReplyConfirmsOrRevertsTheClick() {
 
 // Without a dialog the handlers still log, toast and follow up; only what would go to the dialog is dropped,
 // and the switch handler's list request, which follows the dialog's update, is not sent.
-void TstCoinNoteMgr::repliesWithoutDialogStillLogToastAndRefresh_data() {
+void tst_CoinNoteMgr::repliesWithoutDialogStillLogToastAndRefresh_data() {
     QTest::addColumn<QString>("request");
     QTest::addColumn<QString>("data");
     QTest::addColumn<QString>("toast");
@@ -536,7 +536,7 @@ void TstCoinNoteMgr::repliesWithoutDialogStillLogToastAndRefresh_data() {
                                      << "" << 0 << 0;
 }
 
-void TstCoinNoteMgr::repliesWithoutDialogStillLogToastAndRefresh() {
+void tst_CoinNoteMgr::repliesWithoutDialogStillLogToastAndRefresh() {
     QFETCH(QString, request);
     QFETCH(QString, data);
     QFETCH(int, listRequests);
@@ -558,7 +558,7 @@ void TstCoinNoteMgr::repliesWithoutDialogStillLogToastAndRefresh() {
     QVERIFY(!f.dialog());
 }
 
-void TstCoinNoteMgr::dialogDestroyedByHostReadsAsNoDialog() {
+void tst_CoinNoteMgr::dialogDestroyedByHostReadsAsNoDialog() {
     ManagerFixture f(false);
     auto* hostWindow = new QWidget;
     f.mgr->initDialog(hostWindow);
@@ -583,7 +583,7 @@ void TstCoinNoteMgr::dialogDestroyedByHostReadsAsNoDialog() {
 // Two list requests in flight, answered in either order. In order, the last answer decides as ever; an older
 // answer that arrives after a newer one was shown would bring back a recalled message, so it is dropped,
 // downloads and all. A newer answer that failed was never shown, so an older one still counts.
-void TstCoinNoteMgr::olderListAnswerNeverReplacesANewerOne_data() {
+void tst_CoinNoteMgr::olderListAnswerNeverReplacesANewerOne_data() {
     QTest::addColumn<bool>("newerFirst");
     QTest::addColumn<int>("newerCode");
     QTest::addColumn<int>("rows");
@@ -594,7 +594,7 @@ void TstCoinNoteMgr::olderListAnswerNeverReplacesANewerOne_data() {
     QTest::addRow("newer failed first") << true << -4 << 3 << 3;
 }
 
-void TstCoinNoteMgr::olderListAnswerNeverReplacesANewerOne() {
+void tst_CoinNoteMgr::olderListAnswerNeverReplacesANewerOne() {
     QFETCH(bool, newerFirst);
     QFETCH(int, newerCode);
     ManagerFixture f;
@@ -619,7 +619,7 @@ void TstCoinNoteMgr::olderListAnswerNeverReplacesANewerOne() {
 // A configuration answer tells what the server had when it read the request. One to a request sent before
 // the streamer's click is older than the click and must not move the switch back; one to a request sent after
 // the click (the window opened again) is newer and does. Either way an answer that says on brings the list.
-void TstCoinNoteMgr::configAnswerMovesTheSwitchOnlyWhenAskedAfterTheClick_data() {
+void tst_CoinNoteMgr::configAnswerMovesTheSwitchOnlyWhenAskedAfterTheClick_data() {
     QTest::addColumn<bool>("askedAfterClick");
     QTest::addColumn<bool>("clickTo");
     QTest::addColumn<bool>("answerOn");
@@ -632,7 +632,7 @@ void TstCoinNoteMgr::configAnswerMovesTheSwitchOnlyWhenAskedAfterTheClick_data()
     QTest::addRow("asked after a click off, answer on") << true << false << true << true << 1;
 }
 
-void TstCoinNoteMgr::configAnswerMovesTheSwitchOnlyWhenAskedAfterTheClick() {
+void tst_CoinNoteMgr::configAnswerMovesTheSwitchOnlyWhenAskedAfterTheClick() {
     QFETCH(bool, askedAfterClick);
     QFETCH(bool, clickTo);
     QFETCH(bool, answerOn);
@@ -655,7 +655,7 @@ void TstCoinNoteMgr::configAnswerMovesTheSwitchOnlyWhenAskedAfterTheClick() {
 // The toast after an accepted switch names the state that request asked for, whatever a configuration
 // answer arriving between the click and the switch's answer said. Before, the toast read the switch, which
 // such an answer had moved.
-void TstCoinNoteMgr::switchToastNamesTheStateItsRequestAskedFor_data() {
+void tst_CoinNoteMgr::switchToastNamesTheStateItsRequestAskedFor_data() {
     QTest::addColumn<bool>("clickTo");
     QTest::addColumn<bool>("askedAfterClick");
     QTest::addColumn<QString>("toast");
@@ -668,7 +668,7 @@ void TstCoinNoteMgr::switchToastNamesTheStateItsRequestAskedFor_data() {
     QTest::addRow("off, a newer answer says on in between") << false << true << "您已关闭付费留言";
 }
 
-void TstCoinNoteMgr::switchToastNamesTheStateItsRequestAskedFor() {
+void tst_CoinNoteMgr::switchToastNamesTheStateItsRequestAskedFor() {
     QFETCH(bool, clickTo);
     QFETCH(bool, askedAfterClick);
     ManagerFixture f;
@@ -692,7 +692,7 @@ void TstCoinNoteMgr::switchToastNamesTheStateItsRequestAskedFor() {
 // failed configuration or list exchange says so once per opening: a refresh that fails again, say every few
 // seconds while the room is busy, must not keep the toast up. A failed switch answers the streamer's own
 // click, so it says so every time, without using up the opening's one.
-void TstCoinNoteMgr::networkFailureIsToldOncePerOpeningAndAtEverySwitch_data() {
+void tst_CoinNoteMgr::networkFailureIsToldOncePerOpeningAndAtEverySwitch_data() {
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QStringList>("toasts");
 
@@ -708,7 +708,7 @@ void TstCoinNoteMgr::networkFailureIsToldOncePerOpeningAndAtEverySwitch_data() {
         << QStringList{"", NetworkTip, NetworkTip, NetworkTip, ""};
 }
 
-void TstCoinNoteMgr::networkFailureIsToldOncePerOpeningAndAtEverySwitch() {
+void tst_CoinNoteMgr::networkFailureIsToldOncePerOpeningAndAtEverySwitch() {
     QFETCH(QStringList, steps);
     QFETCH(QStringList, toasts);
     QCOMPARE(steps.size(), toasts.size());
@@ -741,7 +741,7 @@ void TstCoinNoteMgr::networkFailureIsToldOncePerOpeningAndAtEverySwitch() {
 // long the answer was; an answer up to 64 KiB is logged whole as ever. The big answers are as big as the HTTP
 // library lets through (8 MiB), go through each handler, and are built so that 64 KiB falls inside a
 // character of one, two, three and four bytes (a surrogate pair), or right after one.
-void TstCoinNoteMgr::replyRecordKeepsAtMost64KiBOfTheAnswer_data() {
+void tst_CoinNoteMgr::replyRecordKeepsAtMost64KiBOfTheAnswer_data() {
     QTest::addColumn<QString>("handler");
     QTest::addColumn<QString>("data");
     QTest::addColumn<bool>("cutInsideACharacter");
@@ -763,7 +763,7 @@ void TstCoinNoteMgr::replyRecordKeepsAtMost64KiBOfTheAnswer_data() {
     QTest::addRow("surrogate pairs, 8 MiB") << "switch" << paddedAnswer(acceptedHead, "🎉", big) << true;
 }
 
-void TstCoinNoteMgr::replyRecordKeepsAtMost64KiBOfTheAnswer() {
+void tst_CoinNoteMgr::replyRecordKeepsAtMost64KiBOfTheAnswer() {
     QFETCH(QString, handler);
     QFETCH(QString, data);
     QFETCH(bool, cutInsideACharacter);
@@ -808,7 +808,7 @@ void TstCoinNoteMgr::replyRecordKeepsAtMost64KiBOfTheAnswer() {
 // The command table, the exactness of the comparisons (case, spaces, where "runCmd" sits) and the warning:
 // written for any whole non-zero numeric "ret", with the command as it was read (empty when "cmd" is no
 // text), and never stopping the handling.
-void TstCoinNoteMgr::liveMessagesRefreshOnlyOnTheirCommands_data() {
+void tst_CoinNoteMgr::liveMessagesRefreshOnlyOnTheirCommands_data() {
     QTest::addColumn<QJsonValue>("message");
     QTest::addColumn<int>("listRequests");
     QTest::addColumn<QString>("warning");
@@ -842,7 +842,7 @@ void TstCoinNoteMgr::liveMessagesRefreshOnlyOnTheirCommands_data() {
     QTest::addRow("empty object") << QJsonValue(QJsonObject()) << 0 << "";
 }
 
-void TstCoinNoteMgr::liveMessagesRefreshOnlyOnTheirCommands() {
+void tst_CoinNoteMgr::liveMessagesRefreshOnlyOnTheirCommands() {
     QFETCH(QJsonValue, message);
     QFETCH(int, listRequests);
     QFETCH(QString, warning);
@@ -864,7 +864,7 @@ void TstCoinNoteMgr::liveMessagesRefreshOnlyOnTheirCommands() {
 
 // "msg_data" is taken as the object itself or the first element of a non-empty array; anything else leaves
 // what the caller passed in.
-void TstCoinNoteMgr::parseLiveMessageTakesMessageData_data() {
+void tst_CoinNoteMgr::parseLiveMessageTakesMessageData_data() {
     QTest::addColumn<QJsonValue>("message");
     QTest::addColumn<QString>("command");
     QTest::addColumn<QJsonObject>("msgData");
@@ -881,7 +881,7 @@ void TstCoinNoteMgr::parseLiveMessageTakesMessageData_data() {
     QTest::addRow("missing") << json(R"({"cmd":"y"})") << "y" << untouched;
 }
 
-void TstCoinNoteMgr::parseLiveMessageTakesMessageData() {
+void tst_CoinNoteMgr::parseLiveMessageTakesMessageData() {
     QFETCH(QJsonValue, message);
     ManagerFixture f(false);
     QJsonObject msgData{{"before", true}};
@@ -893,7 +893,7 @@ void TstCoinNoteMgr::parseLiveMessageTakesMessageData() {
 }
 
 // The exact bytes: keys in this order, compact, the texts escaped as JSON so that an id cannot add members.
-void TstCoinNoteMgr::recallSendsTheExactCommand_data() {
+void tst_CoinNoteMgr::recallSendsTheExactCommand_data() {
     QTest::addColumn<QString>("msgId");
     QTest::addColumn<QString>("token");
     QTest::addColumn<QByteArray>("bytes");
@@ -917,7 +917,7 @@ void TstCoinNoteMgr::recallSendsTheExactCommand_data() {
                .toUtf8();
 }
 
-void TstCoinNoteMgr::recallSendsTheExactCommand() {
+void tst_CoinNoteMgr::recallSendsTheExactCommand() {
     QFETCH(QString, msgId);
     QFETCH(QString, token);
     QFETCH(QByteArray, bytes);
@@ -941,7 +941,7 @@ void TstCoinNoteMgr::recallSendsTheExactCommand() {
 
 // Every close tells the host once, whatever the dialog's state; only a dialog still visible (the host
 // showed it again in between) keeps the host from being told.
-void TstCoinNoteMgr::windowClosingNotifiesTheHostOncePerClose_data() {
+void tst_CoinNoteMgr::windowClosingNotifiesTheHostOncePerClose_data() {
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<int>("closedSignals");
     QTest::addColumn<bool>("visible");
@@ -955,7 +955,7 @@ void TstCoinNoteMgr::windowClosingNotifiesTheHostOncePerClose_data() {
     QTest::addRow("show twice") << QStringList{"initDialog", "show", "show"} << 0 << true;
 }
 
-void TstCoinNoteMgr::windowClosingNotifiesTheHostOncePerClose() {
+void tst_CoinNoteMgr::windowClosingNotifiesTheHostOncePerClose() {
     QFETCH(QStringList, steps);
     ManagerFixture f(false);
 
@@ -978,7 +978,7 @@ void TstCoinNoteMgr::windowClosingNotifiesTheHostOncePerClose() {
     QCOMPARE(f.requestsTo(ConfigPath), int(steps.count(QStringLiteral("show"))));
 }
 
-void TstCoinNoteMgr::showDialogBeforeInitDialogStillAsksForConfig() {
+void tst_CoinNoteMgr::showDialogBeforeInitDialogStillAsksForConfig() {
     ManagerFixture f(false);
 
     f.mgr->showDialog();
@@ -988,7 +988,7 @@ void TstCoinNoteMgr::showDialogBeforeInitDialogStillAsksForConfig() {
     net().completeRequest(0, 0, QStringLiteral(R"({"code":0,"body":{"switch":0}})"));
 }
 
-void TstCoinNoteMgr::destructionEndsPendingCallsAndDeletesDialog() {
+void tst_CoinNoteMgr::destructionEndsPendingCallsAndDeletesDialog() {
     ManagerFixture f;
     f.mgr->showDialog();
     f.mgr->getAllCoinNote();
@@ -1007,5 +1007,5 @@ void TstCoinNoteMgr::destructionEndsPendingCallsAndDeletesDialog() {
     QCOMPARE(f.closedSignals, 0);
 }
 
-QTEST_MAIN(TstCoinNoteMgr)
+QTEST_MAIN(tst_CoinNoteMgr)
 #include "tst_coinnotemgr.moc"

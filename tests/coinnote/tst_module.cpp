@@ -100,7 +100,7 @@ QWidget* visibleToast(const QString& text) {
 
 } // namespace
 
-class TstModule : public QObject {
+class tst_Module : public QObject {
     Q_OBJECT
 
 private slots:
@@ -117,7 +117,7 @@ private:
     std::unique_ptr<LogCapture> log;
 };
 
-void TstModule::initTestCase() {
+void tst_Module::initTestCase() {
     // Nothing listens there, so the module's requests fail at once and harmlessly; and no account of the
     // developer's own environment may reach a server.
     PrivateEnvironment::clearNetroveOverrides();
@@ -129,7 +129,7 @@ void TstModule::initTestCase() {
     QVERIFY(factory);
 }
 
-void TstModule::exportsTheFactoryUnderBothNamesOnly() {
+void tst_Module::exportsTheFactoryUnderBothNamesOnly() {
     const QFunctionPointer create = library.resolve("CreateInstance");
     const QFunctionPointer dllCreate = library.resolve("DllCreateInstance");
     QVERIFY(create);
@@ -143,7 +143,7 @@ void TstModule::exportsTheFactoryUnderBothNamesOnly() {
         QVERIFY2(!library.resolve(hidden), hidden);
 }
 
-void TstModule::twoInstancesRunIndependentlyThroughTheHostCalls() {
+void tst_Module::twoInstancesRunIndependentlyThroughTheHostCalls() {
     QVERIFY(factory);
     HostedPlugin first;
     HostedPlugin second;
@@ -196,7 +196,7 @@ void TstModule::twoInstancesRunIndependentlyThroughTheHostCalls() {
     QVERIFY(first.window.findChildren<QDialog*>(QStringLiteral("CoinNoteDlg")).isEmpty());
 }
 
-void TstModule::toastKeepsWorkingAfterTheHostUnloadsTheModule() {
+void tst_Module::toastKeepsWorkingAfterTheHostUnloadsTheModule() {
     QVERIFY(factory);
     RefusingServer server;
     QVERIFY(server.listen(QHostAddress::LocalHost));
@@ -225,9 +225,9 @@ void TstModule::toastKeepsWorkingAfterTheHostUnloadsTheModule() {
     QVERIFY(QApplication::topLevelWidgets().contains(toast));
 }
 
-void TstModule::cleanupTestCase() {
+void tst_Module::cleanupTestCase() {
     log.reset();
 }
 
-QTEST_MAIN(TstModule)
+QTEST_MAIN(tst_Module)
 #include "tst_module.moc"

@@ -52,7 +52,7 @@ public:
     MsgDlg* msg = nullptr;
 };
 
-class TestMsgDlg : public QObject {
+class tst_MsgDlg : public QObject {
     Q_OBJECT
 
 private slots:
@@ -61,7 +61,7 @@ private slots:
     void draggingTheTitleMovesOnlyTheConfirmation();
 };
 
-void TestMsgDlg::onlyConfirmAccepts_data() {
+void tst_MsgDlg::onlyConfirmAccepts_data() {
     QTest::addColumn<Exit>("exit");
     QTest::addColumn<int>("result");
 
@@ -77,7 +77,7 @@ void TestMsgDlg::onlyConfirmAccepts_data() {
     QTest::addRow("space on confirm") << Exit::SpaceOnConfirm << int(QDialog::Accepted);
 }
 
-void TestMsgDlg::onlyConfirmAccepts() {
+void tst_MsgDlg::onlyConfirmAccepts() {
     QFETCH(Exit, exit);
     QFETCH(int, result);
 
@@ -133,7 +133,7 @@ void TestMsgDlg::onlyConfirmAccepts() {
     }
 }
 
-void TestMsgDlg::draggingTheTitleMovesOnlyTheConfirmation() {
+void tst_MsgDlg::draggingTheTitleMovesOnlyTheConfirmation() {
     StyledConfirmation f;
     f.owner.move(100, 100);
     f.owner.show();
@@ -157,5 +157,5 @@ void TestMsgDlg::draggingTheTitleMovesOnlyTheConfirmation() {
     QCOMPARE(f.owner.pos(), ownerBefore);
 }
 
-QTEST_MAIN(TestMsgDlg)
+QTEST_MAIN(tst_MsgDlg)
 #include "tst_msgdlg.moc"

@@ -30,7 +30,7 @@ HttpRequester* newRequester() {
 } // namespace
 
 // The doubles other tests rely on; only the behaviour those tests would silently depend on is checked here.
-class TestFakes : public QObject {
+class tst_Fakes : public QObject {
     Q_OBJECT
 
 private slots:
@@ -135,5 +135,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFakes)
+QTEST_GUILESS_MAIN(tst_Fakes)
 #include "tst_fakes.moc"

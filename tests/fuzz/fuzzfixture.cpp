@@ -53,8 +53,10 @@ FuzzFixture::FuzzFixture() {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // The avatar cache lives under the temporary location, which is read once per process: it must be a
     // private folder before anything asks for it.
-    char pattern[] = "/tmp/coinnote-fuzz-XXXXXX";
-    if (char* dir = mkdtemp(pattern)) {
+    // Made inside the caller's TMPDIR when it names one, as every other test's folder is.
+    const char* parent = std::getenv("TMPDIR");
+    std::string pattern = std::string(parent && *parent ? parent : "/tmp") + "/coinnote-fuzz-XXXXXX";
+    if (char* dir = mkdtemp(&pattern[0])) {
         privateTempDir = dir;
         qputenv("TMPDIR", dir);
         std::atexit(removePrivateTempDir);

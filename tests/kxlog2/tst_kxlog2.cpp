@@ -30,7 +30,7 @@ QByteArray withoutTimestamp(const std::string& line) {
 
 } // namespace
 
-class TestKxLog2 : public QObject {
+class tst_KxLog2 : public QObject {
     Q_OBJECT
 
 private slots:
@@ -198,5 +198,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestKxLog2)
+QTEST_GUILESS_MAIN(tst_KxLog2)
 #include "tst_kxlog2.moc"

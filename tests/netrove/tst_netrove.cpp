@@ -289,7 +289,7 @@ QList<LogCapture::Record> fromLibrary(const LogCapture& log) {
     return own;
 }
 
-class TestNetrove : public QObject {
+class tst_Netrove : public QObject {
     Q_OBJECT
 
 private slots:
@@ -349,25 +349,25 @@ private:
     std::unique_ptr<QTemporaryDir> tempDir;
 };
 
-void TestNetrove::initTestCase() {
+void tst_Netrove::initTestCase() {
     // The developer's own overrides would change what these tests configure.
     PrivateEnvironment::clearNetroveOverrides();
 }
 
-void TestNetrove::init() {
+void tst_Netrove::init() {
     server = std::make_unique<RecordingServer>();
     tempDir = std::make_unique<QTemporaryDir>();
     QVERIFY(tempDir->isValid());
     configureFor(server->baseUrl());
 }
 
-void TestNetrove::cleanup() {
+void tst_Netrove::cleanup() {
     kx::setLogSink({});
     server.reset();
     tempDir.reset();
 }
 
-void TestNetrove::unknownKindsGiveNull_data() {
+void tst_Netrove::unknownKindsGiveNull_data() {
     // The kinds around the three known ones, and the out-of-range ends.
     QTest::addColumn<int>("kind");
     QTest::addRow("zero") << 0;
@@ -376,12 +376,12 @@ void TestNetrove::unknownKindsGiveNull_data() {
     QTest::addRow("negative") << -1;
 }
 
-void TestNetrove::unknownKindsGiveNull() {
+void tst_Netrove::unknownKindsGiveNull() {
     QFETCH(int, kind);
     QCOMPARE(GetDllInstance()->createObject(kind), nullptr);
 }
 
-void TestNetrove::requestersAndDownloadersAreNewAndAccountIsShared() {
+void tst_Netrove::requestersAndDownloadersAreNewAndAccountIsShared() {
     QCOMPARE(GetDllInstance(), GetDllInstance());
     std::unique_ptr<HttpRequester> requesterA(newRequester());
     std::unique_ptr<HttpRequester> requesterB(newRequester());
@@ -400,7 +400,7 @@ void TestNetrove::requestersAndDownloadersAreNewAndAccountIsShared() {
     QCOMPARE(calls.last().code, 0);
 }
 
-void TestNetrove::accountInfoReturnsWhatTheHostSet_data() {
+void tst_Netrove::accountInfoReturnsWhatTheHostSet_data() {
     QTest::addColumn<QString>("envUserId");
     QTest::addColumn<QString>("envToken");
     QTest::addColumn<QString>("configuredToken");
@@ -419,7 +419,7 @@ void TestNetrove::accountInfoReturnsWhatTheHostSet_data() {
         << QString() << QString() << QString() << "815" << QString() << false;
 }
 
-void TestNetrove::accountInfoReturnsWhatTheHostSet() {
+void tst_Netrove::accountInfoReturnsWhatTheHostSet() {
     QFETCH(QString, envUserId);
     QFETCH(QString, envToken);
     QFETCH(QString, configuredToken);
@@ -444,7 +444,7 @@ void TestNetrove::accountInfoReturnsWhatTheHostSet() {
     QCOMPARE(gotSignedIn, signedIn);
 }
 
-void TestNetrove::requestPostsPathAsJsonWithBearerToken() {
+void tst_Netrove::requestPostsPathAsJsonWithBearerToken() {
     std::unique_ptr<HttpRequester> requester(newRequester());
     const QVariantMap params{{"room_id", "815"}, {"count", 3}, {"note", QStringLiteral("付费留言")}};
     CallRecorder calls;
@@ -463,7 +463,7 @@ void TestNetrove::requestPostsPathAsJsonWithBearerToken() {
     QCOMPARE(body.object(), QJsonObject::fromVariantMap(params));
 }
 
-void TestNetrove::answeredRequestCallsBackOnceOnItsThreadWithUtf8Body() {
+void tst_Netrove::answeredRequestCallsBackOnceOnItsThreadWithUtf8Body() {
     std::unique_ptr<HttpRequester> requester(newRequester());
     CallRecorder calls;
     requester->request(7, "/echo", {}, calls.callback(), 1, 3000);
@@ -479,7 +479,7 @@ void TestNetrove::answeredRequestCallsBackOnceOnItsThreadWithUtf8Body() {
     QCOMPARE(calls.count(), 1);
 }
 
-void TestNetrove::answerStatusGivesCode_data() {
+void tst_Netrove::answerStatusGivesCode_data() {
     // Every 2xx is an answer, even without a body; everything else is a failure carrying its status. A
     // redirect is not followed for the server's requests (it would carry the token elsewhere).
     QTest::addColumn<int>("status");
@@ -492,7 +492,7 @@ void TestNetrove::answerStatusGivesCode_data() {
     QTest::addRow("500") << 500 << 500;
 }
 
-void TestNetrove::answerStatusGivesCode() {
+void tst_Netrove::answerStatusGivesCode() {
     QFETCH(int, status);
     QFETCH(int, code);
     std::unique_ptr<HttpRequester> requester(newRequester());
@@ -502,7 +502,7 @@ void TestNetrove::answerStatusGivesCode() {
     QCOMPARE(calls.last().code, code);
 }
 
-void TestNetrove::refusedConnectionFails() {
+void tst_Netrove::refusedConnectionFails() {
     // A port that was just in use and is closed now refuses.
     const QString deadBase = server->baseUrl();
     server.reset();
@@ -514,7 +514,7 @@ void TestNetrove::refusedConnectionFails() {
     QCOMPARE(calls.last().code, int(ErrorConnectionRefused));
 }
 
-void TestNetrove::unansweredRequestTimesOutNotBeforeItsLimit() {
+void tst_Netrove::unansweredRequestTimesOutNotBeforeItsLimit() {
     constexpr int timeoutMs = 300;
     std::unique_ptr<HttpRequester> requester(newRequester());
     CallRecorder calls;
@@ -527,7 +527,7 @@ void TestNetrove::unansweredRequestTimesOutNotBeforeItsLimit() {
     QCOMPARE(calls.last().code, int(ErrorTimeout));
 }
 
-void TestNetrove::requestsWaitingForAConnectionStillFailAtTheirLimit() {
+void tst_Netrove::requestsWaitingForAConnectionStillFailAtTheirLimit() {
     // Six unanswered requests hold every connection; the ones behind them must not wait for a free one
     // without end: the streamer's limit counts from the call.
     constexpr int timeoutMs = 300;
@@ -543,7 +543,7 @@ void TestNetrove::requestsWaitingForAConnectionStillFailAtTheirLimit() {
     QVERIFY2(clock.elapsed() >= timeoutMs - 5, qPrintable(QString::number(clock.elapsed())));
 }
 
-void TestNetrove::unusableBaseUrlFailsThroughCallback_data() {
+void tst_Netrove::unusableBaseUrlFailsThroughCallback_data() {
     // What a misconfigured host could hand over: nothing, other schemes, no scheme, no host.
     QTest::addColumn<QString>("baseUrl");
     QTest::addRow("empty") << QString();
@@ -553,7 +553,7 @@ void TestNetrove::unusableBaseUrlFailsThroughCallback_data() {
     QTest::addRow("no host") << QStringLiteral("http://");
 }
 
-void TestNetrove::unusableBaseUrlFailsThroughCallback() {
+void tst_Netrove::unusableBaseUrlFailsThroughCallback() {
     QFETCH(QString, baseUrl);
     configureFor(baseUrl.contains("%1") ? baseUrl.arg(server->port()) : baseUrl);
     std::unique_ptr<HttpRequester> requester(newRequester());
@@ -565,7 +565,7 @@ void TestNetrove::unusableBaseUrlFailsThroughCallback() {
     QVERIFY(server->seen().empty());
 }
 
-void TestNetrove::pendingExchangeIsDroppedSilently_data() {
+void tst_Netrove::pendingExchangeIsDroppedSilently_data() {
     // Both object kinds, both ways of ending what is pending.
     QTest::addColumn<bool>("downloader");
     QTest::addColumn<bool>("deleteIt");
@@ -575,7 +575,7 @@ void TestNetrove::pendingExchangeIsDroppedSilently_data() {
     QTest::addRow("downloader abortAll") << true << false;
 }
 
-void TestNetrove::pendingExchangeIsDroppedSilently() {
+void tst_Netrove::pendingExchangeIsDroppedSilently() {
     QFETCH(bool, downloader);
     QFETCH(bool, deleteIt);
     std::unique_ptr<HttpRequester> requester(downloader ? nullptr : newRequester());
@@ -619,7 +619,7 @@ void TestNetrove::pendingExchangeIsDroppedSilently() {
     }
 }
 
-void TestNetrove::callbackMayDeleteItsRequester() {
+void tst_Netrove::callbackMayDeleteItsRequester() {
     auto* requester = newRequester();
     CallRecorder pending;
     requester->request(7, "/hang", {}, pending.callback(), 1, 3000);
@@ -642,7 +642,7 @@ void TestNetrove::callbackMayDeleteItsRequester() {
     QCOMPARE(pending.count(), 0);
 }
 
-void TestNetrove::tokenNeverReachesALogRecord() {
+void tst_Netrove::tokenNeverReachesALogRecord() {
     LogCapture log;
     // The library writes on failures; a success, a refusal, a time-out and a failed download cover its paths.
     std::unique_ptr<HttpRequester> requester(newRequester());
@@ -666,7 +666,7 @@ void TestNetrove::tokenNeverReachesALogRecord() {
     QVERIFY(sawFailure);
 }
 
-void TestNetrove::answerPastTheCapOrCutShortFailsTheRequest_data() {
+void tst_Netrove::answerPastTheCapOrCutShortFailsTheRequest_data() {
     // Answers that must not reach the caller: ones that inflate past 8 MiB (the bombs are 204 KB and
     // 200 KB of gzip and zlib for 200 MB), a plain one past the cap, and one that stops short of its
     // Content-Length.
@@ -680,7 +680,7 @@ void TestNetrove::answerPastTheCapOrCutShortFailsTheRequest_data() {
     QTest::addRow("compressed, shorter than its Content-Length") << "/cut-gzip" << int(ErrorNetwork) << false;
 }
 
-void TestNetrove::answerPastTheCapOrCutShortFailsTheRequest() {
+void tst_Netrove::answerPastTheCapOrCutShortFailsTheRequest() {
     QFETCH(QString, path);
     QFETCH(int, code);
     QFETCH(bool, bomb);
@@ -697,7 +697,7 @@ void TestNetrove::answerPastTheCapOrCutShortFailsTheRequest() {
         QVERIFY2(record.text.size() < maxLoggedText, record.text.substr(0, 200).c_str());
 }
 
-void TestNetrove::compressedAnswerUpToTheCapArrivesWhole() {
+void tst_Netrove::compressedAnswerUpToTheCapArrivesWhole() {
     std::unique_ptr<HttpRequester> requester(newRequester());
     CallRecorder calls;
     requester->request(7, "/gzip-cap", {}, calls.callback(), 1, 6000);
@@ -707,7 +707,7 @@ void TestNetrove::compressedAnswerUpToTheCapArrivesWhole() {
     QVERIFY(calls.last().data == QString(int(capBytes), QLatin1Char('c')));
 }
 
-void TestNetrove::downloadWritesWholeBody_data() {
+void tst_Netrove::downloadWritesWholeBody_data() {
     // A plain body, one reached through an http redirect, and the largest body that is still allowed.
     QTest::addColumn<QString>("path");
     QTest::addColumn<QByteArray>("body");
@@ -716,7 +716,7 @@ void TestNetrove::downloadWritesWholeBody_data() {
     QTest::addRow("exactly the size cap") << "/exact-cap" << QByteArray(int(capBytes), 'c');
 }
 
-void TestNetrove::downloadWritesWholeBody() {
+void tst_Netrove::downloadWritesWholeBody() {
     QFETCH(QString, path);
     QFETCH(QByteArray, body);
     writeFile(avatarPath(), "old picture");
@@ -730,7 +730,7 @@ void TestNetrove::downloadWritesWholeBody() {
     QCOMPARE(filesInTempDir(), QStringList{"815.png"});
 }
 
-void TestNetrove::downloadReplacesEarlierFileOnlyWhenComplete() {
+void tst_Netrove::downloadReplacesEarlierFileOnlyWhenComplete() {
     writeFile(avatarPath(), "old picture");
     std::unique_ptr<HttpDownloader> downloader(newDownloader());
     CallRecorder calls;
@@ -749,7 +749,7 @@ void TestNetrove::downloadReplacesEarlierFileOnlyWhenComplete() {
     QCOMPARE(filesInTempDir(), QStringList{"815.png"});
 }
 
-void TestNetrove::failedDownloadKeepsEarlierFile_data() {
+void tst_Netrove::failedDownloadKeepsEarlierFile_data() {
     // One row per way a download can fail after it reached the network.
     QTest::addColumn<QString>("path");
     QTest::addColumn<int>("timeoutMs");
@@ -766,7 +766,7 @@ void TestNetrove::failedDownloadKeepsEarlierFile_data() {
     QTest::addRow("gzip bomb") << "/picture-bomb" << 6000 << int(ErrorTooLarge);
 }
 
-void TestNetrove::failedDownloadKeepsEarlierFile() {
+void tst_Netrove::failedDownloadKeepsEarlierFile() {
     QFETCH(QString, path);
     QFETCH(int, timeoutMs);
     QFETCH(int, code);
@@ -784,7 +784,7 @@ void TestNetrove::failedDownloadKeepsEarlierFile() {
         QTRY_VERIFY(server->abandoned.load());
 }
 
-void TestNetrove::unfetchableUrlIsRefusedWithoutTouchingFile_data() {
+void tst_Netrove::unfetchableUrlIsRefusedWithoutTouchingFile_data() {
     // Schemes Qt would happily read (local files, embedded resources, inline data) and inputs without a
     // scheme.
     QTest::addColumn<QString>("url");
@@ -796,7 +796,7 @@ void TestNetrove::unfetchableUrlIsRefusedWithoutTouchingFile_data() {
     QTest::addRow("relative") << QStringLiteral("pictures/a.png");
 }
 
-void TestNetrove::unfetchableUrlIsRefusedWithoutTouchingFile() {
+void tst_Netrove::unfetchableUrlIsRefusedWithoutTouchingFile() {
     QFETCH(QString, url);
     writeFile(avatarPath(), "old picture");
     const QString absentPath = tempDir->filePath(QStringLiteral("0.png"));
@@ -812,7 +812,7 @@ void TestNetrove::unfetchableUrlIsRefusedWithoutTouchingFile() {
     QCOMPARE(filesInTempDir(), QStringList{"815.png"});
 }
 
-void TestNetrove::plantedLinkIsReplacedAndItsTargetUntouched_data() {
+void tst_Netrove::plantedLinkIsReplacedAndItsTargetUntouched_data() {
     // Another user of a shared temporary folder plants the picture's name as a link: to a file of the
     // streamer's, or to a name where nothing is yet (which writing through the link would create).
     QTest::addColumn<bool>("targetExists");
@@ -820,7 +820,7 @@ void TestNetrove::plantedLinkIsReplacedAndItsTargetUntouched_data() {
     QTest::addRow("link to a missing file") << false;
 }
 
-void TestNetrove::plantedLinkIsReplacedAndItsTargetUntouched() {
+void tst_Netrove::plantedLinkIsReplacedAndItsTargetUntouched() {
     QFETCH(bool, targetExists);
     QTemporaryDir streamersDir;
     QVERIFY(streamersDir.isValid());
@@ -845,7 +845,7 @@ void TestNetrove::plantedLinkIsReplacedAndItsTargetUntouched() {
     QCOMPARE(filesInTempDir(), QStringList{"815.png"});
 }
 
-void TestNetrove::picturesAreAskedForUnencoded() {
+void tst_Netrove::picturesAreAskedForUnencoded() {
     // Pictures are compressed already; an encoded answer is one that Qt would inflate ahead of any cap.
     std::unique_ptr<HttpDownloader> downloader(newDownloader());
     CallRecorder calls;
@@ -856,7 +856,7 @@ void TestNetrove::picturesAreAskedForUnencoded() {
     QCOMPARE(QString::fromStdString(seen[0].acceptEncoding), QStringLiteral("identity"));
 }
 
-void TestNetrove::logRecordsNameTheirSourceFromTheTreeRoot_data() {
+void tst_Netrove::logRecordsNameTheirSourceFromTheTreeRoot_data() {
     // Log readers match records by path, which must not depend on where the tree was built.
     QTest::addColumn<bool>("download");
     QTest::addColumn<QString>("file");
@@ -864,7 +864,7 @@ void TestNetrove::logRecordsNameTheirSourceFromTheTreeRoot_data() {
     QTest::addRow("download") << true << "platform/netrove/httpdownloaderimpl.cpp";
 }
 
-void TestNetrove::logRecordsNameTheirSourceFromTheTreeRoot() {
+void tst_Netrove::logRecordsNameTheirSourceFromTheTreeRoot() {
     QFETCH(bool, download);
     QFETCH(QString, file);
     LogCapture log;
@@ -881,7 +881,7 @@ void TestNetrove::logRecordsNameTheirSourceFromTheTreeRoot() {
     QCOMPARE(QString::fromStdString(records[0].file), file);
 }
 
-void TestNetrove::everyFailureLeavesOneWarningRecord_data() {
+void tst_Netrove::everyFailureLeavesOneWarningRecord_data() {
     // One row per way an exchange fails after it was asked for. Downloads of one picture into one file
     // that are in flight together fail together: one record for the answer, a delivery for every caller.
     QTest::addColumn<bool>("download");
@@ -908,7 +908,7 @@ void TestNetrove::everyFailureLeavesOneWarningRecord_data() {
                                                     << "folder.png" << 1 << 6000 << int(ErrorLocalFile);
 }
 
-void TestNetrove::everyFailureLeavesOneWarningRecord() {
+void tst_Netrove::everyFailureLeavesOneWarningRecord() {
     QFETCH(bool, download);
     QFETCH(QString, path);
     QFETCH(QString, localName);
@@ -946,6 +946,6 @@ void TestNetrove::everyFailureLeavesOneWarningRecord() {
     QVERIFY(record.text.size() < maxLoggedText);
 }
 
-QTEST_GUILESS_MAIN(TestNetrove)
+QTEST_GUILESS_MAIN(tst_Netrove)
 
 #include "tst_netrove.moc"

@@ -94,7 +94,7 @@ std::shared_ptr<CommonParam> paramWith(const QString& value) {
 
 } // namespace
 
-class TestPluginSdk : public QObject {
+class tst_PluginSdk : public QObject {
     Q_OBJECT
 
 private slots:
@@ -302,5 +302,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPluginSdk)
+QTEST_GUILESS_MAIN(tst_PluginSdk)
 #include "tst_pluginsdk.moc"
