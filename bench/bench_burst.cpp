@@ -151,7 +151,8 @@ private:
         if (text == "function call: CoinNoteMgr::getAllCoinNote") {
             ++asked;
         } else if (text.rfind("[CoinNoteMgr::onGetAllCoinNoteResult] code: ", 0) == 0) {
-            const int code = std::atoi(text.c_str() + qstrlen("[CoinNoteMgr::onGetAllCoinNoteResult] code: "));
+            const int code =
+                std::atoi(text.c_str() + qstrlen("[CoinNoteMgr::onGetAllCoinNoteResult] code: "));
             ++replies[code];
         } else if (record.level == kx::LoglevelWarning && record.file.find("netrove") != std::string::npos) {
             ++libraryWarnings;

@@ -42,4 +42,3 @@ private:
     std::unique_ptr<CoinNoteMgr> mgr;
     int avatarsWritten = 0;
 };
-

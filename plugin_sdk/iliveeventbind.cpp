@@ -2,12 +2,10 @@
 
 #include <utility>
 
-void ILiveEventBind::setEventHub(std::shared_ptr<ILiveEventHub> newHub)
-{
+void ILiveEventBind::setEventHub(std::shared_ptr<ILiveEventHub> newHub) {
     hub = std::move(newHub);
 }
 
-std::shared_ptr<ILiveEventHub> ILiveEventBind::eventHub()
-{
+std::shared_ptr<ILiveEventHub> ILiveEventBind::eventHub() {
     return hub;
 }

@@ -15,5 +15,6 @@ public:
     virtual QString hubName() const = 0;
     virtual bool bindEvent(int eventId, LiveEventCallback callback, uint32_t value, QString text) = 0;
     virtual bool unbindEvent(int eventId, LiveEventCallback callback, uint32_t value, QString text) = 0;
-    virtual bool fireEvent(int kind, int eventId, std::shared_ptr<LiveToolEventParamBase> param, int mode) = 0;
+    virtual bool fireEvent(int kind, int eventId, std::shared_ptr<LiveToolEventParamBase> param,
+                           int mode) = 0;
 };

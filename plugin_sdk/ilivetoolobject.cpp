@@ -2,7 +2,6 @@
 
 ILiveToolObject::~ILiveToolObject() = default;
 
-std::shared_ptr<ILiveToolObject> ILiveToolObject::queryObject(uint32_t)
-{
+std::shared_ptr<ILiveToolObject> ILiveToolObject::queryObject(uint32_t) {
     return {};
 }

@@ -1,6 +1,5 @@
 #include "ipluginitem.h"
 
-bool IPluginItem::getPluginInfo(QJsonObject&)
-{
+bool IPluginItem::getPluginInfo(QJsonObject&) {
     return false;
 }

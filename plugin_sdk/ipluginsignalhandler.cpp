@@ -6,8 +6,7 @@ IPluginSignalHandler::IPluginSignalHandler() = default;
 
 IPluginSignalHandler::~IPluginSignalHandler() = default;
 
-bool IPluginSignalHandler::addSignalHandler(int id, SignalHandler handler, const QString& name)
-{
+bool IPluginSignalHandler::addSignalHandler(int id, SignalHandler handler, const QString& name) {
     SignalHandlerEntry candidate{id, std::move(handler), name};
     for (const SignalHandlerEntry& entry : handlers) {
         if (entry.sameAs(candidate))
@@ -17,8 +16,7 @@ bool IPluginSignalHandler::addSignalHandler(int id, SignalHandler handler, const
     return true;
 }
 
-void IPluginSignalHandler::removeSignalHandler(int id, SignalHandler handler, const QString& name)
-{
+void IPluginSignalHandler::removeSignalHandler(int id, SignalHandler handler, const QString& name) {
     const SignalHandlerEntry probe{id, std::move(handler), name};
     for (auto it = handlers.begin(); it != handlers.end(); ++it) {
         if (it->sameAs(probe)) {
@@ -28,8 +26,7 @@ void IPluginSignalHandler::removeSignalHandler(int id, SignalHandler handler, co
     }
 }
 
-void IPluginSignalHandler::emitSignal(int id, std::shared_ptr<CommonParam> param, const QString& name)
-{
+void IPluginSignalHandler::emitSignal(int id, std::shared_ptr<CommonParam> param, const QString& name) {
     // Walk by index over the entries present at the start; each call goes to a copy of its entry, so a
     // handler that changes its own state changes only that copy.
     const size_t count = handlers.size();

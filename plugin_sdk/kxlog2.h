@@ -11,8 +11,8 @@
 namespace kx {
 
 // Receives every record's fields. Installed by a host or a test; an empty sink removes it.
-using LogSink = std::function<void(const char* file, int line, int level, const char* function,
-                                   const std::string& text)>;
+using LogSink =
+    std::function<void(const char* file, int line, int level, const char* function, const std::string& text)>;
 
 // Records go to this file (appended), or to standard error while none is set. An empty path means stderr.
 KXLOG2_API void setLogFile(const std::string& path);

@@ -6,4 +6,5 @@
 #include <functional>
 #include <memory>
 
-using LiveEventCallback = std::function<void(int, LiveToolReplyEventType, std::shared_ptr<LiveToolEventParamBase>)>;
+using LiveEventCallback =
+    std::function<void(int, LiveToolReplyEventType, std::shared_ptr<LiveToolEventParamBase>)>;

@@ -4,7 +4,6 @@ LiveToolEventParamBase::LiveToolEventParamBase() = default;
 
 LiveToolEventParamBase::~LiveToolEventParamBase() = default;
 
-std::string LiveToolEventParamBase::toString()
-{
+std::string LiveToolEventParamBase::toString() {
     return {};
 }

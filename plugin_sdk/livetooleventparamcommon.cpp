@@ -6,7 +6,6 @@ LiveToolEventParamCommon::LiveToolEventParamCommon() = default;
 
 LiveToolEventParamCommon::~LiveToolEventParamCommon() = default;
 
-std::string LiveToolEventParamCommon::toString()
-{
+std::string LiveToolEventParamCommon::toString() {
     return QJsonDocument(json).toJson().toStdString();
 }

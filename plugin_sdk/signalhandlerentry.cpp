@@ -1,7 +1,6 @@
 #include "signalhandlerentry.h"
 
-bool SignalHandlerEntry::sameAs(const SignalHandlerEntry& other) const
-{
+bool SignalHandlerEntry::sameAs(const SignalHandlerEntry& other) const {
     // target_type() is typeid(void) for an empty handler, so two empty handlers match each other.
     return id == other.id && handler.target_type() == other.handler.target_type() && name == other.name;
 }

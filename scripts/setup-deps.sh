@@ -5,9 +5,9 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ make pkg-config
   qtbase5-dev qtbase5-dev-tools libqt5svg5-dev
-  libcpp-httplib-dev libbenchmark-dev
+  libcpp-httplib-dev zlib1g-dev libbenchmark-dev
   fonts-wqy-microhei fonts-noto-color-emoji
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
 )
 
 missing=()

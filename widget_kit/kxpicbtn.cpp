@@ -14,7 +14,8 @@ bool isState(int state) {
 }
 
 // Applies value to one state, or to all of them for AllStates.
-template <typename T> void setForState(T (&values)[KxPicBtn::StateCount], const T& value, int state) {
+template <typename T>
+void setForState(T (&values)[KxPicBtn::StateCount], const T& value, int state) {
     if (state == KxPicBtn::AllStates)
         std::fill(std::begin(values), std::end(values), value);
     else if (isState(state))

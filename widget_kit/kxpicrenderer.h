@@ -10,8 +10,8 @@
 class QMovie;
 class QPainter;
 
-// Draws one picture (SVG, still image or animated image) found by path. Pictures from files are loaded anew at
-// every load; embedded (resource) pictures, which never change, are parsed once per process.
+// Draws one picture (SVG, still image or animated image) found by path. Pictures from files are loaded anew
+// at every load; embedded (resource) pictures, which never change, are parsed once per process.
 class KxPicRenderer : public QObject {
     Q_OBJECT
 

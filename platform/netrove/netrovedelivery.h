@@ -10,7 +10,8 @@ namespace Netrove {
 // Hands an ended exchange (request or download) to its callback and forgets it. The entry is gone before the
 // callback runs and nothing is touched afterwards, so the callback may delete the object that owns `pending`.
 // An id that is no longer there (aborted, or its object deleted) calls nothing.
-template <typename Map> void deliverEnded(Map& pending, quint64 id) {
+template <typename Map>
+void deliverEnded(Map& pending, quint64 id) {
     const auto it = pending.find(id);
     if (it == pending.end())
         return;

@@ -13,7 +13,8 @@
 // in the same window as root count: the confirmation, a window of its own inside the paid-message dialog,
 // has a "btnClose" too. The picture button has no meta-object of its own, so it is looked for as the push
 // button it is to Qt.
-template <typename T> T* namedPart(const QWidget* root, const char* name) {
+template <typename T>
+T* namedPart(const QWidget* root, const char* name) {
     using Found = std::conditional_t<std::is_same<T, KxPicBtn>::value, QPushButton, T>;
     if (!root)
         return nullptr;

@@ -169,7 +169,10 @@ public:
     }
     ~Window() { plugin.uninit(); }
 
-    template <typename T> T* part(const char* name) const { return namedPart<T>(dlg, name); }
+    template <typename T>
+    T* part(const char* name) const {
+        return namedPart<T>(dlg, name);
+    }
     KxPicBtn* switchButton() const { return part<KxPicBtn>("btnSwitch"); }
     QStackedWidget* pages() const { return part<QStackedWidget>("stackedWidget"); }
     QListWidget* list() const { return part<QListWidget>("listWidget"); }
@@ -400,12 +403,12 @@ void tst_CoinNoteDlg::switchAnswersLeaveTheServersState_data() {
 
     QTest::addRow("both refused") << false << false << false << false << QString();
     QTest::addRow("both refused, out of order") << false << false << true << false << QString();
-    QTest::addRow("on refused, off accepted") << false << true << false << false
-                                              << QStringLiteral("您已关闭付费留言");
+    QTest::addRow("on refused, off accepted")
+        << false << true << false << false << QStringLiteral("您已关闭付费留言");
     QTest::addRow("on accepted, off refused") << true << false << false << true << QString();
     QTest::addRow("off refused, then on accepted") << true << false << true << true << QString();
-    QTest::addRow("both accepted, out of order") << true << true << true << false
-                                                 << QStringLiteral("您已关闭付费留言");
+    QTest::addRow("both accepted, out of order")
+        << true << true << true << false << QStringLiteral("您已关闭付费留言");
 }
 
 void tst_CoinNoteDlg::switchAnswersLeaveTheServersState() {
@@ -623,7 +626,6 @@ void tst_CoinNoteDlg::dialogIsPicturedWithRowsAndEmpty() {
     QVERIFY(drawn);
 }
 
-
 // Lists from a screenful to far past it. Whatever the length, about one screen of row widgets exists, and
 // after scrolling to the middle and to the end every visible item has its row, showing its own record, with
 // no blank band in the picture.
@@ -652,12 +654,14 @@ void tst_CoinNoteDlg::longListKeepsRowWidgetsToAboutOneScreen() {
             QVERIFY2(item.second, qPrintable(QStringLiteral("item %1 has no row").arg(item.first)));
             QCOMPARE(namedPart<QLabel>(item.second, "lbUserName")->toolTip(), list.at(item.first).userName);
             QCOMPARE(namedPart<QLabel>(item.second, "lbMsg")->text(), list.at(item.first).msg);
-            QCOMPARE(item.second->geometry().top(), w.list()->visualItemRect(w.list()->item(item.first)).top());
+            QCOMPARE(item.second->geometry().top(),
+                     w.list()->visualItemRect(w.list()->item(item.first)).top());
         }
         // Every visible item paints its bubble: a band without a row would show only the window's grey.
         const QImage picture = w.list()->viewport()->grab().toImage();
         for (const auto& item : shown) {
-            const QRect rect = w.list()->visualItemRect(w.list()->item(item.first)).intersected(picture.rect());
+            const QRect rect =
+                w.list()->visualItemRect(w.list()->item(item.first)).intersected(picture.rect());
             bool bubble = false;
             for (int y = rect.top(); y <= rect.bottom() && !bubble; ++y)
                 bubble = picture.pixelColor(30, y) == QColor(0x2e, 0x30, 0x33);
@@ -672,7 +676,8 @@ void tst_CoinNoteDlg::rowFarDownRecallsItsOwnMessage() {
     w.answerLast(configPath, QStringLiteral("{\"code\":0,\"body\":{\"switch\":1}}"));
     QJsonArray entries;
     for (int i = 0; i < 500; ++i)
-        entries.append(entry(QStringLiteral("m-%1").arg(i), i, QStringLiteral("v%1").arg(i), QStringLiteral("t%1").arg(i), i));
+        entries.append(entry(QStringLiteral("m-%1").arg(i), i, QStringLiteral("v%1").arg(i),
+                             QStringLiteral("t%1").arg(i), i));
     w.answerLast(listPath, listReply(entries));
     QTRY_COMPARE(w.list()->count(), 500);
 
@@ -758,7 +763,8 @@ void tst_CoinNoteDlg::refillKeepsTheFirstVisibleRecordInView() {
     QTRY_COMPARE(w.list()->verticalScrollBar()->value(), scrolledTo);
 
     if (removedAbove < 0)
-        list.prepend(record(QStringLiteral("fresh"), QStringLiteral("newcomer"), QStringLiteral("first!"), 1));
+        list.prepend(
+            record(QStringLiteral("fresh"), QStringLiteral("newcomer"), QStringLiteral("first!"), 1));
     else if (removedAbove == 0)
         list.removeAt(scrolledTo);
     else
@@ -779,13 +785,17 @@ void tst_CoinNoteDlg::emptyPageSaysWhatIsKnown_data() {
 
     const QString on = QStringLiteral("{\"code\":0,\"body\":{\"switch\":1}}");
     const QString empty = QStringLiteral("{\"code\":0,\"body\":{\"message_list\":[]}}");
-    const QString one = listReply(QJsonArray{entry(QStringLiteral("m"), 1, QStringLiteral("a"), QStringLiteral("b"), 1)});
+    const QString one =
+        listReply(QJsonArray{entry(QStringLiteral("m"), 1, QStringLiteral("a"), QStringLiteral("b"), 1)});
     QTest::addRow("opened, no answer yet") << QStringList{} << 0 << QStringLiteral("加载中…") << QString();
-    QTest::addRow("server unreachable") << QStringList{QStringLiteral("-")} << 0
-                                        << QStringLiteral("加载失败，请稍后重试") << QStringLiteral("网络异常，请稍后重试");
+    QTest::addRow("server unreachable")
+        << QStringList{QStringLiteral("-")} << 0 << QStringLiteral("加载失败，请稍后重试")
+        << QStringLiteral("网络异常，请稍后重试");
     QTest::addRow("list failed") << QStringList{on, QStringLiteral("-")} << 0
-                                 << QStringLiteral("加载失败，请稍后重试") << QStringLiteral("网络异常，请稍后重试");
-    QTest::addRow("list empty") << QStringList{on, empty} << 0 << QStringLiteral("您暂时没有付费留言") << QString();
+                                 << QStringLiteral("加载失败，请稍后重试")
+                                 << QStringLiteral("网络异常，请稍后重试");
+    QTest::addRow("list empty") << QStringList{on, empty} << 0 << QStringLiteral("您暂时没有付费留言")
+                                << QString();
     QTest::addRow("feature off") << QStringList{QStringLiteral("{\"code\":0,\"body\":{\"switch\":0}}")} << 0
                                  << QStringLiteral("付费留言未开启") << QString();
     QTest::addRow("rows, then a failure keeps them") << QStringList{on, one, QStringLiteral("-")} << 1

@@ -182,8 +182,12 @@ void tst_CoinNoteInfo::listKeepsServerOrderDuplicatesAndNonObjects() {
         rows.append(qobject_cast<CoinNoteItemWdg*>(list->itemWidget(list->item(i))));
         QVERIFY(rows.last());
     }
-    const auto message = [&rows](int i) { return rows.at(i)->findChild<QLabel*>(QStringLiteral("lbMsg"))->text(); };
-    const auto coins = [&rows](int i) { return rows.at(i)->findChild<QLabel*>(QStringLiteral("lbCoin"))->text(); };
+    const auto message = [&rows](int i) {
+        return rows.at(i)->findChild<QLabel*>(QStringLiteral("lbMsg"))->text();
+    };
+    const auto coins = [&rows](int i) {
+        return rows.at(i)->findChild<QLabel*>(QStringLiteral("lbCoin"))->text();
+    };
     const auto payerFile = [&downloads](int i) { return QFileInfo(downloads.at(i).localPath).fileName(); };
 
     QCOMPARE(rows.at(0)->msgId(), QStringLiteral("m-1"));

@@ -287,8 +287,9 @@ void tst_CoinNoteItemWdg::measuredHeightIsTheRowsHeightAndNoTextIsCut() {
     // cut off at the bubble's edge. (Latin capitals and digits leave a gap between lines to count them by.)
     if (!text.isEmpty() && !text.contains(QLatin1Char(' '))) {
         const QString shown = CoinNoteItemWdg::shownMessage(text);
-        const int lines = (bubble->fontMetrics().horizontalAdvance(shown) + bubble->contentsRect().width() - 1) /
-                          bubble->contentsRect().width();
+        const int lines =
+            (bubble->fontMetrics().horizontalAdvance(shown) + bubble->contentsRect().width() - 1) /
+            bubble->contentsRect().width();
         QVERIFY2(glyphBands(image, box) >= lines, qPrintable(QStringLiteral("%1 lines").arg(lines)));
     }
 }

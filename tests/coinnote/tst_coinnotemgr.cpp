@@ -82,7 +82,9 @@ public:
     }
     // The dialog the manager made in the host window, found as the host would; null without one.
     CoinNoteDlg* dialog() const { return window.findChild<CoinNoteDlg*>(QStringLiteral("CoinNoteDlg")); }
-    QListWidget* listWidget() const { return dialog()->findChild<QListWidget*>(QStringLiteral("listWidget")); }
+    QListWidget* listWidget() const {
+        return dialog()->findChild<QListWidget*>(QStringLiteral("listWidget"));
+    }
     QAbstractButton* switchButton() const {
         return dialog()->findChild<QAbstractButton*>(QStringLiteral("btnSwitch"));
     }
@@ -387,7 +389,8 @@ void tst_CoinNoteMgr::configReplySetsSwitchAndAsksForList_data() {
     QTest::addRow("data empty") << 0 << "" << true << true << 0 << "网络异常，请稍后重试";
     QTest::addRow("data a JSON array")
         << 0 << R"([{"code":0,"body":{"switch":0}}])" << true << true << 0 << "";
-    QTest::addRow("exchange failed") << -1 << R"({"code":0,"body":{"switch":0}})" << true << true << 0 << "网络异常，请稍后重试";
+    QTest::addRow("exchange failed") << -1 << R"({"code":0,"body":{"switch":0}})" << true << true << 0
+                                     << "网络异常，请稍后重试";
 }
 
 void tst_CoinNoteMgr::configReplySetsSwitchAndAsksForList() {
@@ -432,13 +435,17 @@ void tst_CoinNoteMgr::listReplyReplacesRows_data() {
         << 0 << R"({"code":0,"body":{"message_list":{"msg_id":"x"}}})" << 0 << 0 << QString();
     QTest::addRow("entries not objects")
         << 0 << R"({"code":0,"body":{"message_list":[1,"x",null]}})" << 3 << 3 << QString();
-    QTest::addRow("code 0 as a string") << 0 << R"({"code":"0","body":{"message_list":[{}]}})" << 2 << 0 << QString();
+    QTest::addRow("code 0 as a string")
+        << 0 << R"({"code":"0","body":{"message_list":[{}]}})" << 2 << 0 << QString();
     QTest::addRow("code missing") << 0 << R"({"body":{"message_list":[{}]}})" << 2 << 0 << QString();
-    QTest::addRow("code 3 with message") << 0 << R"({"code":3,"message":"列表被拒绝"})" << 2 << 0 << QString();
+    QTest::addRow("code 3 with message")
+        << 0 << R"({"code":3,"message":"列表被拒绝"})" << 2 << 0 << QString();
     QTest::addRow("code 3 without message") << 0 << R"({"code":3})" << 2 << 0 << QString();
     QTest::addRow("data not JSON") << 0 << "{\"code\":0," << 2 << 0 << "网络异常，请稍后重试";
-    QTest::addRow("data a JSON array") << 0 << R"([{"code":0,"body":{"message_list":[]}}])" << 2 << 0 << QString();
-    QTest::addRow("exchange failed") << -1 << R"({"code":0,"body":{"message_list":[]}})" << 2 << 0 << "网络异常，请稍后重试";
+    QTest::addRow("data a JSON array")
+        << 0 << R"([{"code":0,"body":{"message_list":[]}}])" << 2 << 0 << QString();
+    QTest::addRow("exchange failed") << -1 << R"({"code":0,"body":{"message_list":[]}})" << 2 << 0
+                                     << "网络异常，请稍后重试";
 }
 
 void tst_CoinNoteMgr::listReplyReplacesRows() {

@@ -172,7 +172,8 @@ void tst_Module::twoInstancesRunIndependentlyThroughTheHostCalls() {
     // The configuration request goes through the real HTTP library and comes back failed, on this thread.
     QTRY_VERIFY_WITH_TIMEOUT(
         log->texts().filter(QStringLiteral("[CoinNoteMgr::onGetConfigResult] code: ")).size() == 1, 10000);
-    QVERIFY(!log->texts().filter(QStringLiteral("[CoinNoteMgr::onGetConfigResult] code: "))
+    QVERIFY(!log->texts()
+                 .filter(QStringLiteral("[CoinNoteMgr::onGetConfigResult] code: "))
                  .at(0)
                  .contains(QStringLiteral("code: 0,")));
 

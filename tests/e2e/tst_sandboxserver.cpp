@@ -33,7 +33,6 @@ struct Answer {
     QByteArray raw;
 };
 
-
 // How a client may send a body: with its length declared, with the length declared but the body held back
 // until the server says to go on, in chunks, or without a length up to the end of its side of the connection.
 enum class Sending { Declared, DeclaredAfterContinue, Chunked, UntilClosed };

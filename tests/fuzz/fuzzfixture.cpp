@@ -88,7 +88,8 @@ FuzzFixture::FuzzFixture() {
 namespace {
 
 // Found as the host would: the dialog in the host window, its parts by their object names.
-template <typename T> T& dialogPart(QWidget* hostWindow, const char* name) {
+template <typename T>
+T& dialogPart(QWidget* hostWindow, const char* name) {
     QWidget* dialog = hostWindow->findChild<CoinNoteDlg*>(QStringLiteral("CoinNoteDlg"));
     T* part = dialog ? dialog->template findChild<T*>(QLatin1String(name)) : nullptr;
     if (!part)

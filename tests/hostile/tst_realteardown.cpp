@@ -24,10 +24,10 @@ const QString listPath = QStringLiteral("/quenzo/gappserv/paidMessage/getStickyM
 QString listReply(const QString& host) {
     QJsonArray list;
     for (int i = 0; i < inFlight; ++i)
-        list.append(
-            QJsonObject{{QStringLiteral("msg_id"), QString::number(i)},
-                        {QStringLiteral("user_id"), 500 + i},
-                        {QStringLiteral("user_img"), QStringLiteral("http://%1/avatars/%2.png").arg(host).arg(i)}});
+        list.append(QJsonObject{
+            {QStringLiteral("msg_id"), QString::number(i)},
+            {QStringLiteral("user_id"), 500 + i},
+            {QStringLiteral("user_img"), QStringLiteral("http://%1/avatars/%2.png").arg(host).arg(i)}});
     const QJsonObject reply{{QStringLiteral("code"), 0},
                             {QStringLiteral("body"), QJsonObject{{QStringLiteral("message_list"), list}}}};
     return QString::fromUtf8(QJsonDocument(reply).toJson());

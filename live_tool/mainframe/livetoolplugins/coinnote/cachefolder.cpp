@@ -20,7 +20,8 @@ bool CacheFolder::prepare(const QString& path, QString* reason) {
     const QByteArray native = QFile::encodeName(QDir::cleanPath(path));
     // Made private from the start: there is no moment in which another user could put something in it.
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
-        return refuse(QStringLiteral("cannot create it: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        return refuse(
+            QStringLiteral("cannot create it: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
     struct stat info;
     // lstat: a link is refused as a link, whatever it points to.
     if (::lstat(native.constData(), &info) != 0)

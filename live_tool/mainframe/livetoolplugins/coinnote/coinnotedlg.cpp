@@ -132,7 +132,8 @@ void CoinNoteDlg::scheduleFill() {
             applyPending();
             return;
         }
-        // The items go in on a turn of their own: measuring and inserting back to back would stall twice as long.
+        // The items go in on a turn of their own: measuring and inserting back to back would stall twice as
+        // long.
         if (measurePending(fillSliceMs))
             pendingApply = true;
         scheduleFill();

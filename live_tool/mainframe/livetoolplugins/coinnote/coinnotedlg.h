@@ -31,8 +31,8 @@ public:
     CoinNoteDlg(CoinNoteMgr* manager, QWidget* parent = nullptr);
     ~CoinNoteDlg() override;
 
-    // Replaces the rows. A long list is measured over several event-loop turns, the old rows staying until the
-    // new ones are ready; a newer list cancels an older one not yet shown.
+    // Replaces the rows. A long list is measured over several event-loop turns, the old rows staying until
+    // the new ones are ready; a newer list cancels an older one not yet shown.
     void setMessageList(const QList<CoinNoteInfo>& list);
     void setSwitchChecked(bool on);
     // The outcome of a switch request: the switch shows `on`, the state the server is known to have; on

@@ -26,7 +26,8 @@ CoinNoteItemWdg::CoinNoteItemWdg(QWidget* parent)
     ui->btnDelete->setTextColor(QColor(QStringLiteral("#FF5652")), KxPicBtn::AllStates);
     // No "_hover"/"_disabled" variants ship, so every state falls back to this red icon.
     ui->btnDelete->setPicture(QStringLiteral(":/default/Delete_hover.svg"));
-    // The info strip is made after the button; without this a wide name would lie over it and take its clicks.
+    // The info strip is made after the button; without this a wide name would lie over it and take its
+    // clicks.
     ui->btnDelete->raise();
 }
 
@@ -48,8 +49,8 @@ int CoinNoteItemWdg::heightForShown(const QString& shown) const {
     // Top margin, the 42 px strip, the spacing, the bubble at its fixed width, the bottom margin.
     const QMargins margins = layout()->contentsMargins();
     const int bubble = ui->lbMsg->heightForText(shown, contentWidth);
-    const int height = margins.top() + ui->widget->maximumHeight() + layout()->spacing() + bubble +
-                       margins.bottom();
+    const int height =
+        margins.top() + ui->widget->maximumHeight() + layout()->spacing() + bubble + margins.bottom();
     return qMax(height, minimumHeight());
 }
 
@@ -75,7 +76,8 @@ void CoinNoteItemWdg::setItemData(const QString& avatarPath, const QString& user
     const int infoRoom = ui->btnDelete->x() - ui->wdgInfo->x();
     const int nameRoom = infoRoom - infoMargins.left() - infoMargins.right() - 2 * info->spacing() -
                          ui->lbCoin->sizeHint().width();
-    ui->lbUserName->setText(ui->lbUserName->fontMetrics().elidedText(userName, Qt::ElideRight, qMax(nameRoom, 0)));
+    ui->lbUserName->setText(
+        ui->lbUserName->fontMetrics().elidedText(userName, Qt::ElideRight, qMax(nameRoom, 0)));
     ui->lbUserName->setToolTip(userName);
     ui->wdgInfo->resize(qMin(ui->wdgInfo->sizeHint().width(), infoRoom), ui->wdgInfo->height());
 
