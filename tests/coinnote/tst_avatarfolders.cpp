@@ -4,6 +4,7 @@
 #include "kxlog2.h"
 #include "kxroundimglabel.h"
 #include "logcapture.h"
+#include "plantedfolder.h"
 #include "privatetempdir.h"
 
 #include <QDir>
@@ -39,16 +40,6 @@ QString listReply() {
     const QJsonObject body{{QStringLiteral("message_list"), entries}};
     return QString::fromUtf8(
         QJsonDocument(QJsonObject{{QStringLiteral("code"), 0}, {QStringLiteral("body"), body}}).toJson());
-}
-
-bool makeFolder(const QString& path, int mode) {
-    const QByteArray name = QFile::encodeName(path);
-    // chmod after mkdir: the umask would take bits off the mode given to mkdir.
-    return ::mkdir(name.constData(), 0700) == 0 && ::chmod(name.constData(), mode_t(mode)) == 0;
-}
-
-QStringList entriesOf(const QString& path) {
-    return QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
 }
 
 } // namespace
@@ -105,14 +96,14 @@ void tst_AvatarFolders::plantedFolderStopsEveryDownload() {
     const QString path = root + QLatin1Char('/') + folder;
     const QString elsewhere = root + QStringLiteral("/elsewhere");
     if (path != tool)
-        QVERIFY(makeFolder(tool, 0700));
+        QVERIFY(PlantedFolder::make(tool, 0700));
     if (planted == QLatin1String("open")) {
-        QVERIFY(makeFolder(path, 0777));
+        QVERIFY(PlantedFolder::make(path, 0777));
     } else if (planted == QLatin1String("link")) {
-        QVERIFY(makeFolder(elsewhere, 0700));
+        QVERIFY(PlantedFolder::make(elsewhere, 0700));
         QCOMPARE(::symlink(QFile::encodeName(elsewhere).constData(), QFile::encodeName(path).constData()), 0);
     } else {
-        QVERIFY(makeFolder(path, 0700));
+        QVERIFY(PlantedFolder::make(path, 0700));
         QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
     }
 
@@ -148,7 +139,8 @@ void tst_AvatarFolders::plantedFolderStopsEveryDownload() {
     }
     // A refused folder is left as it was: nothing is made in it, nor through the link.
     const QString refused = planted == QLatin1String("link") ? elsewhere : path;
-    QVERIFY2(entriesOf(refused).isEmpty(), qPrintable(entriesOf(refused).join(QLatin1Char(' '))));
+    QVERIFY2(PlantedFolder::entries(refused).isEmpty(),
+             qPrintable(PlantedFolder::entries(refused).join(QLatin1Char(' '))));
 }
 
 void tst_AvatarFolders::runRowInAFreshProcess() {

@@ -1,4 +1,5 @@
 #include "cachefolder.h"
+#include "plantedfolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,16 +15,6 @@ namespace {
 int modeOf(const QString& path) {
     struct stat info;
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
-}
-
-bool makeFolder(const QString& path, int mode) {
-    const QByteArray name = QFile::encodeName(path);
-    // chmod after mkdir: the umask would take bits off the mode given to mkdir.
-    return ::mkdir(name.constData(), 0700) == 0 && ::chmod(name.constData(), mode_t(mode)) == 0;
-}
-
-QStringList entriesOf(const QString& path) {
-    return QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
 }
 
 } // namespace
@@ -68,14 +59,14 @@ void tst_CacheFolder::prepareAcceptsOnlyAPrivateFolderOfOurOwn() {
     const QByteArray name = QFile::encodeName(path);
 
     if (planted.startsWith(QLatin1String("folder "))) {
-        QVERIFY(makeFolder(path, planted.mid(7).toInt(nullptr, 8)));
+        QVERIFY(PlantedFolder::make(path, planted.mid(7).toInt(nullptr, 8)));
     } else if (planted == QLatin1String("foreign folder")) {
         if (::geteuid() != 0)
             QSKIP("only root can give a folder to another user");
-        QVERIFY(makeFolder(path, 0700));
+        QVERIFY(PlantedFolder::make(path, 0700));
         QCOMPARE(::chown(name.constData(), 65534, 65534), 0);
     } else if (planted == QLatin1String("link")) {
-        QVERIFY(makeFolder(target, 0700));
+        QVERIFY(PlantedFolder::make(target, 0700));
         QCOMPARE(::symlink(QFile::encodeName(target).constData(), name.constData()), 0);
     } else if (planted == QLatin1String("dangling link")) {
         QCOMPARE(::symlink(QFile::encodeName(target).constData(), name.constData()), 0);
@@ -95,7 +86,7 @@ void tst_CacheFolder::prepareAcceptsOnlyAPrivateFolderOfOurOwn() {
         // Refused as a link, nothing done through it: the target is as it was, or still missing.
         QVERIFY(QFileInfo(path).isSymLink());
         QCOMPARE(modeOf(target), planted == QLatin1String("link") ? 0700 : -1);
-        QVERIFY(entriesOf(target).isEmpty());
+        QVERIFY(PlantedFolder::entries(target).isEmpty());
     } else if (planted == QLatin1String("file")) {
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
