@@ -7,7 +7,6 @@
 #include "kxtooltip.h"
 #include "netrove.h"
 
-#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -108,10 +107,6 @@ bool replySucceeded(const QJsonObject& reply) {
     const QJsonValue code = reply.value(QStringLiteral("code"));
     return code.isDouble() && code.toDouble() == 0;
 }
-
-} // namespace
-
-namespace {
 
 // Whether the avatar folders may be written into; decided once, with the folders.
 bool avatarFoldersUsable = true;
