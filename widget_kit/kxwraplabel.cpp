@@ -1,10 +1,12 @@
 #include "kxwraplabel.h"
 
-#include <QEvent>
+#include <QCache>
 #include <QPainter>
 #include <QTextLayout>
 #include <QTextOption>
 #include <QtMath>
+
+#include <memory>
 
 KxWrapLabel::KxWrapLabel(QWidget* parent)
     : QLabel(parent) {
@@ -36,40 +38,64 @@ int KxWrapLabel::extraHeight() const {
     return cm.top() + cm.bottom() + 2 * margin() + m;
 }
 
-const QTextLayout& KxWrapLabel::layoutFor(const QString& text, qreal width) const {
-    if (laidOut && width == laidOutWidth && text == laidOutText)
-        return *laidOut;
+namespace {
+
+struct LaidOutText {
+    std::unique_ptr<QTextLayout> layout;
+    qreal height = 0;
+};
+
+// Shared by every label: the list measures a text with one label and its row shows it with another, and a
+// refresh brings the same texts back in new rows. About a few screens of texts.
+QCache<QString, LaidOutText>& laidOutTexts() {
+    static QCache<QString, LaidOutText> texts(128);
+    return texts;
+}
+
+} // namespace
+
+const QTextLayout& KxWrapLabel::layoutFor(const QString& text, qreal width, qreal* height) const {
+    const QString key = font().key() + QLatin1Char('|') + QString::number(int(layoutDirection())) +
+                        QLatin1Char('|') + QString::number(width) + QLatin1Char('|') + text;
+    if (LaidOutText* known = laidOutTexts().object(key)) {
+        *height = known->height;
+        return *known->layout;
+    }
     QString lines = text;
     lines.replace(QLatin1Char('\n'), QChar::LineSeparator);
     QTextOption option(Qt::AlignLeft | Qt::AlignTop);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setTextDirection(layoutDirection());
-    laidOut = std::make_unique<QTextLayout>(lines, font());
-    laidOut->setTextOption(option);
-    laidOut->setCacheEnabled(true);
+    auto entry = std::make_unique<LaidOutText>();
+    entry->layout = std::make_unique<QTextLayout>(lines, font());
+    QTextLayout& layout = *entry->layout;
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
 
     // Lines are spaced as QPainter spaces wrapped text, so a text of several lines looks as in a QLabel.
     const qreal leading = fontMetrics().leading();
-    qreal height = -leading;
-    laidOut->beginLayout();
-    for (QTextLine line = laidOut->createLine(); line.isValid(); line = laidOut->createLine()) {
+    qreal y = -leading;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(width);
-        height += leading;
-        line.setPosition(QPointF(0, height));
-        height += line.height();
+        y += leading;
+        line.setPosition(QPointF(0, y));
+        y += line.height();
     }
-    laidOut->endLayout();
-    laidOutText = text;
-    laidOutWidth = width;
-    laidOutHeight = qMax<qreal>(height, 0);
-    return *laidOut;
+    layout.endLayout();
+    entry->height = qMax<qreal>(y, 0);
+    *height = entry->height;
+    LaidOutText* kept = entry.release();
+    laidOutTexts().insert(key, kept);
+    return *kept->layout;
 }
 
 int KxWrapLabel::heightForText(const QString& text, int width) const {
     width = qMax(width, minimumWidth());
     const qreal textWidth = qMax(width - extraWidth(), 0);
-    layoutFor(text, textWidth);
-    return qMax(qCeil(laidOutHeight) + extraHeight(), minimumHeight());
+    qreal textHeight = 0;
+    layoutFor(text, textWidth, &textHeight);
+    return qMax(qCeil(textHeight) + extraHeight(), minimumHeight());
 }
 
 bool KxWrapLabel::hasHeightForWidth() const {
@@ -107,15 +133,9 @@ void KxWrapLabel::paintEvent(QPaintEvent*) {
             cr.setTop(cr.top() + m);
     }
     const qreal textWidth = qMax(width() - extraWidth(), 0);
-    const QTextLayout& layout = layoutFor(text(), textWidth);
+    qreal textHeight = 0;
+    const QTextLayout& layout = layoutFor(text(), textWidth, &textHeight);
     painter.setClipRect(contentsRect());
     painter.setPen(palette().color(foregroundRole()));
     layout.draw(&painter, cr.topLeft());
-}
-
-void KxWrapLabel::changeEvent(QEvent* event) {
-    // A new font (the stylesheet's, at polish) lays every text out anew.
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
-        laidOut.reset();
-    QLabel::changeEvent(event);
 }

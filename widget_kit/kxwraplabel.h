@@ -4,8 +4,6 @@
 #include <QString>
 #include <QTextLayout>
 
-#include <memory>
-
 // A plain-text label that wraps at word boundaries and, where a word is wider than the line, anywhere inside
 // it, so no part of the text is ever cut off at the edge. Frame, padding and indent behave as in QLabel.
 // heightForText measures a text without setting it, with the very layout that paints it.
@@ -26,19 +24,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     // The room frame, padding and indent take from the text, left + right and top + bottom.
     int extraWidth() const;
     int extraHeight() const;
     int indentForSize() const;
-    // The text laid out in lines of the given width, kept for the next call with the same text and width:
-    // shaping is most of a row's cost, and measuring, layout and painting all ask for the same one.
-    const QTextLayout& layoutFor(const QString& text, qreal width) const;
-
-    mutable std::unique_ptr<QTextLayout> laidOut;
-    mutable QString laidOutText;
-    mutable qreal laidOutWidth = -1;
-    mutable qreal laidOutHeight = 0;
+    // The text laid out in lines of the given width, and its height. Kept, by font, width and text, for the
+    // next call: shaping is most of a row's cost, and measuring, layout and painting all ask for the same
+    // one. The reference holds until the next call.
+    const QTextLayout& layoutFor(const QString& text, qreal width, qreal* height) const;
 };
