@@ -60,7 +60,13 @@ CoinNoteDlg::CoinNoteDlg(CoinNoteMgr* manager, QWidget* parent)
     measureRow = std::make_unique<CoinNoteItemWdg>();
     measureRow->setObjectName(QStringLiteral("measureRow"));
     measureRow->setStyleSheet(styleSheet());
-    measureRow->ensurePolished();
+    // Filled once with Latin, CJK and emoji text and an amount: the fonts a row falls back to, the coin
+    // picture and the rich-text machinery load now, while the host starts the plugin, rather than at the
+    // first opening of the window. What it shows is never seen; it only measures.
+    measureRow->setItemData(QString(), QStringLiteral("观众 Viewer"),
+                            QStringLiteral("付费留言 paid message \U0001F389"), 12345);
+    // Painted once off screen for the same reason: the row's pictures and glyphs are then ready too.
+    measureRow->grab();
 
     // One item per scroll step keeps the top row in place when a refill changes heights above it.
     ui->listWidget->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
