@@ -167,6 +167,31 @@ private:
     LogCapture capture;
 };
 
+// One bomb: the exchange started by `start` (which hands it the callback), its code, time and the memory peak
+// it caused, as one row of the table.
+void measureBomb(BenchTable& table, const QString& label,
+                 const std::function<void(std::function<void(int, QString, int)>)>& start,
+                 const std::function<void()>& meanwhile = {}) {
+    settle();
+    malloc_trim(0);
+    resetPeak();
+    const qint64 before = statusKiB("VmRSS:");
+    int code = 1;
+    bool done = false;
+    QElapsedTimer clock;
+    clock.start();
+    start([&](int c, QString, int) {
+        code = c;
+        done = true;
+    });
+    if (meanwhile)
+        meanwhile();
+    waitUntil([&] { return done; }, 60000);
+    const qint64 elapsed = clock.elapsed();
+    table.addRow({label, QStringLiteral("code %1 after %2 ms").arg(code).arg(elapsed),
+                  QStringLiteral("+%1 peak").arg(mib(statusKiB("VmHWM:") - before)), QString(), QString()});
+}
+
 void measureBombs(BenchTable& table) {
     LoopbackServer bombs(serveBombs);
     configure(
@@ -175,59 +200,28 @@ void measureBombs(BenchTable& table) {
     {
         std::unique_ptr<HttpRequester> requester(
             static_cast<HttpRequester*>(GetDllInstance()->createObject(1)));
-        settle();
-        malloc_trim(0);
-        resetPeak();
-        const qint64 before = statusKiB("VmRSS:");
-        int code = 1;
-        bool done = false;
-        QElapsedTimer clock;
-        clock.start();
-        requester->request(
-            7, QStringLiteral("/answer-bomb"), {},
-            [&](int c, QString, int) {
-                code = c;
-                done = true;
-            },
-            1, 3000);
-        waitUntil([&] { return done; }, 60000);
-        const qint64 elapsed = clock.elapsed();
-        table.addRow({QStringLiteral("request: 204 KB gzip answer, 200 MB inflated, 3000 ms limit"),
-                      QStringLiteral("code %1 after %2 ms").arg(code).arg(elapsed),
-                      QStringLiteral("+%1 peak").arg(mib(statusKiB("VmHWM:") - before)), QString(),
-                      QString()});
+        measureBomb(table, QStringLiteral("request: 204 KB gzip answer, 200 MB inflated, 3000 ms limit"),
+                    [&](std::function<void(int, QString, int)> done) {
+                        requester->request(7, QStringLiteral("/answer-bomb"), {}, done, 1, 3000);
+                    });
     }
     {
         std::unique_ptr<HttpDownloader> downloader(
             static_cast<HttpDownloader*>(GetDllInstance()->createObject(2)));
         const QString path = QDir::tempPath() + QStringLiteral("/bomb.png");
-        settle();
-        malloc_trim(0);
-        resetPeak();
-        const qint64 before = statusKiB("VmRSS:");
-        int code = 1;
-        bool done = false;
-        QElapsedTimer clock;
-        clock.start();
-        downloader->download(
-            bombs.url(QStringLiteral("/picture-bomb")), path,
-            [&](int c, QString, int) {
-                code = c;
-                done = true;
+        measureBomb(
+            table, QStringLiteral("download: 2 MB gzip picture, 2 GB inflated, GUI busy 1 s"),
+            [&](std::function<void(int, QString, int)> done) {
+                downloader->download(bombs.url(QStringLiteral("/picture-bomb")), path, done, 1, 6000, 0);
             },
-            1, 6000, 0);
-        // The GUI thread busy for a second, as in a long refill, while the network thread goes on.
-        QElapsedTimer busy;
-        busy.start();
-        volatile quint64 spin = 0;
-        while (busy.elapsed() < 1000)
-            spin = spin + 1;
-        waitUntil([&] { return done; }, 60000);
-        const qint64 elapsed = clock.elapsed();
-        table.addRow({QStringLiteral("download: 2 MB gzip picture, 2 GB inflated, GUI busy 1 s"),
-                      QStringLiteral("code %1 after %2 ms").arg(code).arg(elapsed),
-                      QStringLiteral("+%1 peak").arg(mib(statusKiB("VmHWM:") - before)), QString(),
-                      QString()});
+            [] {
+                // The GUI thread busy for a second, as in a long refill, while the network thread goes on.
+                QElapsedTimer busy;
+                busy.start();
+                volatile quint64 spin = 0;
+                while (busy.elapsed() < 1000)
+                    spin = spin + 1;
+            });
         QFile::remove(path);
     }
     settle();
