@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 #include <QWidget>
 
 namespace {
@@ -66,6 +67,15 @@ QString textWrappingDifferentlyTwoPixelsWider(const KxWrapLabel* bubble) {
             return text;
     }
     return QString();
+}
+
+// The text a tooltip shows for tip: Qt takes it as rich text whenever it looks like markup.
+QString toolTipAsShown(const QString& tip) {
+    if (!Qt::mightBeRichText(tip))
+        return tip;
+    QTextDocument document;
+    document.setHtml(tip);
+    return document.toPlainText();
 }
 
 } // namespace
@@ -147,6 +157,21 @@ void tst_CoinNoteItemWdg::longMessageIsCutToFourHundredUnits_data() {
     QTest::addRow("emoji ending at the cut stays")
         << QString(395, QLatin1Char('a')) + emoji + QString(10, QLatin1Char('b'))
         << QString(395, QLatin1Char('a')) + emoji + QStringLiteral("...");
+    // Sequences of several code points are one character to a reader: a flag (two regional indicators) or a
+    // family joined by zero-width joiners is never split by the cut.
+    const QString flag = QString::fromUtf8("\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA");
+    QTest::addRow("flag split by the cut moves out")
+        << QString(394, QLatin1Char('a')) + flag + QString(10, QLatin1Char('b'))
+        << QString(394, QLatin1Char('a')) + QStringLiteral("...");
+    const QString family =
+        QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7");
+    QTest::addRow("joined family split by the cut moves out")
+        << QString(390, QLatin1Char('a')) + family + QString(10, QLatin1Char('b'))
+        << QString(390, QLatin1Char('a')) + QStringLiteral("...");
+    // A letter with a thousand combining marks keeps sixteen code points; what follows is cut.
+    QTest::addRow("combining marks held to sixteen code points")
+        << QStringLiteral("x") + QString(1000, QChar(0x0301)) + QStringLiteral("y")
+        << QStringLiteral("x") + QString(15, QChar(0x0301)) + QStringLiteral("y...");
 }
 
 void tst_CoinNoteItemWdg::longMessageIsCutToFourHundredUnits() {
@@ -198,6 +223,10 @@ void tst_CoinNoteItemWdg::nameAndMessageThatLookLikeHtmlShowLiterally_data() {
     QTest::addRow("picture") << QStringLiteral("<img src=\"file:///etc/hostname\" width=400>");
     QTest::addRow("link") << QStringLiteral("<a href=\"http://example.invalid\">click</a>");
     QTest::addRow("entity") << QStringLiteral("&lt;3 &amp; more");
+    // Markup that costs seconds or gigabytes to lay out when a tooltip takes it as rich text.
+    QTest::addRow("nested tables") << QStringLiteral("<table><tr><td>").repeated(4);
+    QTest::addRow("huge table") << QStringLiteral("<table width=100000 height=100000><td>x");
+    QTest::addRow("fake notice") << QStringLiteral("<img src=\":/default/Gold.svg\"><h1>FAKE ADMIN</h1>");
 }
 
 void tst_CoinNoteItemWdg::nameAndMessageThatLookLikeHtmlShowLiterally() {
@@ -209,7 +238,7 @@ void tst_CoinNoteItemWdg::nameAndMessageThatLookLikeHtmlShowLiterally() {
     // A long name is elided to the room before the delete button; it shows whole in its tooltip.
     QLabel* name = f.userName();
     QCOMPARE(name->textFormat(), Qt::PlainText);
-    QCOMPARE(name->toolTip(), text);
+    QCOMPARE(toolTipAsShown(name->toolTip()), text);
     QVERIFY(name->text() == text || text.startsWith(name->text().chopped(1)));
     QCOMPARE(f.message()->textFormat(), Qt::PlainText);
     QCOMPARE(f.message()->text(), text);
@@ -298,17 +327,21 @@ void tst_CoinNoteItemWdg::measuredHeightIsTheRowsHeightAndNoTextIsCut() {
 // the delete button, and the button takes clicks over its whole area, its left edge included.
 void tst_CoinNoteItemWdg::longNameLeavesTheDeleteButtonWholeAndClickable_data() {
     QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("toolTip");
 
-    QTest::addRow("none") << QString();
-    QTest::addRow("short") << QStringLiteral("Bob");
-    QTest::addRow("16 cjk") << QString(16, QChar(0x4E2D));
-    QTest::addRow("30 latin") << QString(30, QLatin1Char('W'));
-    QTest::addRow("45 latin") << QString(45, QLatin1Char('W'));
-    QTest::addRow("100 mixed") << QStringLiteral("名Wi").repeated(34).left(100);
+    // The tooltip shows the name whole up to 64 characters, then cut with "…".
+    const QString mixed = QStringLiteral("名Wi").repeated(34).left(100);
+    QTest::addRow("none") << QString() << QString();
+    QTest::addRow("short") << QStringLiteral("Bob") << QStringLiteral("Bob");
+    QTest::addRow("16 cjk") << QString(16, QChar(0x4E2D)) << QString(16, QChar(0x4E2D));
+    QTest::addRow("30 latin") << QString(30, QLatin1Char('W')) << QString(30, QLatin1Char('W'));
+    QTest::addRow("45 latin") << QString(45, QLatin1Char('W')) << QString(45, QLatin1Char('W'));
+    QTest::addRow("100 mixed") << mixed << mixed.left(64) + QStringLiteral("…");
 }
 
 void tst_CoinNoteItemWdg::longNameLeavesTheDeleteButtonWholeAndClickable() {
     QFETCH(QString, name);
+    QFETCH(QString, toolTip);
 
     StyledRow f;
     f.row->setItemData(QString(), name, QStringLiteral("hi"), 123456);
@@ -318,7 +351,7 @@ void tst_CoinNoteItemWdg::longNameLeavesTheDeleteButtonWholeAndClickable() {
     QLabel* userName = f.userName();
     QLabel* amount = f.coin();
     KxPicBtn* deleteButton = f.deleteButton();
-    QCOMPARE(userName->toolTip(), name);
+    QCOMPARE(toolTipAsShown(userName->toolTip()), toolTip);
     const QRect button(deleteButton->mapTo(f.row, QPoint(0, 0)), deleteButton->size());
     const QRect coin(amount->mapTo(f.row, QPoint(0, 0)), amount->size());
     const QRect nameBox(userName->mapTo(f.row, QPoint(0, 0)), userName->size());

@@ -1,4 +1,5 @@
 #include "coinnoteitemwdg.h"
+#include "showntext.h"
 #include "ui_coinnoteitemwdg.h"
 
 #include <QColor>
@@ -12,9 +13,6 @@ const QString coinHtmlTemplate = QStringLiteral(
     "<table width=\"100%\" ><tr><td><p><img src=\":/default/Gold.svg\"/></p></td>"
     "<td style=\" vertical-align:middle;\"><p><span style=\"font-size:11px;color:#E6ffffff;\">&nbsp;%1</span>"
     "</p></td></tr></table>");
-
-constexpr int maxMsgLength = 400;
-constexpr int keptMsgLength = maxMsgLength - 3; // room for "..."
 
 } // namespace
 
@@ -36,13 +34,7 @@ CoinNoteItemWdg::~CoinNoteItemWdg() {
 }
 
 QString CoinNoteItemWdg::shownMessage(const QString& msg) {
-    if (msg.size() <= maxMsgLength)
-        return msg;
-    int cut = keptMsgLength;
-    // Never leave half an emoji behind.
-    if (msg.at(cut - 1).isHighSurrogate())
-        --cut;
-    return msg.left(cut) + QStringLiteral("...");
+    return ShownText::message(msg);
 }
 
 int CoinNoteItemWdg::heightForShown(const QString& shown) const {
@@ -63,6 +55,7 @@ void CoinNoteItemWdg::setItemData(const QString& avatarPath, const QString& user
     // Measured below with the stylesheet's fonts and padding.
     ensurePolished();
     const QString shown = shownMessage(msg);
+    const QString name = ShownText::name(userName);
 
     ui->lbImg->setImagePath(avatarPath, QStringLiteral(":/default/AvatarBorder.png"));
     ui->lbImg->setRadius(16);
@@ -77,21 +70,21 @@ void CoinNoteItemWdg::setItemData(const QString& avatarPath, const QString& user
     const int nameRoom = infoRoom - infoMargins.left() - infoMargins.right() - 2 * info->spacing() -
                          ui->lbCoin->sizeHint().width();
     ui->lbUserName->setText(
-        ui->lbUserName->fontMetrics().elidedText(userName, Qt::ElideRight, qMax(nameRoom, 0)));
-    ui->lbUserName->setToolTip(userName);
+        ui->lbUserName->fontMetrics().elidedText(name, Qt::ElideRight, qMax(nameRoom, 0)));
+    ui->lbUserName->setToolTip(ShownText::nameToolTip(name));
     ui->wdgInfo->resize(qMin(ui->wdgInfo->sizeHint().width(), infoRoom), ui->wdgInfo->height());
 
     ui->lbMsg->setText(shown);
 
-    setAccessibleName(userName);
+    setAccessibleName(name);
     setAccessibleDescription(tr("%1金币：%2").arg(amount, shown));
     ui->lbMsg->setAccessibleName(tr("留言"));
     ui->lbMsg->setAccessibleDescription(shown);
     ui->lbCoin->setAccessibleName(tr("金币"));
     ui->lbCoin->setAccessibleDescription(amount);
     ui->lbUserName->setAccessibleName(tr("昵称"));
-    ui->lbUserName->setAccessibleDescription(userName);
-    ui->btnDelete->setAccessibleName(tr("删除%1的付费留言").arg(userName));
+    ui->lbUserName->setAccessibleDescription(name);
+    ui->btnDelete->setAccessibleName(tr("删除%1的付费留言").arg(name));
     ui->btnDelete->setAccessibleDescription(shown);
 
     resize(minimumWidth(), heightForShown(shown));

@@ -23,7 +23,8 @@ public:
     // The width the list gives every item and the row's message bubble has (the form fixes lbMsg at it).
     static constexpr int contentWidth = 390;
 
-    // The text a row shows for a message: at most 400 characters, a longer one cut to 397 and "...".
+    // The text a row shows for a message: at most 400 characters, a longer one cut on a cluster boundary to
+    // at most 397 and "..." (see ShownText).
     static QString shownMessage(const QString& msg);
     // The height a row filled with this message takes, measured without filling it: the same function
     // setItemData sizes the row with, so a list can size its items before any row exists.

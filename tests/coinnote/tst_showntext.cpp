@@ -1,0 +1,113 @@
+#include "showntext.h"
+
+#include <QTest>
+#include <QTextBoundaryFinder>
+#include <QTextDocument>
+
+namespace {
+
+int clusterCount(const QString& text) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int clusters = 0;
+    while (finder.toNextBoundary() > 0)
+        ++clusters;
+    return clusters;
+}
+
+const QString ellipsis = QStringLiteral("…");
+
+} // namespace
+
+class tst_ShownText : public QObject {
+    Q_OBJECT
+
+private slots:
+    void nameIsCutToSixtyFourClustersOfAtMostSixteenCodePoints_data();
+    void nameIsCutToSixtyFourClustersOfAtMostSixteenCodePoints();
+    void hostileTextsAreBoundedWhateverTheirLength_data();
+    void hostileTextsAreBoundedWhateverTheirLength();
+    void nameToolTipShowsMarkupAsText_data();
+    void nameToolTipShowsMarkupAsText();
+};
+
+void tst_ShownText::nameIsCutToSixtyFourClustersOfAtMostSixteenCodePoints_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
+
+    const QString flag = QString::fromUtf8("\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA");
+    const QString family =
+        QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7");
+    // At the bound and one past it, counted in clusters rather than code units; a cluster of many code points
+    // counts once; one over sixteen code points keeps sixteen and marks the cut.
+    QTest::addRow("empty") << QString() << QString();
+    QTest::addRow("ordinary") << QStringLiteral("Bob 名字") << QStringLiteral("Bob 名字");
+    QTest::addRow("64 letters whole") << QString(64, QLatin1Char('w')) << QString(64, QLatin1Char('w'));
+    QTest::addRow("65 letters cut") << QString(65, QLatin1Char('w'))
+                                    << QString(64, QLatin1Char('w')) + ellipsis;
+    QTest::addRow("64 flags whole") << flag.repeated(64) << flag.repeated(64);
+    QTest::addRow("65 families cut") << family.repeated(65) << family.repeated(64) + ellipsis;
+    QTest::addRow("16 code points in a cluster whole") << QStringLiteral("e") + QString(15, QChar(0x0301))
+                                                       << QStringLiteral("e") + QString(15, QChar(0x0301));
+    QTest::addRow("17 code points in a cluster cut")
+        << QStringLiteral("e") + QString(16, QChar(0x0301)) + QStringLiteral("z")
+        << QStringLiteral("e") + QString(15, QChar(0x0301)) + QStringLiteral("z") + ellipsis;
+}
+
+void tst_ShownText::nameIsCutToSixtyFourClustersOfAtMostSixteenCodePoints() {
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+
+    QCOMPARE(ShownText::name(name), shown);
+}
+
+// What a viewer can send under the answer cap: the shown text stays within the bounds however long the input.
+void tst_ShownText::hostileTextsAreBoundedWhateverTheirLength_data() {
+    QTest::addColumn<QString>("text");
+
+    QTest::addRow("a million combining marks") << QStringLiteral("x") + QString(1000000, QChar(0x0301));
+    QTest::addRow("a mebi of letters") << QString(1024 * 1024, QLatin1Char('m'));
+    QTest::addRow("clusters of twenty marks")
+        << (QStringLiteral("x") + QString(20, QChar(0x0301))).repeated(5000);
+    QTest::addRow("lone surrogates") << QString(5000, QChar(0xD800));
+}
+
+void tst_ShownText::hostileTextsAreBoundedWhateverTheirLength() {
+    QFETCH(QString, text);
+
+    const QString name = ShownText::name(text);
+    QVERIFY(name.endsWith(ellipsis));
+    QVERIFY(clusterCount(name) <= ShownText::maxNameClusters + 1);
+    QVERIFY(name.toUcs4().size() <= ShownText::maxNameClusters * ShownText::maxClusterCodePoints + 1);
+
+    const QString message = ShownText::message(text);
+    QVERIFY(message.endsWith(QStringLiteral("...")));
+    QVERIFY(message.size() <= ShownText::maxMessageLength);
+}
+
+void tst_ShownText::nameToolTipShowsMarkupAsText_data() {
+    QTest::addColumn<QString>("name");
+
+    QTest::addRow("plain") << QStringLiteral("Bob");
+    QTest::addRow("table") << QStringLiteral("<table width=100000 height=100000><td>x");
+    QTest::addRow("heading") << QStringLiteral("<h1>FAKE ADMIN</h1>");
+    QTest::addRow("entity") << QStringLiteral("<b>&amp;</b>");
+}
+
+void tst_ShownText::nameToolTipShowsMarkupAsText() {
+    QFETCH(QString, name);
+
+    const QString tip = ShownText::nameToolTip(name);
+    if (!Qt::mightBeRichText(tip)) {
+        QCOMPARE(tip, name);
+        return;
+    }
+    // Taken as rich text, as a tooltip takes it, it reads back as the name and lays out as one short line.
+    QTextDocument document;
+    document.setHtml(tip);
+    QCOMPARE(document.toPlainText(), name);
+    QVERIFY(document.size().width() < 1000);
+    QVERIFY(document.size().height() < 100);
+}
+
+QTEST_MAIN(tst_ShownText)
+#include "tst_showntext.moc"
