@@ -1,16 +1,19 @@
 # make run: set up, build and start the development host with the module.
 # make test: set up, build and run every test.
 # make test-asan: the same in a build of its own with AddressSanitizer, UBSan and LeakSanitizer.
+# make test-qt6: make test with Qt 6, in build-qt6.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# The Qt to build with: 5 or 6 (the CMake option COINNOTE_QT_VERSION).
+QT ?= 5
 
-.PHONY: deps build run test test-asan clean
+.PHONY: deps build run test test-asan test-qt6 clean
 
 deps:
 	bash scripts/setup-deps.sh
 
 build: deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOINNOTE_QT_VERSION=$(QT)
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
@@ -18,6 +21,9 @@ run: build
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+test-qt6:
+	$(MAKE) test QT=6 BUILD=build-qt6
 
 # The module, the libraries and the tests are all built with the sanitizers (a module loaded by a sanitized
 # test is sanitized too). Leaks inside Qt and system libraries are suppressed by lsan.supp; nothing else is.

@@ -3,24 +3,14 @@
 #include "kxlog2.h"
 #include "privateenvironment.h"
 
-#include <QByteArray>
-#include <QDir>
+#include <QtGlobal>
 
-#include <cstdlib>
-
-PrivateBenchEnvironment::PrivateBenchEnvironment() {
-    QByteArray pattern = QDir::tempPath().toLocal8Bit() + "/coinnote-bench-XXXXXX";
-    if (!mkdtemp(pattern.data()))
-        qFatal("no private temporary folder");
-    dir = QString::fromLocal8Bit(pattern);
-    qputenv("TMPDIR", pattern);
-    PrivateEnvironment::clearNetroveOverrides();
+PrivateBenchEnvironment::PrivateBenchEnvironment()
+    : environment(std::make_unique<PrivateEnvironment>()) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Every reply is logged in full; formatting the record is part of the cost, writing it out is not.
     kx::setLogFile("/dev/null");
 }
 
-PrivateBenchEnvironment::~PrivateBenchEnvironment() {
-    QDir(dir).removeRecursively();
-}
+PrivateBenchEnvironment::~PrivateBenchEnvironment() = default;

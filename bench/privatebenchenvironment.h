@@ -1,6 +1,8 @@
 #pragma once
 
-#include <QString>
+#include <memory>
+
+class PrivateEnvironment;
 
 // What every benchmark process sets up before QApplication: TMPDIR pointed at a fresh private folder (the
 // module fixes its avatar folder once per process), no sign-in values from the environment overriding the
@@ -14,5 +16,6 @@ public:
     PrivateBenchEnvironment& operator=(const PrivateBenchEnvironment&) = delete;
 
 private:
-    QString dir;
+    // The tests' own private folder and cleared sign-in values.
+    std::unique_ptr<PrivateEnvironment> environment;
 };

@@ -224,7 +224,11 @@ int KxPicBtn::textAlignment() {
     }
 }
 
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+void KxPicBtn::enterEvent(QEnterEvent* event) {
+#else
 void KxPicBtn::enterEvent(QEvent* event) {
+#endif
     hover = true;
     update();
     QPushButton::enterEvent(event);

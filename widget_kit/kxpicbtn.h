@@ -54,7 +54,11 @@ public:
     virtual int textAlignment();
 
 protected:
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    void enterEvent(QEnterEvent* event) override;
+#else
     void enterEvent(QEvent* event) override;
+#endif
     void leaveEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 

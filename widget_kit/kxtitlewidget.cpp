@@ -4,6 +4,16 @@
 #include <QPainter>
 #include <QStyleOption>
 
+namespace {
+QPoint globalPoint(const QMouseEvent* event) {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    return event->globalPosition().toPoint();
+#else
+    return event->globalPos();
+#endif
+}
+} // namespace
+
 KxTitleWidget::KxTitleWidget(QWidget* parent)
     : QWidget(parent) {}
 
@@ -11,8 +21,8 @@ KxTitleWidget::~KxTitleWidget() = default;
 
 void KxTitleWidget::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
-        lastX = event->globalPos().x();
-        lastY = event->globalPos().y();
+        lastX = globalPoint(event).x();
+        lastY = globalPoint(event).y();
         dragging = true;
     }
     QWidget::mousePressEvent(event);
@@ -26,7 +36,7 @@ void KxTitleWidget::mouseReleaseEvent(QMouseEvent* event) {
 
 void KxTitleWidget::mouseMoveEvent(QMouseEvent* event) {
     if (dragging && (event->buttons() & Qt::LeftButton)) {
-        const QPoint global = event->globalPos();
+        const QPoint global = globalPoint(event);
         // Moving by the step since the last event keeps the grab point under the cursor, with no jump.
         if (auto* window = qobject_cast<QWidget*>(parent()))
             window->move(window->x() + global.x() - lastX, window->y() + global.y() - lastY);

@@ -16,8 +16,8 @@ constexpr int slideMs = 200;
 constexpr int slideDistance = 20;
 constexpr int fadeMs = 500;
 constexpr qreal fadeEndOpacity = 0.1;
-constexpr int kExtraWidth = 40;  // 20 px left and right of the centred text
-constexpr int kExtraHeight = 20; // 10 px above and below
+constexpr int extraWidth = 40;  // 20 px left and right of the centred text
+constexpr int extraHeight = 20; // 10 px above and below
 
 } // namespace
 
@@ -61,8 +61,8 @@ void KxToolTip::showMessage(const QString& text, int msec) {
     // Wherever the window system put the very first toast is where every toast appears from then on.
     static const QPoint toastCentre = targetRect.center();
 
-    targetRect.setWidth(targetRect.width() + kExtraWidth);
-    targetRect.setHeight(targetRect.height() + kExtraHeight);
+    targetRect.setWidth(targetRect.width() + extraWidth);
+    targetRect.setHeight(targetRect.height() + extraHeight);
     targetRect.moveCenter(toastCentre);
     // That first place may be near an edge (a window system may put a new window in a corner), and a wide
     // text centred on it would be cut off there: the toast moves onto the screen it is on, no further.

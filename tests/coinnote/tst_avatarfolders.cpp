@@ -26,7 +26,7 @@
 namespace {
 
 // Set in the copy of this program that runs one row: there the folders are still undecided.
-const char* const RowProcessVariable = "COINNOTE_AVATAR_FOLDER_ROW";
+const char* const rowProcessVariable = "COINNOTE_AVATAR_FOLDER_ROW";
 
 // Two payers, each with a picture address.
 QString listReply() {
@@ -86,7 +86,7 @@ void tst_AvatarFolders::plantedFolderStopsEveryDownload() {
     QFETCH(QString, planted);
     if (planted == QLatin1String("foreign") && ::geteuid() != 0)
         QSKIP("only root can give a folder to another user");
-    if (!qEnvironmentVariableIsSet(RowProcessVariable)) {
+    if (!qEnvironmentVariableIsSet(rowProcessVariable)) {
         runRowInAFreshProcess();
         return;
     }
@@ -146,7 +146,7 @@ void tst_AvatarFolders::plantedFolderStopsEveryDownload() {
 void tst_AvatarFolders::runRowInAFreshProcess() {
     QProcess row;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(RowProcessVariable), QStringLiteral("1"));
+    environment.insert(QString::fromLatin1(rowProcessVariable), QStringLiteral("1"));
     // The row's log records go to a file of its own, so that its output is only the test's.
     environment.insert(QStringLiteral("KXLOG2_FILE"), temp.filePath(QStringLiteral("row.log")));
     row.setProcessEnvironment(environment);

@@ -657,14 +657,30 @@ void tst_CoinNoteDlg::longListKeepsRowWidgetsToAboutOneScreen() {
             QCOMPARE(item.second->geometry().top(),
                      w.list()->visualItemRect(w.list()->item(item.first)).top());
         }
-        // Every visible item paints its bubble: a band without a row would show only the window's grey.
+        // Every visible item paints its bubble: a band without a row would show only the window's grey. An
+        // item cut by the viewport's edge may show only its margin above or below the bubble, so each row's
+        // own picture says where its bubble lies, and the viewport must show it wherever that is on screen.
+        const QColor bubbleColour(0x2e, 0x30, 0x33);
         const QImage picture = w.list()->viewport()->grab().toImage();
         for (const auto& item : shown) {
-            const QRect rect =
-                w.list()->visualItemRect(w.list()->item(item.first)).intersected(picture.rect());
+            const QImage own = item.second->grab().toImage();
+            const int x = 30 - item.second->x();
+            int bubbleTop = -1;
+            int bubbleBottom = -1;
+            for (int y = 0; y < own.height(); ++y) {
+                if (own.pixelColor(x, y) == bubbleColour) {
+                    bubbleTop = bubbleTop < 0 ? y : bubbleTop;
+                    bubbleBottom = y;
+                }
+            }
+            QVERIFY2(bubbleTop >= 0, qPrintable(QStringLiteral("row %1 has no bubble").arg(item.first)));
+            const QRect rect = QRect(0, item.second->y() + bubbleTop, 1, bubbleBottom - bubbleTop + 1)
+                                   .intersected(QRect(0, 0, 1, picture.height()));
+            if (rect.isEmpty())
+                continue;
             bool bubble = false;
             for (int y = rect.top(); y <= rect.bottom() && !bubble; ++y)
-                bubble = picture.pixelColor(30, y) == QColor(0x2e, 0x30, 0x33);
+                bubble = picture.pixelColor(30, y) == bubbleColour;
             QVERIFY2(bubble, qPrintable(QStringLiteral("item %1 paints no bubble").arg(item.first)));
         }
     }

@@ -6,6 +6,7 @@
 #include "coinnotemgr.h"
 #include "fakeliveeventhub.h"
 #include "fakenetrove.h"
+#include "privatetempdir.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -14,7 +15,6 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QListWidget>
-#include <QTemporaryDir>
 #include <QWidget>
 #include <QtTest>
 
@@ -24,20 +24,14 @@ class tst_CoinNoteInfo : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void entryMembersReadLeniently_data();
     void entryMembersReadLeniently();
     void listKeepsServerOrderDuplicatesAndNonObjects();
 
 private:
-    QTemporaryDir tempDir;
-};
-
-void tst_CoinNoteInfo::initTestCase() {
     // The manager's avatar cache lives under the temporary location; keep it in a folder of this run.
-    QVERIFY(tempDir.isValid());
-    qputenv("TMPDIR", QFile::encodeName(tempDir.path()));
-}
+    PrivateTempDir tempDir;
+};
 
 // One row per way the server may send a member: the strict types are read, everything else falls back to
 // the empty text or 0. The number edges are where a careless toInt() would accept or wrap a value.

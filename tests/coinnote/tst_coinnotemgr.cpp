@@ -33,13 +33,13 @@ namespace {
 // before anything can ask for it: set before main runs, and so before the application object exists.
 PrivateTempDir privateTemp;
 
-const char* const ManagerSource = "live_tool/mainframe/livetoolplugins/coinnote/coinnotemgr.cpp";
-const QString ConfigPath = QStringLiteral("/quenzo/gappserv/paidMessage/getConfig");
-const QString ListPath = QStringLiteral("/quenzo/gappserv/paidMessage/getStickyMessage");
-const QString SwitchPath = QStringLiteral("/quenzo/gappserv/paidMessage/setSwitch");
-const QString NetworkTip = QStringLiteral("网络异常，请稍后重试");
-const QString ConfigOn = QStringLiteral(R"({"code":0,"body":{"switch":1}})");
-const QString ConfigOff = QStringLiteral(R"({"code":0,"body":{"switch":0}})");
+const char* const managerSource = "live_tool/mainframe/livetoolplugins/coinnote/coinnotemgr.cpp";
+const QString configPath = QStringLiteral("/quenzo/gappserv/paidMessage/getConfig");
+const QString listPath = QStringLiteral("/quenzo/gappserv/paidMessage/getStickyMessage");
+const QString switchPath = QStringLiteral("/quenzo/gappserv/paidMessage/setSwitch");
+const QString networkTip = QStringLiteral("网络异常，请稍后重试");
+const QString configOn = QStringLiteral(R"({"code":0,"body":{"switch":1}})");
+const QString configOff = QStringLiteral(R"({"code":0,"body":{"switch":0}})");
 
 FakeNetrove& net() {
     return FakeNetrove::instance();
@@ -121,7 +121,7 @@ QJsonValue json(const char* text) {
 void verifyRecord(const LogRecord& record, int level, const QString& text) {
     QCOMPARE(QString::fromStdString(record.text), text);
     QCOMPARE(record.level, level);
-    QCOMPARE(QString::fromStdString(record.file), QString::fromLatin1(ManagerSource));
+    QCOMPARE(QString::fromStdString(record.file), QString::fromLatin1(managerSource));
     QCOMPARE(QString::fromStdString(record.function), QString());
     QVERIFY(record.line > 0);
 }
@@ -289,22 +289,22 @@ void tst_CoinNoteMgr::requestsCarryPathParametersAndFixedValues_data() {
     QTest::addColumn<int>("userIdReads");
 
     QTest::addRow("config") << "config"
-                            << "815" << ConfigPath << "host_id" << QVariant(QStringLiteral("815")) << 1;
+                            << "815" << configPath << "host_id" << QVariant(QStringLiteral("815")) << 1;
     QTest::addRow("config, id not digits")
         << "config"
-        << "u-1" << ConfigPath << "host_id" << QVariant(QStringLiteral("u-1")) << 1;
+        << "u-1" << configPath << "host_id" << QVariant(QStringLiteral("u-1")) << 1;
     QTest::addRow("list") << "list"
-                          << "815" << ListPath << "room_id" << QVariant(815) << 1;
+                          << "815" << listPath << "room_id" << QVariant(815) << 1;
     QTest::addRow("list, id not digits") << "list"
-                                         << "8a5" << ListPath << "room_id" << QVariant(0) << 1;
+                                         << "8a5" << listPath << "room_id" << QVariant(0) << 1;
     QTest::addRow("list, id empty") << "list"
-                                    << "" << ListPath << "room_id" << QVariant(0) << 1;
+                                    << "" << listPath << "room_id" << QVariant(0) << 1;
     QTest::addRow("list, id beyond int") << "list"
-                                         << "99999999999" << ListPath << "room_id" << QVariant(0) << 1;
+                                         << "99999999999" << listPath << "room_id" << QVariant(0) << 1;
     QTest::addRow("switch on") << "on"
-                               << "815" << SwitchPath << "switch" << QVariant(1) << 0;
+                               << "815" << switchPath << "switch" << QVariant(1) << 0;
     QTest::addRow("switch off") << "off"
-                                << "815" << SwitchPath << "switch" << QVariant(0) << 0;
+                                << "815" << switchPath << "switch" << QVariant(0) << 0;
 }
 
 void tst_CoinNoteMgr::requestsCarryPathParametersAndFixedValues() {
@@ -407,7 +407,7 @@ void tst_CoinNoteMgr::configReplySetsSwitchAndAsksForList() {
     net().completeRequest(0, code, data);
 
     QTEST(f.switchButton()->isChecked(), "checked");
-    QCOMPARE(f.requestsTo(ListPath), listRequests);
+    QCOMPARE(f.requestsTo(listPath), listRequests);
     QCOMPARE(toastText(), toast);
     if (!toast.isEmpty())
         QVERIFY(sharedToolTip()->isVisible());
@@ -500,7 +500,7 @@ void tst_CoinNoteMgr::switchReplyConfirmsOrRevertsTheClick() {
     ManagerFixture f;
     f.switchButton()->click();
     QVERIFY(f.switchButton()->isChecked());
-    QCOMPARE(f.requestsTo(SwitchPath), 1);
+    QCOMPARE(f.requestsTo(switchPath), 1);
     QCOMPARE(net().requests().at(0).params.value("switch"), QVariant(1));
     f.log.clear();
 
@@ -510,7 +510,7 @@ void tst_CoinNoteMgr::switchReplyConfirmsOrRevertsTheClick() {
     QCOMPARE(toastText(), toast);
     if (!toast.isEmpty())
         QVERIFY(sharedToolTip()->isVisible());
-    QCOMPARE(f.requestsTo(ListPath), listRequests);
+    QCOMPARE(f.requestsTo(listPath), listRequests);
     QCOMPARE(f.log.records().size(), 1 + listRequests);
     verifyRecord(
         f.log.records().at(0), kx::LoglevelInfo,
@@ -559,7 +559,7 @@ void tst_CoinNoteMgr::repliesWithoutDialogStillLogToastAndRefresh() {
     net().completeRequest(0, 0, replyData(data));
 
     QTEST(toastText(), "toast");
-    QCOMPARE(f.requestsTo(ListPath), listRequests + (request == QLatin1String("list") ? 1 : 0));
+    QCOMPARE(f.requestsTo(listPath), listRequests + (request == QLatin1String("list") ? 1 : 0));
     QTEST(int(net().downloads().size()), "downloads");
     QCOMPARE(f.log.records().size(), 1 + listRequests);
     QVERIFY(!f.dialog());
@@ -578,7 +578,7 @@ void tst_CoinNoteMgr::dialogDestroyedByHostReadsAsNoDialog() {
     QVERIFY(dialog.isNull());
     f.mgr->showDialog();
     net().completeRequest(0, 0, QStringLiteral(R"({"code":0,"body":{"switch":1}})"));
-    QCOMPARE(f.requestsTo(ListPath), 1);
+    QCOMPARE(f.requestsTo(listPath), 1);
     net().completeRequest(1, 0, readFixture(QStringLiteral("list_three_entries.json")));
     QCOMPARE(net().downloads().size(), 3);
     f.mgr->closeDialog();
@@ -607,7 +607,7 @@ void tst_CoinNoteMgr::olderListAnswerNeverReplacesANewerOne() {
     ManagerFixture f;
     f.mgr->onLiveMessage(json(R"({"cmd":"onRecallMsg"})"));
     f.mgr->onLiveMessage(json(R"({"cmd":"onRecallMsg"})"));
-    QCOMPARE(f.requestsTo(ListPath), 2);
+    QCOMPARE(f.requestsTo(listPath), 2);
     const QString newer = QStringLiteral(R"({"code":0,"body":{"message_list":[{"msg_id":"new"}]}})");
     const QString older = readFixture(QStringLiteral("list_three_entries.json"));
 
@@ -652,11 +652,11 @@ void tst_CoinNoteMgr::configAnswerMovesTheSwitchOnlyWhenAskedAfterTheClick() {
     QCOMPARE(f.switchButton()->isChecked(), clickTo);
     if (askedAfterClick)
         f.mgr->showDialog();
-    f.answerLast(ConfigPath, 0, answerOn ? ConfigOn : ConfigOff);
+    f.answerLast(configPath, 0, answerOn ? configOn : configOff);
 
     QTEST(f.switchButton()->isChecked(), "checked");
-    QTEST(f.requestsTo(ListPath), "listRequests");
-    QCOMPARE(net().pendingRequests(), 1 + f.requestsTo(ListPath)); // the click still waits for its answer
+    QTEST(f.requestsTo(listPath), "listRequests");
+    QCOMPARE(net().pendingRequests(), 1 + f.requestsTo(listPath)); // the click still waits for its answer
 }
 
 // The toast after an accepted switch names the state that request asked for, whatever a configuration
@@ -686,10 +686,10 @@ void tst_CoinNoteMgr::switchToastNamesTheStateItsRequestAskedFor() {
     if (askedAfterClick)
         f.mgr->showDialog();
     // The configuration answer says what the server had before the switch took effect.
-    f.answerLast(ConfigPath, 0, clickTo ? ConfigOff : ConfigOn);
+    f.answerLast(configPath, 0, clickTo ? configOff : configOn);
     clearToast();
 
-    f.answerLast(SwitchPath, 0, QStringLiteral(R"({"code":0})"));
+    f.answerLast(switchPath, 0, QStringLiteral(R"({"code":0})"));
 
     QTEST(toastText(), "toast");
     QCOMPARE(f.switchButton()->isChecked(), clickTo);
@@ -704,15 +704,15 @@ void tst_CoinNoteMgr::networkFailureIsToldOncePerOpeningAndAtEverySwitch_data() 
     QTest::addColumn<QStringList>("toasts");
 
     QTest::addRow("configuration, then list fail in one opening")
-        << QStringList{"open", "config fails", "list fails"} << QStringList{"", NetworkTip, ""};
+        << QStringList{"open", "config fails", "list fails"} << QStringList{"", networkTip, ""};
     QTest::addRow("list fails twice in one opening")
-        << QStringList{"open", "list fails", "list fails"} << QStringList{"", NetworkTip, ""};
+        << QStringList{"open", "list fails", "list fails"} << QStringList{"", networkTip, ""};
     QTest::addRow("every opening tells once")
         << QStringList{"open", "config fails", "list fails", "open", "config fails", "list fails"}
-        << QStringList{"", NetworkTip, "", "", NetworkTip, ""};
+        << QStringList{"", networkTip, "", "", networkTip, ""};
     QTest::addRow("every switch failure tells")
         << QStringList{"open", "switch fails", "list fails", "switch fails", "list fails"}
-        << QStringList{"", NetworkTip, NetworkTip, NetworkTip, ""};
+        << QStringList{"", networkTip, networkTip, networkTip, ""};
 }
 
 void tst_CoinNoteMgr::networkFailureIsToldOncePerOpeningAndAtEverySwitch() {
@@ -727,14 +727,14 @@ void tst_CoinNoteMgr::networkFailureIsToldOncePerOpeningAndAtEverySwitch() {
         if (step == QLatin1String("open")) {
             f.mgr->showDialog();
         } else if (step == QLatin1String("config fails")) {
-            f.answerLast(ConfigPath, -4, QString());
+            f.answerLast(configPath, -4, QString());
         } else if (step == QLatin1String("list fails")) {
             f.mgr->onLiveMessage(json(R"({"cmd":"onRecallMsg"})"));
-            f.answerLast(ListPath, -2, QString());
+            f.answerLast(listPath, -2, QString());
         } else {
             const bool before = f.switchButton()->isChecked();
             f.switchButton()->click();
-            f.answerLast(SwitchPath, -4, QString());
+            f.answerLast(switchPath, -4, QString());
             // Nothing says the server switched: the switch goes back.
             QCOMPARE(f.switchButton()->isChecked(), before);
         }
@@ -857,7 +857,7 @@ void tst_CoinNoteMgr::liveMessagesRefreshOnlyOnTheirCommands() {
 
     f.mgr->onLiveMessage(message);
 
-    QCOMPARE(f.requestsTo(ListPath), listRequests);
+    QCOMPARE(f.requestsTo(listPath), listRequests);
     QList<LogRecord> warnings;
     for (const LogRecord& record : f.log.records()) {
         if (record.level != kx::LoglevelInfo)
@@ -982,7 +982,7 @@ void tst_CoinNoteMgr::windowClosingNotifiesTheHostOncePerClose() {
     QTEST(f.closedSignals, "closedSignals");
     if (f.dialog())
         QTEST(f.dialog()->isVisible(), "visible");
-    QCOMPARE(f.requestsTo(ConfigPath), int(steps.count(QStringLiteral("show"))));
+    QCOMPARE(f.requestsTo(configPath), int(steps.count(QStringLiteral("show"))));
 }
 
 void tst_CoinNoteMgr::showDialogBeforeInitDialogStillAsksForConfig() {
@@ -990,7 +990,7 @@ void tst_CoinNoteMgr::showDialogBeforeInitDialogStillAsksForConfig() {
 
     f.mgr->showDialog();
 
-    QCOMPARE(f.requestsTo(ConfigPath), 1);
+    QCOMPARE(f.requestsTo(configPath), 1);
     QVERIFY(f.window.findChildren<CoinNoteDlg*>().isEmpty());
     net().completeRequest(0, 0, QStringLiteral(R"({"code":0,"body":{"switch":0}})"));
 }

@@ -5,6 +5,7 @@
 #include "ipluginitem.h"
 #include "livetooleventparamcommon.h"
 #include "logcapture.h"
+#include "loopbackserver.h"
 #include "privateenvironment.h"
 
 #include <QApplication>
@@ -12,8 +13,6 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLibrary>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QWidget>
 #include <QtTest>
 
@@ -66,28 +65,13 @@ struct HostedPlugin {
 };
 
 // Answers every request with the same refusal, so that the module shows the refusal's text in its toast.
-class RefusingServer : public QTcpServer {
-public:
-    RefusingServer() {
-        connect(this, &QTcpServer::newConnection, this, [this]() {
-            while (QTcpSocket* socket = nextPendingConnection()) {
-                auto request = std::make_shared<QByteArray>();
-                connect(socket, &QTcpSocket::readyRead, socket, [socket, request]() {
-                    request->append(socket->readAll());
-                    if (!request->contains("\r\n\r\n"))
-                        return;
-                    request->clear();
-                    const QByteArray body = R"({"code":3,"message":"refused by the test server"})";
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n"
-                                  "Content-Length: " +
-                                  QByteArray::number(body.size()) + "\r\n\r\n" + body);
-                    socket->disconnectFromHost();
-                });
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-    }
-};
+void refuseEverything(httplib::Server& http, LoopbackServer&) {
+    const auto refuse = [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(R"({"code":3,"message":"refused by the test server"})", "application/json");
+    };
+    http.Post(".*", refuse);
+    http.Get(".*", refuse);
+}
 
 QWidget* visibleToast(const QString& text) {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -199,10 +183,9 @@ void tst_Module::twoInstancesRunIndependentlyThroughTheHostCalls() {
 
 void tst_Module::toastKeepsWorkingAfterTheHostUnloadsTheModule() {
     QVERIFY(factory);
-    RefusingServer server;
-    QVERIFY(server.listen(QHostAddress::LocalHost));
+    LoopbackServer server(refuseEverything);
     const QByteArray oldBaseUrl = qgetenv("NETROVE_BASE_URL");
-    qputenv("NETROVE_BASE_URL", "http://127.0.0.1:" + QByteArray::number(server.serverPort()));
+    qputenv("NETROVE_BASE_URL", server.url(QString()).toUtf8());
 
     QWidget* toast = nullptr;
     {

@@ -1,3 +1,6 @@
+#include "loopbackserver.h"
+#include "privateenvironment.h"
+#include "privatetempdir.h"
 #include "sandboxserver.h"
 
 #include <QJsonDocument>
@@ -8,9 +11,9 @@
 #include <QProcessEnvironment>
 #include <QSignalSpy>
 #include <QTcpServer>
-#include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -42,12 +45,11 @@ private:
     Run run(const QStringList& arguments);
     bool switchOff();
 
-    QTemporaryDir dir;
+    PrivateTempDir dir;
     SandboxServer* server = nullptr;
 };
 
 void tst_DevHostCli::initTestCase() {
-    QVERIFY(dir.isValid());
     server = new SandboxServer(this);
     server->setStreamer(815, token);
     QVERIFY(server->start());
@@ -60,9 +62,9 @@ void tst_DevHostCli::cleanupTestCase() {
 Run tst_DevHostCli::run(const QStringList& arguments) {
     QProcess host;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "NETROVE_BASE_URL",
-                             "NETROVE_USER_ID", "NETROVE_ACCESS_TOKEN", "KXLOG2_FILE"})
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "KXLOG2_FILE"})
         environment.remove(QString::fromLatin1(name));
+    PrivateEnvironment::clearNetroveOverrides(environment);
     environment.insert(QStringLiteral("TMPDIR"), dir.path());
     host.setProcessEnvironment(environment);
     host.setWorkingDirectory(dir.path());
@@ -159,30 +161,15 @@ void tst_DevHostCli::screenshotAgainstARefusingServerEndsWithTheReason() {
 
     QString url = server->baseUrl();
     QString userId = QStringLiteral("815");
-    // A server that answers every request with 200 and a text that is no JSON.
-    QTcpServer notJson;
-    connect(&notJson, &QTcpServer::newConnection, this, [&notJson] {
-        QTcpSocket* socket = notJson.nextPendingConnection();
-        connect(socket, &QTcpSocket::readyRead, socket, [socket] {
-            const QByteArray seen = socket->peek(socket->bytesAvailable());
-            const int headEnd = seen.indexOf("\r\n\r\n");
-            const int length =
-                QRegularExpression("Content-Length: *(\\d+)", QRegularExpression::CaseInsensitiveOption)
-                    .match(QString::fromLatin1(seen))
-                    .captured(1)
-                    .toInt();
-            if (headEnd < 0 || seen.size() < headEnd + 4 + length)
-                return;
-            socket->readAll();
-            socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 13\r\n"
-                          "Connection: close\r\n\r\n<html></html>");
-            socket->disconnectFromHost();
-        });
-        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    });
+    std::unique_ptr<LoopbackServer> notJson;
     if (trouble == QLatin1String("not json")) {
-        QVERIFY(notJson.listen(QHostAddress::LocalHost));
-        url = QStringLiteral("http://127.0.0.1:%1").arg(notJson.serverPort());
+        // A server that answers every request with 200 and a text that is no JSON.
+        notJson = std::make_unique<LoopbackServer>([](httplib::Server& http, LoopbackServer&) {
+            http.Post(".*", [](const httplib::Request&, httplib::Response& response) {
+                response.set_content("<html></html>", "text/html");
+            });
+        });
+        url = notJson->url(QString());
     } else if (trouble == QLatin1String("closed port")) {
         // A port that was free a moment ago.
         QTcpServer probe;

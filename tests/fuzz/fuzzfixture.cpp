@@ -6,11 +6,11 @@
 #include "fakenetrove.h"
 #include "kxlog2.h"
 #include "plugininitparam.h"
+#include "privatetempdir.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QByteArray>
-#include <QDir>
 #include <QEvent>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -22,16 +22,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 
 namespace {
-
-std::string privateTempDir;
-
-void removePrivateTempDir() {
-    if (!privateTempDir.empty())
-        QDir(QString::fromLocal8Bit(privateTempDir.c_str())).removeRecursively();
-}
 
 // Millions of inputs would otherwise flood the output with Qt's warnings; a fatal message is a finding and
 // must still be seen before the abort.
@@ -52,15 +44,9 @@ FuzzFixture& FuzzFixture::instance() {
 FuzzFixture::FuzzFixture() {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // The avatar cache lives under the temporary location, which is read once per process: it must be a
-    // private folder before anything asks for it.
-    // Made inside the caller's TMPDIR when it names one, as every other test's folder is.
-    const char* parent = std::getenv("TMPDIR");
-    std::string pattern = std::string(parent && *parent ? parent : "/tmp") + "/coinnote-fuzz-XXXXXX";
-    if (char* dir = mkdtemp(&pattern[0])) {
-        privateTempDir = dir;
-        qputenv("TMPDIR", dir);
-        std::atexit(removePrivateTempDir);
-    }
+    // private folder before anything asks for it. A static, so that the folder goes at exit although the
+    // fixture never does.
+    static PrivateTempDir tempDir;
     qInstallMessageHandler(quietMessageHandler);
     kx::setLogFile("/dev/null");
     kx::setLogSink({});

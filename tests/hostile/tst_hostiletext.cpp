@@ -90,7 +90,9 @@ void tst_HostileText::hostileMessageGivesACappedRow() {
 
     auto* list = dlg->findChild<QListWidget*>(QStringLiteral("listWidget"));
     QVERIFY(list);
-    QCOMPARE(list->count(), 2);
+    // Measuring a text this long may take longer than the dialog's slice on a loaded machine; the fill then
+    // ends on a later event-loop turn.
+    QTRY_COMPARE(list->count(), 2);
     for (int i = 0; i < list->count(); ++i) {
         auto* row = qobject_cast<CoinNoteItemWdg*>(list->itemWidget(list->item(i)));
         QVERIFY(row);

@@ -169,6 +169,10 @@ void tst_KxStyleSheet::scrollBarColoursLookAsInTheirEarlierNotation() {
     const QString sheet = moduleSheet();
     QCOMPARE(sheet.count("rgba(0,0,0,0%)"), 3);
     QCOMPARE(sheet.count("rgba(255,255,255,25%)"), 1);
+    const QImage now = scrollBarUnder(sheet);
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    // The earlier notation looked right only because Qt 5 reads a fourth value in rgb() as the alpha; Qt 6
+    // reads it otherwise, so there the pixels below are the whole check.
     QString earlier = sheet;
     earlier.replace("rgba(0,0,0,0%)", "rgb(0,0,0,0%)")
         .replace("rgba(255,255,255,25%)", "rgb(255,255,255,25%)");
@@ -176,8 +180,8 @@ void tst_KxStyleSheet::scrollBarColoursLookAsInTheirEarlierNotation() {
     previousHandler = qInstallMessageHandler(keepStyleMessages);
     const QImage before = scrollBarUnder(earlier);
     qInstallMessageHandler(previousHandler);
-    const QImage now = scrollBarUnder(sheet);
     QCOMPARE(now, before);
+#endif
 
     // And what they look like: the handle white at a quarter over the dialog, the page area below it black
     // at a tenth, with the transparent groove letting the dialog through.
