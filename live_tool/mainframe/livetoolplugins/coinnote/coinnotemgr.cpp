@@ -200,7 +200,7 @@ void CoinNoteMgr::getConfig() {
     logCall(__LINE__, "CoinNoteMgr::getConfig");
     QVariantMap params;
     params.insert(QStringLiteral("host_id"), currentUserId());
-    const quint64 serial = lastConfigSerial = ++lastSerial;
+    const quint64 serial = order.configSent();
     requester->request(requestMethod, QStringLiteral("/quenzo/gappserv/paidMessage/getConfig"), params,
                        std::bind(&CoinNoteMgr::handleConfigReply, this, serial, _1, _2), requestRetries,
                        requestTimeoutMs);
@@ -211,7 +211,7 @@ void CoinNoteMgr::getAllCoinNote() {
     QVariantMap params;
     // The streamer's own id is the room's id; text that is not a decimal number gives 0.
     params.insert(QStringLiteral("room_id"), currentUserId().toInt(nullptr, 10));
-    const quint64 serial = lastListSerial = ++lastSerial;
+    const quint64 serial = order.listSent();
     requester->request(requestMethod, QStringLiteral("/quenzo/gappserv/paidMessage/getStickyMessage"), params,
                        std::bind(&CoinNoteMgr::handleListReply, this, serial, _1, _2), requestRetries,
                        requestTimeoutMs);
@@ -221,12 +221,7 @@ void CoinNoteMgr::setCoinNoteSwitch(bool on) {
     logCall(__LINE__, "CoinNoteMgr::setCoinNoteSwitch");
     QVariantMap params;
     params.insert(QStringLiteral("switch"), on ? 1 : 0);
-    // Before any answer, what the server has is what the switch showed before this first click.
-    if (lastSwitchSerial == 0 && confirmedSerial == 0)
-        confirmedOn = !on;
-    const quint64 serial = lastSwitchSerial = ++lastSerial;
-    lastSwitchOn = on;
-    pendingSwitchSerials.insert(serial);
+    const quint64 serial = order.switchSent(on);
     requester->request(requestMethod, QStringLiteral("/quenzo/gappserv/paidMessage/setSwitch"), params,
                        std::bind(&CoinNoteMgr::handleSwitchReply, this, serial, on, _1, _2), requestRetries,
                        requestTimeoutMs);
@@ -234,15 +229,15 @@ void CoinNoteMgr::setCoinNoteSwitch(bool on) {
 
 // Called directly, a handler takes the answer as the one to the latest request of its kind.
 void CoinNoteMgr::onGetConfigResult(int code, QString data, int) {
-    handleConfigReply(lastConfigSerial, code, data);
+    handleConfigReply(order.latestConfig(), code, data);
 }
 
 void CoinNoteMgr::onGetAllCoinNoteResult(int code, QString data, int) {
-    handleListReply(lastListSerial, code, data);
+    handleListReply(order.latestList(), code, data);
 }
 
 void CoinNoteMgr::onSetCoinNoteSwitchResult(int code, QString data, int) {
-    handleSwitchReply(lastSwitchSerial, lastSwitchOn, code, data);
+    handleSwitchReply(order.latestSwitch(), order.latestSwitchOn(), code, data);
 }
 
 void CoinNoteMgr::handleConfigReply(quint64 serial, int code, const QString& data) {
@@ -264,14 +259,8 @@ void CoinNoteMgr::handleConfigReply(quint64 serial, int code, const QString& dat
     }
     const QJsonObject body = reply.value(QStringLiteral("body")).toObject();
     const int switchValue = CoinNoteInfo::wholeNumberOf(body.value(QStringLiteral("switch")));
-    // A switch click sent after this request knows better than its answer.
-    if (lastSwitchSerial < serial && confirmedSerial < serial) {
-        confirmedOn = switchValue == 1;
-        confirmedSerial = serial;
-        confirmedBySwitch = false;
-        if (dialog)
-            dialog->setSwitchChecked(confirmedOn);
-    }
+    if (order.configAnswered(serial, switchValue == 1) && dialog)
+        dialog->setSwitchChecked(switchValue == 1);
     // With the feature off the list is not asked for, and the dialog keeps the rows it had.
     if (switchValue == 1)
         getAllCoinNote();
@@ -282,7 +271,7 @@ void CoinNoteMgr::handleConfigReply(quint64 serial, int code, const QString& dat
 void CoinNoteMgr::handleListReply(quint64 serial, int code, const QString& data) {
     logReply(__LINE__, "CoinNoteMgr::onGetAllCoinNoteResult", code, data);
     // The answer to a later request is already on screen: this older list would bring back what it removed.
-    if (serial < appliedListSerial)
+    if (order.listIsStale(serial))
         return;
     QJsonObject reply;
     const bool read = readReply(code, data, reply);
@@ -293,7 +282,7 @@ void CoinNoteMgr::handleListReply(quint64 serial, int code, const QString& data)
             dialog->showLoadState(CoinNoteDlg::LoadState::Failed);
         return;
     }
-    appliedListSerial = serial;
+    order.listShown(serial);
     const QJsonObject body = reply.value(QStringLiteral("body")).toObject();
     const QJsonArray entries = body.value(QStringLiteral("message_list")).toArray();
     QList<CoinNoteInfo> list;
@@ -314,32 +303,21 @@ void CoinNoteMgr::handleListReply(quint64 serial, int code, const QString& data)
 
 void CoinNoteMgr::handleSwitchReply(quint64 serial, bool on, int code, const QString& data) {
     logReply(__LINE__, "CoinNoteMgr::onSetCoinNoteSwitchResult", code, data);
-    pendingSwitchSerials.remove(serial);
-    // While a later click waits for its answer the switch shows that click; its answer decides.
-    bool laterPending = false;
-    for (const quint64 pending : qAsConst(pendingSwitchSerials))
-        laterPending = laterPending || pending > serial;
-
     QJsonObject reply;
     if (!readReply(code, data, reply)) {
         // Nothing is known of what the server did; the switch goes back to what it last reported.
-        if (!laterPending) {
+        const AnswerOrder::SwitchVerdict verdict =
+            order.switchAnswered(serial, on, AnswerOrder::SwitchAnswer::Unreadable);
+        if (verdict.show) {
             if (dialog)
-                dialog->showSwitchResult(false, confirmedOn);
+                dialog->showSwitchResult(false, verdict.on);
             showTip(tr("网络异常，请稍后重试"));
         }
         return;
     }
     const bool ok = replySucceeded(reply);
-    // An answer to an older request than the one that set the known state says nothing newer, except that
-    // an accepted switch outranks a configuration read: the read may have been served before the switch
-    // took effect.
-    const bool newer = serial > confirmedSerial || (ok && !confirmedBySwitch);
-    if (ok && newer) {
-        confirmedOn = on;
-        confirmedSerial = qMax(confirmedSerial, serial);
-        confirmedBySwitch = true;
-    }
+    const AnswerOrder::SwitchVerdict verdict = order.switchAnswered(
+        serial, on, ok ? AnswerOrder::SwitchAnswer::Accepted : AnswerOrder::SwitchAnswer::Refused);
     if (!ok) {
         const QString message = CoinNoteInfo::textOf(reply.value(QStringLiteral("message")));
         if (!message.isEmpty())
@@ -347,8 +325,8 @@ void CoinNoteMgr::handleSwitchReply(quint64 serial, bool on, int code, const QSt
     }
     if (dialog) {
         // On success the toast names what this request asked for, which is what the switch then shows.
-        if (!laterPending)
-            dialog->showSwitchResult(ok && newer, confirmedOn);
+        if (verdict.show)
+            dialog->showSwitchResult(verdict.accepted, verdict.on);
         getAllCoinNote();
     }
 }

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "answerorder.h"
 #include "coinnoteinfo.h"
 
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QObject>
 #include <QPointer>
-#include <QSet>
 #include <QString>
 
 class CoinNote;
@@ -63,19 +63,8 @@ private:
     Zentrin::Netrove::HttpDownloader* downloader = nullptr;
     Zentrin::Netrove::HttpRequester* requester = nullptr;
 
-    // Answers may come in any order. Every request gets the next serial number, so an answer can tell whether
-    // it is older than what the window already shows.
-    quint64 lastSerial = 0;
-    quint64 lastConfigSerial = 0;
-    quint64 lastListSerial = 0;
-    quint64 appliedListSerial = 0;
-    quint64 lastSwitchSerial = 0;
-    bool lastSwitchOn = false;
-    QSet<quint64> pendingSwitchSerials;
-    // The switch state the server last reported, and the request that reported it.
-    bool confirmedOn = false;
-    quint64 confirmedSerial = 0;
-    bool confirmedBySwitch = false;
+    // Answers may come in any order; this decides what each one may still change.
+    AnswerOrder order;
     // A failed configuration or list exchange is toasted once per opening of the window.
     bool networkTipShown = false;
 };
