@@ -14,10 +14,10 @@ private slots:
 
 // Each row is a sequence of requests going out ("config", "list", "switch on", "switch off") and of answers
 // to them, named by the request's place in the sequence ("#2"), each answer with what it means for the
-// window: a configuration answer "moves" the switch or leaves it ("stays"); a list is "shown" or "stale"; a
-// switch answer "waits" for a later click, or shows a state, "accepted" when the server took that very
-// request. The rows are the orders in which answers overtake each other and the clicks between a request and
-// its answer.
+// window: a configuration answer "moves" the switch or leaves it ("stays"), or is "dropped" as an earlier
+// opening's; a list is "shown" or "stale"; a switch answer "waits" for a later click, or shows a state,
+// "accepted" when the server took that very request. The rows are the orders in which answers overtake each
+// other and the clicks between a request and its answer.
 void tst_AnswerOrder::answersWeighedByTheOrderTheirRequestsWentOut_data() {
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QStringList>("outcomes");
@@ -29,8 +29,11 @@ void tst_AnswerOrder::answersWeighedByTheOrderTheirRequestsWentOut_data() {
         << QStringList{"config", "switch on", "#1 off"} << QStringList{"stays"} << false;
     QTest::addRow("asked after a click")
         << QStringList{"switch off", "config", "#2 on"} << QStringList{"moves"} << true;
+    // Each opening asks again; only the latest question's answer may act.
     QTest::addRow("two configurations, the older answered last")
-        << QStringList{"config", "config", "#2 on", "#1 off"} << QStringList{"moves", "stays"} << true;
+        << QStringList{"config", "config", "#2 on", "#1 off"} << QStringList{"moves", "dropped"} << true;
+    QTest::addRow("two configurations, the older answered first")
+        << QStringList{"config", "config", "#1 off", "#2 on"} << QStringList{"dropped", "moves"} << true;
 
     QTest::addRow("lists in order") << QStringList{"list", "list", "#1", "#2"}
                                     << QStringList{"shown", "shown"} << false;
@@ -94,7 +97,9 @@ void tst_AnswerOrder::answersWeighedByTheOrderTheirRequestsWentOut() {
         } else {
             const QStringList parts = step.mid(1).split(QLatin1Char(' '));
             const Sent request = sent.at(parts.at(0).toInt() - 1);
-            if (request.kind == QLatin1String("config")) {
+            if (request.kind == QLatin1String("config") && !order.isLatestConfig(request.serial)) {
+                seen << QStringLiteral("dropped");
+            } else if (request.kind == QLatin1String("config")) {
                 seen << (order.configAnswered(request.serial, parts.value(1) == QLatin1String("on"))
                              ? QStringLiteral("moves")
                              : QStringLiteral("stays"));

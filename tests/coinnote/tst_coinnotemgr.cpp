@@ -182,6 +182,8 @@ private slots:
     void olderListAnswerNeverReplacesANewerOne();
     void configAnswerMovesTheSwitchOnlyWhenAskedAfterTheClick_data();
     void configAnswerMovesTheSwitchOnlyWhenAskedAfterTheClick();
+    void earlierOpeningsConfigurationAnswerIsLoggedAndDropped_data();
+    void earlierOpeningsConfigurationAnswerIsLoggedAndDropped();
     void switchToastNamesTheStateItsRequestAskedFor_data();
     void switchToastNamesTheStateItsRequestAskedFor();
     void networkFailureIsToldOncePerOpeningAndAtEverySwitch_data();
@@ -657,6 +659,47 @@ void tst_CoinNoteMgr::configAnswerMovesTheSwitchOnlyWhenAskedAfterTheClick() {
     QTEST(f.switchButton()->isChecked(), "checked");
     QTEST(f.requestsTo(ListPath), "listRequests");
     QCOMPARE(net().pendingRequests(), 1 + f.requestsTo(ListPath)); // the click still waits for its answer
+}
+
+// The window was closed and opened again before the first opening's configuration answer came. Whatever that
+// answer says, it is logged and does nothing: no list request, no toast, no switch; the latest opening's
+// answer, which says off, then acts. Its rows are the ones the window had.
+void tst_CoinNoteMgr::earlierOpeningsConfigurationAnswerIsLoggedAndDropped_data() {
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("data");
+
+    QTest::addRow("switch on") << 0 << ConfigOn;
+    QTest::addRow("exchange failed") << -4 << QString();
+    QTest::addRow("not JSON") << 0 << "<html>502</html>";
+    QTest::addRow("refused with a message") << 0 << R"({"code":3,"message":"旧的配置"})";
+}
+
+void tst_CoinNoteMgr::earlierOpeningsConfigurationAnswerIsLoggedAndDropped() {
+    QFETCH(int, code);
+    QFETCH(QString, data);
+    ManagerFixture f;
+    f.dialog()->setMessageList(twoRecords());
+    f.mgr->showDialog();
+    f.mgr->closeDialog();
+    f.mgr->showDialog();
+    QCOMPARE(f.requestsTo(ConfigPath), 2);
+    f.log.clear();
+    clearToast();
+
+    net().completeRequest(0, code, data);
+
+    QCOMPARE(f.requestsTo(ListPath), 0);
+    QCOMPARE(toastText(), QString());
+    QVERIFY(!f.switchButton()->isChecked());
+    QCOMPARE(f.log.texts(),
+             QStringList{
+                 QStringLiteral("[CoinNoteMgr::onGetConfigResult] code: %1, Data: %2").arg(code).arg(data)});
+
+    f.switchButton()->setChecked(true);
+    net().completeRequest(1, 0, ConfigOff);
+    QVERIFY(!f.switchButton()->isChecked());
+    QCOMPARE(f.requestsTo(ListPath), 0);
+    QCOMPARE(f.listWidget()->count(), 2);
 }
 
 // The toast after an accepted switch names the state that request asked for, whatever a configuration

@@ -34,6 +34,9 @@ public:
     quint64 latestSwitch() const { return lastSwitchSerial; }
     bool latestSwitchOn() const { return lastSwitchOn; }
 
+    // Only the answer to the latest configuration request acts; an earlier one (an earlier opening's) would
+    // act on a window that has asked again since.
+    bool isLatestConfig(quint64 serial) const { return serial == lastConfigSerial; }
     // A configuration answer that says `on`. True when it moves the switch: no click and no other answer
     // went out after its request.
     bool configAnswered(quint64 serial, bool on);

@@ -242,6 +242,9 @@ void CoinNoteMgr::onSetCoinNoteSwitchResult(int code, QString data, int) {
 
 void CoinNoteMgr::handleConfigReply(quint64 serial, int code, const QString& data) {
     logReply(__LINE__, "CoinNoteMgr::onGetConfigResult", code, data);
+    // Logged, and no more: no list request, toast or switch from an opening the streamer has left.
+    if (!order.isLatestConfig(serial))
+        return;
     QJsonObject reply;
     if (!readReply(code, data, reply)) {
         showNetworkTip();
