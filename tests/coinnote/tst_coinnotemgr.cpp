@@ -11,6 +11,7 @@
 #include "privatetempdir.h"
 
 #include <QAbstractButton>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -188,8 +189,10 @@ private slots:
     void switchToastNamesTheStateItsRequestAskedFor();
     void networkFailureIsToldOncePerOpeningAndAtEverySwitch_data();
     void networkFailureIsToldOncePerOpeningAndAtEverySwitch();
-    void replyRecordKeepsAtMost64KiBOfTheAnswer_data();
-    void replyRecordKeepsAtMost64KiBOfTheAnswer();
+    void replyRecordKeepsAtMost64KiB_data();
+    void replyRecordKeepsAtMost64KiB();
+    void liveRoomWarningKeepsAtMost64KiB();
+    void repeatedListAnswerIsLoggedBySizeAndHash();
 
     void liveMessagesRefreshOnlyOnTheirCommands_data();
     void liveMessagesRefreshOnlyOnTheirCommands();
@@ -787,36 +790,36 @@ void tst_CoinNoteMgr::networkFailureIsToldOncePerOpeningAndAtEverySwitch() {
     }
 }
 
-// The reply record keeps at most 64 KiB of the answer in UTF-8, cut between characters, and then says how
-// long the answer was; an answer up to 64 KiB is logged whole as ever. The big answers are as big as the HTTP
-// library lets through (8 MiB), go through each handler, and are built so that 64 KiB falls inside a
-// character of one, two, three and four bytes (a surrogate pair), or right after one.
-void tst_CoinNoteMgr::replyRecordKeepsAtMost64KiBOfTheAnswer_data() {
+// A reply record keeps at most 64 KiB in UTF-8: the answer is cut between characters where the record would
+// pass that, and the record then says how long the answer was; a record within 64 KiB holds the answer whole
+// as ever. The big answers are as big as the HTTP library lets through (8 MiB), go through each handler, and
+// are made of characters of one, two, three and four bytes (a surrogate pair), so that the cut falls inside
+// one.
+void tst_CoinNoteMgr::replyRecordKeepsAtMost64KiB_data() {
     QTest::addColumn<QString>("handler");
     QTest::addColumn<QString>("data");
-    QTest::addColumn<bool>("cutInsideACharacter");
 
     const int big = 8 * 1024 * 1024;
+    const int configHeadBytes = QByteArray("[CoinNoteMgr::onGetConfigResult] code: 0, Data: ").size();
     const QString configHead = QStringLiteral(R"({"code":0,"body":{"switch":0},"pad":")");
     const QString refusedHead = QStringLiteral(R"({"code":5,"message":")");
     const QString acceptedHead = QStringLiteral(R"({"code":0,"body":{"pad":")");
     QTest::addRow("short, with placeholders and CJK")
-        << "config" << QStringLiteral(R"({"code":0,"body":{"switch":0},"note":"%1 %2 付费 🎉"})") << false;
-    QTest::addRow("ASCII, exactly 64 KiB") << "config" << paddedAnswer(configHead, "a", 65536) << false;
-    QTest::addRow("ASCII, one byte over 64 KiB") << "config" << paddedAnswer(configHead, "a", 65537) << false;
-    QTest::addRow("ASCII, 8 MiB") << "config" << paddedAnswer(configHead, "a", big) << false;
-    QTest::addRow("CJK, 8 MiB, a character ends at 64 KiB")
-        << "config" << paddedAnswer(configHead, "留", big) << false;
-    QTest::addRow("CJK, 8 MiB, cut inside a character")
-        << "list" << paddedAnswer(refusedHead, "留", big) << true;
-    QTest::addRow("two-byte characters, 8 MiB") << "list" << paddedAnswer(refusedHead, "é", big) << true;
-    QTest::addRow("surrogate pairs, 8 MiB") << "switch" << paddedAnswer(acceptedHead, "🎉", big) << true;
+        << "config" << QStringLiteral(R"({"code":0,"body":{"switch":0},"note":"%1 %2 付费 🎉"})");
+    QTest::addRow("ASCII, the record exactly 64 KiB")
+        << "config" << paddedAnswer(configHead, "a", 65536 - configHeadBytes);
+    QTest::addRow("ASCII, the record one byte over 64 KiB")
+        << "config" << paddedAnswer(configHead, "a", 65537 - configHeadBytes);
+    QTest::addRow("ASCII, 8 MiB") << "config" << paddedAnswer(configHead, "a", big);
+    QTest::addRow("CJK, 8 MiB") << "config" << paddedAnswer(configHead, "留", big);
+    QTest::addRow("CJK, 8 MiB, refused list") << "list" << paddedAnswer(refusedHead, "留", big);
+    QTest::addRow("two-byte characters, 8 MiB") << "list" << paddedAnswer(refusedHead, "é", big);
+    QTest::addRow("surrogate pairs, 8 MiB") << "switch" << paddedAnswer(acceptedHead, "🎉", big);
 }
 
-void tst_CoinNoteMgr::replyRecordKeepsAtMost64KiBOfTheAnswer() {
+void tst_CoinNoteMgr::replyRecordKeepsAtMost64KiB() {
     QFETCH(QString, handler);
     QFETCH(QString, data);
-    QFETCH(bool, cutInsideACharacter);
     constexpr int cap = 64 * 1024;
     ManagerFixture f;
     QString logName;
@@ -838,21 +841,68 @@ void tst_CoinNoteMgr::replyRecordKeepsAtMost64KiBOfTheAnswer() {
     const QByteArray head = QStringLiteral("[%1] code: 0, Data: ").arg(logName).toUtf8();
     const QByteArray answer = data.toUtf8();
     QByteArray expected = head + answer;
-    if (answer.size() > cap) {
-        // The longest prefix of the answer's bytes that ends between two characters: the next byte is not a
-        // continuation byte (10xxxxxx).
-        int kept = cap;
-        QCOMPARE((answer.at(kept) & 0xC0) == 0x80, cutInsideACharacter);
+    if (expected.size() > cap) {
+        const QByteArray note =
+            QStringLiteral(" [answer cut here: %1 characters in all]").arg(data.size()).toUtf8();
+        // The longest prefix of the answer's bytes that fits and ends between two characters: the next byte
+        // is not a continuation byte (10xxxxxx).
+        int kept = cap - head.size() - note.size();
         while ((answer.at(kept) & 0xC0) == 0x80)
             --kept;
-        expected = head + answer.left(kept) +
-                   QStringLiteral(" [answer cut here: %1 characters in all]").arg(data.size()).toUtf8();
+        expected = head + answer.left(kept) + note;
     }
     const LogRecord record = f.log.records().at(0);
     const QByteArray bytes = QByteArray::fromStdString(record.text);
     QCOMPARE(record.level, kx::LoglevelInfo);
+    QVERIFY(bytes.size() <= cap);
     QCOMPARE(bytes.size(), expected.size());
     QVERIFY(bytes == expected);
+}
+
+// The live room's warning carries the command as the room sent it: capped like a reply, the result code kept
+// at the end.
+void tst_CoinNoteMgr::liveRoomWarningKeepsAtMost64KiB() {
+    ManagerFixture f;
+    const QString command = QStringLiteral("留").repeated(3 * 1024 * 1024);
+    QJsonObject message{{QStringLiteral("cmd"), command}, {QStringLiteral("ret"), 3}};
+
+    f.mgr->onLiveMessage(message);
+
+    const QStringList warnings = f.log.texts(kx::LoglevelWarning);
+    QCOMPARE(warnings.size(), 1);
+    const QString note =
+        QStringLiteral(" [command cut here: %1 characters in all] ret :3").arg(command.size());
+    QVERIFY(warnings.at(0).endsWith(note));
+    QVERIFY(warnings.at(0).toUtf8().size() <= 64 * 1024);
+    QVERIFY(warnings.at(0).toUtf8().size() > 64 * 1024 - 3);
+    QCOMPARE(warnings.at(0).left(warnings.at(0).size() - note.size()),
+             command.left(warnings.at(0).size() - note.size()));
+    QCOMPARE(f.requestsTo(ListPath), 0);
+}
+
+// The same list again (a refresh storm in a quiet room) is logged by its size and a short hash; a different
+// one, and the first one after it, in full. The rows follow every answer as ever.
+void tst_CoinNoteMgr::repeatedListAnswerIsLoggedBySizeAndHash() {
+    ManagerFixture f;
+    const QString three = readFixture(QStringLiteral("list_three_entries.json"));
+    const QString one = QStringLiteral(R"({"code":0,"body":{"message_list":[{"msg_id":"new"}]}})");
+    const QString head = QStringLiteral("[CoinNoteMgr::onGetAllCoinNoteResult] code: 0, Data: ");
+    const QString hash = QString::fromLatin1(
+        QCryptographicHash::hash(three.toUtf8(), QCryptographicHash::Sha1).toHex().left(12));
+    const QString repeated =
+        head +
+        QStringLiteral("same as the previous answer: %1 characters, SHA-1 %2").arg(three.size()).arg(hash);
+
+    QStringList logged;
+    for (const QString& answer : {three, three, three, one, three}) {
+        f.log.clear();
+        f.mgr->getAllCoinNote();
+        f.answerLast(ListPath, 0, answer);
+        logged << f.log.texts().filter(head).value(0);
+    }
+
+    QCOMPARE(logged, (QStringList{head + three, repeated, repeated, head + one, head + three}));
+    QCOMPARE(f.listWidget()->count(), 3);
 }
 
 // The command table, the exactness of the comparisons (case, spaces, where "runCmd" sits) and the warning:

@@ -7,6 +7,7 @@
 #include "kxtooltip.h"
 #include "netrove.h"
 
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -36,47 +37,83 @@ constexpr int downloadFlags = 0;
 
 constexpr int tipMsec = 3000;
 
+// Every record keeps at most this much UTF-8: an answer may be megabytes long, and a live-room message or a
+// viewer's text as long as the host lets through.
+constexpr int maxRecordBytes = 64 * 1024;
+
+int utf8Size(const QString& text) {
+    // A UTF-16 unit never takes more than three bytes, so a short text needs no closer look.
+    if (text.size() <= maxRecordBytes / 3)
+        return text.toUtf8().size();
+    int bytes = 0;
+    for (const QChar c : text)
+        bytes += c.unicode() < 0x80 ? 1 : c.unicode() < 0x800 ? 2 : c.isSurrogate() ? 2 : 3;
+    return bytes;
+}
+
+// The longest run of whole characters from the start of text that takes at most `bytes` in UTF-8.
+QString leftWithin(const QString& text, int bytes) {
+    int used = 0;
+    int units = 0;
+    while (units < text.size()) {
+        const QChar c = text.at(units);
+        int width = c.unicode() < 0x80 ? 1 : c.unicode() < 0x800 ? 2 : 3;
+        int step = 1;
+        if (c.isHighSurrogate() && units + 1 < text.size() && text.at(units + 1).isLowSurrogate()) {
+            width = 4;
+            step = 2;
+        }
+        if (used + width > bytes)
+            break;
+        used += width;
+        units += step;
+    }
+    return text.left(units);
+}
+
+// head, text and tail as one record; when that would pass the cap, text is cut between characters and
+// followed by note, whose %1 says how long text was.
+QString boundedRecord(const QString& head, const QString& text, const QString& note,
+                      const QString& tail = QString()) {
+    const int fixed = utf8Size(head) + utf8Size(tail);
+    if (fixed + utf8Size(text) <= maxRecordBytes)
+        return head + text + tail;
+    const QString cutNote = note.arg(text.size());
+    return head + leftWithin(text, qMax(0, maxRecordBytes - fixed - utf8Size(cutNote))) + cutNote + tail;
+}
+
 void writeLog(int line, int level, const QString& text) {
-    kx::LogMessage(sourcePath, line, level, "").stream() << text.toUtf8().constData();
+    QByteArray bytes = text.toUtf8();
+    // The records below bound their own parts; this holds for any other.
+    if (bytes.size() > maxRecordBytes)
+        bytes = boundedRecord(QString(), text, QStringLiteral(" [record cut here: %1 characters in all]"))
+                    .toUtf8();
+    kx::LogMessage(sourcePath, line, level, "").stream() << bytes.constData();
 }
 
 void logCall(int line, const char* method) {
     writeLog(line, kx::LoglevelInfo, QStringLiteral("function call: %1").arg(QLatin1String(method)));
 }
 
-// An answer may be megabytes long; its record keeps the first 64 KiB (in UTF-8) and says how long it was.
-constexpr int maxLoggedAnswerBytes = 64 * 1024;
-
-QString loggedAnswer(const QString& data) {
-    // A UTF-16 unit never takes more than three bytes, so a text this short needs no closer look.
-    if (data.size() <= maxLoggedAnswerBytes / 3)
-        return data;
-    // Whole characters only, counted as UTF-8 bytes.
-    int bytes = 0;
-    int units = 0;
-    while (units < data.size()) {
-        const QChar c = data.at(units);
-        int width = c.unicode() < 0x80 ? 1 : c.unicode() < 0x800 ? 2 : 3;
-        int step = 1;
-        if (c.isHighSurrogate() && units + 1 < data.size() && data.at(units + 1).isLowSurrogate()) {
-            width = 4;
-            step = 2;
-        }
-        if (bytes + width > maxLoggedAnswerBytes)
-            break;
-        bytes += width;
-        units += step;
-    }
-    if (units == data.size())
-        return data;
-    return data.left(units) + QStringLiteral(" [answer cut here: %1 characters in all]").arg(data.size());
+QString replyHead(const char* handler, int code) {
+    return QStringLiteral("[%1] code: %2, Data: ").arg(QLatin1String(handler), QString::number(code));
 }
 
 void logReply(int line, const char* handler, int code, const QString& data) {
-    // One multi-arg pass, so that a "%1" inside the server's data is never taken as a placeholder.
+    // Built by concatenation, so that a "%1" inside the server's data is never taken as a placeholder.
     writeLog(line, kx::LoglevelInfo,
-             QStringLiteral("[%1] code: %2, Data: %3")
-                 .arg(QLatin1String(handler), QString::number(code), loggedAnswer(data)));
+             boundedRecord(replyHead(handler, code), data,
+                           QStringLiteral(" [answer cut here: %1 characters in all]")));
+}
+
+// A refresh storm brings the same list again and again: said once in full, then by its size and hash.
+void logRepeatedReply(int line, const char* handler, int code, const QString& data) {
+    const QByteArray hash =
+        QCryptographicHash::hash(data.toUtf8(), QCryptographicHash::Sha1).toHex().left(12);
+    writeLog(line, kx::LoglevelInfo,
+             replyHead(handler, code) + QStringLiteral("same as the previous answer: %1 characters, SHA-1 %2")
+                                            .arg(data.size())
+                                            .arg(QString::fromLatin1(hash)));
 }
 
 // Asked anew every time: the host may sign in another user while the module is loaded.
@@ -272,7 +309,14 @@ void CoinNoteMgr::handleConfigReply(quint64 serial, int code, const QString& dat
 }
 
 void CoinNoteMgr::handleListReply(quint64 serial, int code, const QString& data) {
-    logReply(__LINE__, "CoinNoteMgr::onGetAllCoinNoteResult", code, data);
+    if (code == 0 && !data.isEmpty() && code == lastListCode && data == lastListData) {
+        logRepeatedReply(__LINE__, "CoinNoteMgr::onGetAllCoinNoteResult", code, data);
+    } else {
+        logReply(__LINE__, "CoinNoteMgr::onGetAllCoinNoteResult", code, data);
+        lastListCode = code;
+        // Shared, not copied: the text lives on only until the next answer.
+        lastListData = data;
+    }
     // The answer to a later request is already on screen: this older list would bring back what it removed.
     if (order.listIsStale(serial))
         return;
@@ -366,7 +410,9 @@ QString CoinNoteMgr::parseLiveMessage(const QJsonObject& message, QJsonObject& m
         const int retValue = CoinNoteInfo::wholeNumberOf(ret);
         if (retValue != 0)
             writeLog(__LINE__, kx::LoglevelWarning,
-                     command + QStringLiteral(" ret :") + QString::number(retValue));
+                     boundedRecord(QString(), command,
+                                   QStringLiteral(" [command cut here: %1 characters in all]"),
+                                   QStringLiteral(" ret :") + QString::number(retValue)));
     }
     return command;
 }

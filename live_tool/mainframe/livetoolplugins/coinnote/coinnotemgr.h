@@ -65,6 +65,9 @@ private:
 
     // Answers may come in any order; this decides what each one may still change.
     AnswerOrder order;
+    // The last list answer logged in full, so that the same answer again is logged by its size and hash.
+    int lastListCode = 0;
+    QString lastListData;
     // A failed configuration or list exchange is toasted once per opening of the window.
     bool networkTipShown = false;
 };
