@@ -165,6 +165,8 @@ private slots:
     void avatarPathIsNamedAfterThePayer_data();
     void avatarPathIsNamedAfterThePayer();
     void everyRecordDownloadsItsPictureIntoThePayersFile();
+    void avatarFoldersRemovedWhileRunningAreMadeAgain_data();
+    void avatarFoldersRemovedWhileRunningAreMadeAgain();
 
     void requestsCarryPathParametersAndFixedValues_data();
     void requestsCarryPathParametersAndFixedValues();
@@ -281,6 +283,35 @@ void tst_CoinNoteMgr::everyRecordDownloadsItsPictureIntoThePayersFile() {
     QCOMPARE(f.log.records().size(), records);
     QCOMPARE(net().requests().size(), 1);
     QCOMPARE(f.listWidget()->count(), 3);
+}
+
+// A temporary-folder cleaner may remove either folder while the host runs: the next list makes it again,
+// private, and its pictures go there as before.
+void tst_CoinNoteMgr::avatarFoldersRemovedWhileRunningAreMadeAgain_data() {
+    QTest::addColumn<QString>("removed");
+
+    QTest::addRow("the avatar folder") << "ZentrinTool/lotterData";
+    QTest::addRow("the tool's folder") << "ZentrinTool";
+}
+
+void tst_CoinNoteMgr::avatarFoldersRemovedWhileRunningAreMadeAgain() {
+    QFETCH(QString, removed);
+    ManagerFixture f;
+    const QString root = QDir(privateTemp.path()).absolutePath();
+    const QString dir = root + QStringLiteral("/ZentrinTool/lotterData");
+    f.mgr->getAllCoinNote();
+    f.answerLast(ListPath, 0, readFixture(QStringLiteral("list_three_entries.json")));
+    QVERIFY(QFileInfo(dir).isDir());
+
+    QVERIFY(QDir(root + QLatin1Char('/') + removed).removeRecursively());
+    f.mgr->getAllCoinNote();
+    f.answerLast(ListPath, 0, QStringLiteral(R"({"code":0,"body":{"message_list":[{"user_id":44}]}})"));
+
+    QCOMPARE(modeOf(root + QStringLiteral("/ZentrinTool")), 0700);
+    QCOMPARE(modeOf(dir), 0700);
+    QCOMPARE(net().downloads().size(), 4);
+    QCOMPARE(net().downloads().at(3).localPath, dir + QStringLiteral("/44.png"));
+    QVERIFY(f.log.texts(kx::LoglevelWarning).isEmpty());
 }
 
 // Each request with the id texts that matter: digits, text that is no number (kept as text for the host id,

@@ -145,17 +145,67 @@ bool replySucceeded(const QJsonObject& reply) {
     return code.isDouble() && code.toDouble() == 0;
 }
 
-// Whether the avatar folders may be written into; decided once, with the folders.
-bool avatarFoldersUsable = true;
+// The folder the payers' pictures go into, ending with "/", and whether it may be written into. Checked again
+// before every batch of downloads: a temporary folder may be cleaned while the host runs, and is made again.
+QString avatarDir;
+bool avatarDirUsable = false;
+// Each way of falling back is said once a process, not at every refresh.
+bool ownFolderAnnounced = false;
+bool noFolderAnnounced = false;
 
-void checkFolder(const QString& dir) {
+// Each folder of the chain, the first one included, made if missing and checked; false at the first refused.
+bool prepareChain(const QStringList& chain, QString* refused, QString* reason) {
+    for (const QString& dir : chain) {
+        if (!CacheFolder::prepare(dir, reason)) {
+            *refused = dir;
+            return false;
+        }
+    }
+    return true;
+}
+
+// The shared folder under the temporary location when it is ours alone; else one under the user's cache or
+// runtime folder, which nobody else can make first, so that no other user can switch pictures off.
+void chooseAvatarDir() {
+    const QString tool = tempDataDir();
+    const QString shared = tool + QStringLiteral("lotterData/");
+    QString refused;
     QString reason;
-    // Once a folder is refused nothing below it is created: it might be made through another user's link.
-    if (!avatarFoldersUsable || CacheFolder::prepare(dir, &reason))
+    if (prepareChain({tool, shared}, &refused, &reason)) {
+        avatarDir = shared;
+        avatarDirUsable = true;
         return;
-    avatarFoldersUsable = false;
-    writeLog(__LINE__, kx::LoglevelWarning,
-             QStringLiteral("avatar folder %1 not used, no pictures are downloaded: %2").arg(dir, reason));
+    }
+    for (const QStandardPaths::StandardLocation location :
+         {QStandardPaths::GenericCacheLocation, QStandardPaths::RuntimeLocation}) {
+        const QString base = QStandardPaths::writableLocation(location);
+        if (base.isEmpty())
+            continue;
+        const QString ownTool = base + QStringLiteral("/ZentrinTool/");
+        const QString own = ownTool + QStringLiteral("lotterData/");
+        QString ownRefused;
+        QString ownReason;
+        if (!prepareChain({base + QLatin1Char('/'), ownTool, own}, &ownRefused, &ownReason))
+            continue;
+        if (!ownFolderAnnounced) {
+            ownFolderAnnounced = true;
+            writeLog(__LINE__, kx::LoglevelWarning,
+                     QStringLiteral("avatar folder %1 not used: %2; pictures go to %3 instead")
+                         .arg(refused, reason, own));
+        }
+        avatarDir = own;
+        avatarDirUsable = true;
+        return;
+    }
+    // Rows still name the shared file; nothing is written anywhere.
+    avatarDir = shared;
+    avatarDirUsable = false;
+    if (!noFolderAnnounced) {
+        noFolderAnnounced = true;
+        writeLog(
+            __LINE__, kx::LoglevelWarning,
+            QStringLiteral("avatar folder %1 not used, no pictures are downloaded: %2").arg(refused, reason));
+    }
 }
 
 } // namespace
@@ -167,8 +217,6 @@ QString tempDataDir() {
               QStringLiteral("ZentrinTool");
         if (!dir.endsWith(QLatin1Char('/')))
             dir += QLatin1Char('/');
-        // The temporary location may be shared: another user's folder or link here must not be written into.
-        checkFolder(dir);
     }
     return dir;
 }
@@ -334,11 +382,13 @@ void CoinNoteMgr::handleListReply(quint64 serial, int code, const QString& data)
     const QJsonArray entries = body.value(QStringLiteral("message_list")).toArray();
     QList<CoinNoteInfo> list;
     list.reserve(entries.size());
+    if (!entries.isEmpty())
+        chooseAvatarDir();
     for (int i = 0; i < entries.size(); ++i) {
         CoinNoteInfo info = CoinNoteInfo::fromJson(entries.at(i));
         info.avatarPath = avatarFilePath(info.userId);
         // Fetched again at every refresh; a failed download leaves whatever picture the file already holds.
-        if (avatarFoldersUsable)
+        if (avatarDirUsable)
             downloader->download(
                 info.userImg, info.avatarPath, [](int, QString, int) {}, downloadRetries, downloadTimeoutMs,
                 downloadFlags);
@@ -431,14 +481,8 @@ void CoinNoteMgr::recallMessage(QString msgId) {
 }
 
 QString CoinNoteMgr::avatarFilePath(int userId) {
-    static QString dir;
-    if (dir.isEmpty()) {
-        dir = tempDataDir();
-        if (!dir.endsWith(QLatin1Char('/')))
-            dir += QLatin1Char('/');
-        dir += QStringLiteral("lotterData/");
-        checkFolder(dir);
-    }
+    if (avatarDir.isEmpty())
+        chooseAvatarDir();
     // Called once per record of every list: plain concatenation, no pattern.
-    return dir + QString::number(userId) + QLatin1String(".png");
+    return avatarDir + QString::number(userId) + QLatin1String(".png");
 }

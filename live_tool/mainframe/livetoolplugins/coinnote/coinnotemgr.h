@@ -47,6 +47,7 @@ public:
 
     void recallMessage(QString msgId);
 
+    // The payer's picture file in the avatar folder last chosen (chosen now if none was yet).
     QString avatarFilePath(int userId);
 
 private:
@@ -72,5 +73,6 @@ private:
     bool networkTipShown = false;
 };
 
-// The tool's data folder under the temporary location, ending with "/"; created on first use.
+// The tool's data folder under the temporary location, ending with "/". Made and checked with the avatar
+// folder below it, before each batch of picture downloads.
 QString tempDataDir();
