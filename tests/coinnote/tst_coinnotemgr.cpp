@@ -3,6 +3,7 @@
 #include "coinnote.h"
 #include "coinnotedlg.h"
 #include "commonparam.h"
+#include "fakeclock.h"
 #include "fakeliveeventhub.h"
 #include "fakenetrove.h"
 #include "kxlog2.h"
@@ -95,6 +96,8 @@ public:
     std::shared_ptr<CoinNote> plugin = std::make_shared<CoinNote>();
     int closedSignals = 0;
     LogCapture log;
+    // The manager's pacing and recall clocks move only when a test says.
+    FakeClock clock;
     std::unique_ptr<CoinNoteMgr> mgr;
 };
 
@@ -142,6 +145,25 @@ void clearToast() {
 QString paddedAnswer(const QString& head, const QString& unit, int bytes) {
     const int count = (bytes - head.toUtf8().size() - 2) / unit.toUtf8().size();
     return head + unit.repeated(count) + QStringLiteral("\"}");
+}
+
+// A successful list answer with one entry per id, in that order.
+QString listOf(const QStringList& ids) {
+    QJsonArray entries;
+    for (const QString& id : ids)
+        entries.append(QJsonObject{{QStringLiteral("msg_id"), id}, {QStringLiteral("msg"), id}});
+    const QJsonObject body{{QStringLiteral("message_list"), entries}};
+    return QString::fromUtf8(
+        QJsonDocument(QJsonObject{{QStringLiteral("code"), 0}, {QStringLiteral("body"), body}})
+            .toJson(QJsonDocument::Compact));
+}
+
+// List requests still waiting for their answer.
+int pendingListRequests() {
+    int count = 0;
+    for (const FakeNetrove::RequestCall& call : net().requests())
+        count += call.path == ListPath && call.pending;
+    return count;
 }
 
 QList<CoinNoteInfo> twoRecords() {
@@ -203,6 +225,18 @@ private slots:
 
     void recallSendsTheExactCommand_data();
     void recallSendsTheExactCommand();
+
+    void listRequestsStayOneInFlightAtTheAnnouncementsPace_data();
+    void listRequestsStayOneInFlightAtTheAnnouncementsPace();
+    void switchWithUnknownOutcomeAsksTheServerAtOnce_data();
+    void switchWithUnknownOutcomeAsksTheServerAtOnce();
+    void switchIsUnknownUntilTheOpeningsFirstAnswer_data();
+    void switchIsUnknownUntilTheOpeningsFirstAnswer();
+    void recallIsConfirmedByAListWithoutItOrReported_data();
+    void recallIsConfirmedByAListWithoutItOrReported();
+    void failedRefreshMarksTheShownListStale_data();
+    void failedRefreshMarksTheShownListStale();
+    void retryButtonSitsBetweenHeaderAndList();
 
     void windowClosingNotifiesTheHostOncePerClose_data();
     void windowClosingNotifiesTheHostOncePerClose();
@@ -509,23 +543,25 @@ void tst_CoinNoteMgr::listReplyReplacesRows() {
 // The streamer has just switched the feature on, so the switch shows on. A success confirms it with the
 // dialog's text; any refusal (a string code, an array) puts it back, after the server's message if there is
 // one; both then fetch the list. A failed exchange or an answer that is not JSON puts it back too, since
-// nothing says the server switched, and tells the streamer that the network failed.
+// nothing says the server switched, tells the streamer that the network failed, and asks the server at once
+// what it has.
 void tst_CoinNoteMgr::switchReplyConfirmsOrRevertsTheClick_data() {
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("data");
     QTest::addColumn<bool>("checked");
     QTest::addColumn<QString>("toast");
     QTest::addColumn<int>("listRequests");
+    QTest::addColumn<int>("configRequests");
 
-    QTest::addRow("accepted") << 0 << R"({"code":0,"body":{}})" << true << "您已开启付费留言" << 1;
+    QTest::addRow("accepted") << 0 << R"({"code":0,"body":{}})" << true << "您已开启付费留言" << 1 << 0;
     QTest::addRow("code 3 with message")
-        << 0 << R"({"code":3,"message":"粉丝不足1000人"})" << false << "粉丝不足1000人" << 1;
-    QTest::addRow("code 3 without message") << 0 << R"({"code":3})" << false << "" << 1;
-    QTest::addRow("code 0 as a string") << 0 << R"({"code":"0"})" << false << "" << 1;
-    QTest::addRow("code missing") << 0 << R"({"message":""})" << false << "" << 1;
-    QTest::addRow("data a JSON array") << 0 << "[]" << false << "" << 1;
-    QTest::addRow("data not JSON") << 0 << "switched" << false << "网络异常，请稍后重试" << 0;
-    QTest::addRow("exchange failed") << -1 << R"({"code":0})" << false << "网络异常，请稍后重试" << 0;
+        << 0 << R"({"code":3,"message":"粉丝不足1000人"})" << false << "粉丝不足1000人" << 1 << 0;
+    QTest::addRow("code 3 without message") << 0 << R"({"code":3})" << false << "" << 1 << 0;
+    QTest::addRow("code 0 as a string") << 0 << R"({"code":"0"})" << false << "" << 1 << 0;
+    QTest::addRow("code missing") << 0 << R"({"message":""})" << false << "" << 1 << 0;
+    QTest::addRow("data a JSON array") << 0 << "[]" << false << "" << 1 << 0;
+    QTest::addRow("data not JSON") << 0 << "switched" << false << "网络异常，请稍后重试" << 0 << 1;
+    QTest::addRow("exchange failed") << -1 << R"({"code":0})" << false << "网络异常，请稍后重试" << 0 << 1;
 }
 
 void tst_CoinNoteMgr::switchReplyConfirmsOrRevertsTheClick() {
@@ -547,7 +583,8 @@ void tst_CoinNoteMgr::switchReplyConfirmsOrRevertsTheClick() {
     if (!toast.isEmpty())
         QVERIFY(sharedToolTip()->isVisible());
     QCOMPARE(f.requestsTo(ListPath), listRequests);
-    QCOMPARE(f.log.records().size(), 1 + listRequests);
+    QTEST(f.requestsTo(ConfigPath), "configRequests");
+    QCOMPARE(f.log.records().size(), 1 + listRequests + f.requestsTo(ConfigPath));
     verifyRecord(
         f.log.records().at(0), kx::LoglevelInfo,
         QStringLiteral("[CoinNoteMgr::onSetCoinNoteSwitchResult] code: %1, Data: %2").arg(code).arg(data));
@@ -623,9 +660,10 @@ void tst_CoinNoteMgr::dialogDestroyedByHostReadsAsNoDialog() {
     f.mgr.reset();
 }
 
-// Two list requests in flight, answered in either order. In order, the last answer decides as ever; an older
-// answer that arrives after a newer one was shown would bring back a recalled message, so it is dropped,
-// downloads and all. A newer answer that failed was never shown, so an older one still counts.
+// Two list requests in flight, answered in either order (the manager's own triggers keep one in flight; its
+// list operation, called twice, sends two). In order, the last answer decides as ever; an older answer that
+// arrives after a newer one was shown would bring back a recalled message, so it is dropped, downloads and
+// all. A newer answer that failed was never shown, so an older one still counts.
 void tst_CoinNoteMgr::olderListAnswerNeverReplacesANewerOne_data() {
     QTest::addColumn<bool>("newerFirst");
     QTest::addColumn<int>("newerCode");
@@ -641,8 +679,8 @@ void tst_CoinNoteMgr::olderListAnswerNeverReplacesANewerOne() {
     QFETCH(bool, newerFirst);
     QFETCH(int, newerCode);
     ManagerFixture f;
-    f.mgr->onLiveMessage(json(R"({"cmd":"onRecallMsg"})"));
-    f.mgr->onLiveMessage(json(R"({"cmd":"onRecallMsg"})"));
+    f.mgr->getAllCoinNote();
+    f.mgr->getAllCoinNote();
     QCOMPARE(f.requestsTo(ListPath), 2);
     const QString newer = QStringLiteral(R"({"code":0,"body":{"message_list":[{"msg_id":"new"}]}})");
     const QString older = readFixture(QStringLiteral("list_three_entries.json"));
@@ -682,8 +720,10 @@ void tst_CoinNoteMgr::configAnswerMovesTheSwitchOnlyWhenAskedAfterTheClick() {
     ManagerFixture f;
     f.dialog()->setSwitchChecked(!clickTo);
 
+    // Asked before the click: as after a switch whose outcome was unknown, with the switch in use. An opening
+    // keeps the switch disabled until its own answer.
     if (!askedAfterClick)
-        f.mgr->showDialog();
+        f.mgr->getConfig();
     f.switchButton()->click();
     QCOMPARE(f.switchButton()->isChecked(), clickTo);
     if (askedAfterClick)
@@ -757,8 +797,9 @@ void tst_CoinNoteMgr::switchToastNamesTheStateItsRequestAskedFor() {
     QFETCH(bool, askedAfterClick);
     ManagerFixture f;
     f.dialog()->setSwitchChecked(!clickTo);
+    // Asked before the click as in the test above.
     if (!askedAfterClick)
-        f.mgr->showDialog();
+        f.mgr->getConfig();
     f.switchButton()->click();
     if (askedAfterClick)
         f.mgr->showDialog();
@@ -787,9 +828,10 @@ void tst_CoinNoteMgr::networkFailureIsToldOncePerOpeningAndAtEverySwitch_data() 
     QTest::addRow("every opening tells once")
         << QStringList{"open", "config fails", "list fails", "open", "config fails", "list fails"}
         << QStringList{"", NetworkTip, "", "", NetworkTip, ""};
+    // The opening's answer comes first: until then the switch cannot be clicked.
     QTest::addRow("every switch failure tells")
-        << QStringList{"open", "switch fails", "list fails", "switch fails", "list fails"}
-        << QStringList{"", NetworkTip, NetworkTip, NetworkTip, ""};
+        << QStringList{"open", "config off", "switch fails", "list fails", "switch fails", "list fails"}
+        << QStringList{"", "", NetworkTip, NetworkTip, NetworkTip, ""};
 }
 
 void tst_CoinNoteMgr::networkFailureIsToldOncePerOpeningAndAtEverySwitch() {
@@ -805,8 +847,12 @@ void tst_CoinNoteMgr::networkFailureIsToldOncePerOpeningAndAtEverySwitch() {
             f.mgr->showDialog();
         } else if (step == QLatin1String("config fails")) {
             f.answerLast(ConfigPath, -4, QString());
+        } else if (step == QLatin1String("config off")) {
+            f.answerLast(ConfigPath, 0, ConfigOff);
         } else if (step == QLatin1String("list fails")) {
             f.mgr->onLiveMessage(json(R"({"cmd":"onRecallMsg"})"));
+            // An announcement's refresh goes out at its pace.
+            f.clock.advance(250);
             f.answerLast(ListPath, -2, QString());
         } else {
             const bool before = f.switchButton()->isChecked();
@@ -1067,6 +1113,319 @@ void tst_CoinNoteMgr::recallSendsTheExactCommand() {
     // Nothing else: no request, no row change, and above all no log record that could carry the token.
     QVERIFY(net().requests().isEmpty());
     QVERIFY(f.log.records().isEmpty());
+    QCOMPARE(f.listWidget()->count(), 2);
+}
+
+// Steps of a busy room, each followed by the number of list requests sent so far. Whatever asks while a list
+// request is out makes one refresh wait; the answer (or failure) sends it. A refresh the room announced goes
+// out no sooner than 250 ms after the request before it; the opening's, a switch's and the streamer's retry
+// go at once. Each answer is a list as long as its request's number, so the rows show whose answer came last.
+void tst_CoinNoteMgr::listRequestsStayOneInFlightAtTheAnnouncementsPace_data() {
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QList<int>>("sent");
+
+    QTest::addRow("many announcements during one exchange: one more request, at the pace")
+        << QStringList{"notify",   "notify", "notify", "notify",   "answer",
+                       "wait 249", "wait 1", "answer", "wait 1000"}
+        << QList<int>{1, 1, 1, 1, 1, 1, 2, 2, 2};
+    QTest::addRow("an announcement soon after a request waits out the rest of the pace")
+        << QStringList{"notify", "answer", "wait 100", "notify", "wait 149", "wait 1", "answer"}
+        << QList<int>{1, 1, 1, 1, 1, 2, 2};
+    QTest::addRow("an announcement after the pace goes at once")
+        << QStringList{"notify", "answer", "wait 250", "notify", "answer"} << QList<int>{1, 1, 1, 2, 2};
+    QTest::addRow("a failed exchange sends the waiting one too")
+        << QStringList{"notify", "notify", "fail", "wait 250", "answer"} << QList<int>{1, 1, 1, 2, 2};
+    QTest::addRow("the streamer's retry goes at once")
+        << QStringList{"notify", "answer", "retry", "answer"} << QList<int>{1, 1, 2, 2};
+    QTest::addRow("a retry during an exchange goes right after it")
+        << QStringList{"notify", "notify", "retry", "answer", "answer"} << QList<int>{1, 1, 1, 2, 2};
+    QTest::addRow("a retry while an announcement waits for the pace goes at once")
+        << QStringList{"notify", "answer", "notify", "retry", "wait 250", "answer"}
+        << QList<int>{1, 1, 1, 2, 2, 2};
+    QTest::addRow("the opening's list goes at once")
+        << QStringList{"notify", "answer", "open", "answer"} << QList<int>{1, 1, 2, 2};
+    QTest::addRow("an accepted switch's list goes at once")
+        << QStringList{"notify", "answer", "switch", "answer"} << QList<int>{1, 1, 2, 2};
+}
+
+void tst_CoinNoteMgr::listRequestsStayOneInFlightAtTheAnnouncementsPace() {
+    QFETCH(QStringList, steps);
+    QFETCH(QList<int>, sent);
+    QCOMPARE(steps.size(), sent.size());
+    ManagerFixture f;
+    int lastAnswered = 0;
+
+    for (int i = 0; i < steps.size(); ++i) {
+        const QString& step = steps.at(i);
+        if (step == QLatin1String("notify")) {
+            f.mgr->onLiveMessage(json(R"({"cmd":"onRecallMsg"})"));
+        } else if (step.startsWith(QLatin1String("wait "))) {
+            f.clock.advance(step.mid(5).toInt());
+        } else if (step == QLatin1String("answer") || step == QLatin1String("fail")) {
+            QCOMPARE(pendingListRequests(), 1);
+            const int ordinal = f.requestsTo(ListPath);
+            QStringList ids;
+            for (int id = 0; id < ordinal; ++id)
+                ids << QString::number(id);
+            if (step == QLatin1String("fail")) {
+                f.answerLast(ListPath, -4, QString());
+            } else {
+                f.answerLast(ListPath, 0, listOf(ids));
+                lastAnswered = ordinal;
+            }
+        } else if (step == QLatin1String("retry")) {
+            f.mgr->retryList();
+        } else if (step == QLatin1String("open")) {
+            f.mgr->showDialog();
+            f.answerLast(ConfigPath, 0, ConfigOn);
+        } else {
+            f.mgr->setCoinNoteSwitch(true);
+            f.answerLast(SwitchPath, 0, QStringLiteral(R"({"code":0})"));
+        }
+        QVERIFY2(f.requestsTo(ListPath) == sent.at(i),
+                 qPrintable(QStringLiteral("after step %1 (%2): %3 list requests")
+                                .arg(i)
+                                .arg(step)
+                                .arg(f.requestsTo(ListPath))));
+        QVERIFY(pendingListRequests() <= 1);
+    }
+    // The rows are the latest list the server gave.
+    QCOMPARE(f.listWidget()->count(), lastAnswered);
+}
+
+// The switch showed off (the opening's answer said so) and the streamer switched it on; the exchange ended
+// without a readable answer. The switch goes back to off with today's toast, and the server is asked at once
+// what it has; its answer then decides, and on brings the list.
+void tst_CoinNoteMgr::switchWithUnknownOutcomeAsksTheServerAtOnce_data() {
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("data");
+    QTest::addColumn<QString>("serverSays");
+
+    QTest::addRow("time-out, the server did switch") << -4 << QString() << ConfigOn;
+    QTest::addRow("cut transfer, the server did not switch") << -5 << QString() << ConfigOff;
+    QTest::addRow("answer not JSON, the server did switch") << 0 << "<html>502</html>" << ConfigOn;
+}
+
+void tst_CoinNoteMgr::switchWithUnknownOutcomeAsksTheServerAtOnce() {
+    QFETCH(int, code);
+    QFETCH(QString, data);
+    QFETCH(QString, serverSays);
+    ManagerFixture f;
+    f.mgr->showDialog();
+    f.answerLast(ConfigPath, 0, ConfigOff);
+    f.switchButton()->click();
+    QVERIFY(f.switchButton()->isChecked());
+    clearToast();
+
+    f.answerLast(SwitchPath, code, data);
+
+    QCOMPARE(f.requestsTo(ConfigPath), 2);
+    QCOMPARE(net().requests().last().path, ConfigPath);
+    QVERIFY(!f.switchButton()->isChecked());
+    QVERIFY(f.switchButton()->isEnabled());
+    QCOMPARE(toastText(), NetworkTip);
+    QCOMPARE(f.requestsTo(ListPath), 0);
+
+    f.answerLast(ConfigPath, 0, serverSays);
+    const bool on = serverSays == ConfigOn;
+    QCOMPARE(f.switchButton()->isChecked(), on);
+    QCOMPARE(f.requestsTo(ListPath), on ? 1 : 0);
+}
+
+// From an opening until its first configuration answer the switch may show what the server no longer has:
+// it is disabled and tells a screen reader that its state is unknown. An answer makes it usable; a failed or
+// refused read leaves it unknown unless a state is known from before.
+void tst_CoinNoteMgr::switchIsUnknownUntilTheOpeningsFirstAnswer_data() {
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QString>("description");
+
+    const QString unknown = QStringLiteral("状态未知");
+    QTest::addRow("never opened") << QStringList{} << true << "已关闭";
+    QTest::addRow("opened, no answer yet") << QStringList{"open"} << false << unknown;
+    QTest::addRow("answer on") << QStringList{"open", "on"} << true << "已开启";
+    QTest::addRow("answer off") << QStringList{"open", "off"} << true << "已关闭";
+    QTest::addRow("read failed, nothing known") << QStringList{"open", "fail"} << false << unknown;
+    QTest::addRow("read refused, nothing known") << QStringList{"open", "refused"} << false << unknown;
+    QTest::addRow("read failed, on known from before")
+        << QStringList{"open", "on", "open", "fail"} << true << "已开启";
+    QTest::addRow("opened again: unknown until its answer")
+        << QStringList{"open", "on", "open"} << false << unknown;
+    QTest::addRow("an earlier opening's answer does not count")
+        << QStringList{"open", "open", "first on"} << false << unknown;
+}
+
+void tst_CoinNoteMgr::switchIsUnknownUntilTheOpeningsFirstAnswer() {
+    QFETCH(QStringList, steps);
+    ManagerFixture f;
+
+    for (const QString& step : steps) {
+        if (step == QLatin1String("open"))
+            f.mgr->showDialog();
+        else if (step == QLatin1String("on"))
+            f.answerLast(ConfigPath, 0, ConfigOn);
+        else if (step == QLatin1String("off"))
+            f.answerLast(ConfigPath, 0, ConfigOff);
+        else if (step == QLatin1String("fail"))
+            f.answerLast(ConfigPath, -4, QString());
+        else if (step == QLatin1String("refused"))
+            f.answerLast(ConfigPath, 0, QStringLiteral(R"({"code":3})"));
+        else
+            net().completeRequest(0, 0, ConfigOn);
+    }
+
+    QTEST(f.switchButton()->isEnabled(), "enabled");
+    QTEST(f.switchButton()->accessibleDescription(), "description");
+}
+
+// The window shows m-1 and m-2 and the streamer recalls (steps with "recall"). A recall is done when a list
+// without its message comes; a list that still holds it, even after the room announced the recall, is no
+// proof. Five seconds after its command went out without that, the streamer is told and the list asked for
+// again; each recall keeps its own five seconds.
+void tst_CoinNoteMgr::recallIsConfirmedByAListWithoutItOrReported_data() {
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("toasts"); // after each step; "" for none
+
+    const QString failed = QStringLiteral("删除失败，请稍后重试");
+    QTest::addRow("a list without it in time")
+        << QStringList{"recall m-1", "list m-2", "wait 5000"} << QStringList{"", "", ""};
+    QTest::addRow("no list within five seconds")
+        << QStringList{"recall m-1", "wait 4999", "wait 1", "wait 10000"} << QStringList{"", "", failed, ""};
+    QTest::addRow("the room announced it, but the list still holds it")
+        << QStringList{"recall m-1", "announced", "list m-1 m-2", "wait 5000"}
+        << QStringList{"", "", "", failed};
+    QTest::addRow("each recall its own clock")
+        << QStringList{"recall m-1", "wait 3000", "recall m-2", "list m-2", "wait 2000", "wait 3000"}
+        << QStringList{"", "", "", "", "", failed};
+    QTest::addRow("the same message twice, both confirmed")
+        << QStringList{"recall m-1", "recall m-1", "list m-2", "wait 5000"} << QStringList{"", "", "", ""};
+}
+
+void tst_CoinNoteMgr::recallIsConfirmedByAListWithoutItOrReported() {
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, toasts);
+    QCOMPARE(steps.size(), toasts.size());
+    ManagerFixture f;
+    f.mgr->getAllCoinNote();
+    f.answerLast(ListPath, 0, listOf({QStringLiteral("m-1"), QStringLiteral("m-2")}));
+
+    int listRequests = f.requestsTo(ListPath);
+    for (int i = 0; i < steps.size(); ++i) {
+        const QString& step = steps.at(i);
+        clearToast();
+        if (step.startsWith(QLatin1String("recall "))) {
+            f.mgr->recallMessage(step.mid(7));
+        } else if (step.startsWith(QLatin1String("wait "))) {
+            f.clock.advance(step.mid(5).toInt());
+        } else if (step == QLatin1String("announced")) {
+            f.mgr->onLiveMessage(json(R"({"cmd":"onRecallMsg"})"));
+            f.clock.advance(250);
+        } else {
+            if (pendingListRequests() == 0)
+                f.mgr->getAllCoinNote();
+            f.answerLast(ListPath, 0, listOf(step.mid(5).split(QLatin1Char(' '))));
+        }
+        const bool reported = !toasts.at(i).isEmpty();
+        QVERIFY2(
+            toastText() == toasts.at(i),
+            qPrintable(QStringLiteral("after step %1 (%2): toast \"%3\"").arg(i).arg(step, toastText())));
+        // A report asks for the list again; the row stays until a list without it.
+        if (reported) {
+            QCOMPARE(f.requestsTo(ListPath), listRequests + 1);
+            QCOMPARE(pendingListRequests(), 1);
+            QVERIFY(f.listWidget()->count() >= 1);
+        }
+        listRequests = f.requestsTo(ListPath);
+    }
+}
+
+// A refresh that fails after a list was shown leaves rows that may be out of date: the button says so and
+// asks again when clicked; a successful list hides it. Automatic refreshes toast a failure once an opening;
+// the streamer's retry is answered every time.
+void tst_CoinNoteMgr::failedRefreshMarksTheShownListStale_data() {
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QList<bool>>("marked"); // after each step
+    QTest::addColumn<QStringList>("toasts"); // after each step
+
+    QTest::addRow("no list shown yet: nothing to mark")
+        << QStringList{"open", "fails"} << QList<bool>{false, false} << QStringList{"", NetworkTip};
+    QTest::addRow("a refresh fails after a list")
+        << QStringList{"open", "answers", "fails", "fails"} << QList<bool>{false, false, true, true}
+        << QStringList{"", "", NetworkTip, ""};
+    QTest::addRow("a refresh is refused after a list")
+        << QStringList{"open", "answers", "refused"} << QList<bool>{false, false, true}
+        << QStringList{"", "", ""};
+    QTest::addRow("the next list hides the mark")
+        << QStringList{"open", "answers", "fails", "answers"} << QList<bool>{false, false, true, false}
+        << QStringList{"", "", NetworkTip, ""};
+    QTest::addRow("the streamer's retry is told every time")
+        << QStringList{"open",        "answers",       "fails",        "retry fails",
+                       "retry fails", "retry refused", "retry answers"}
+        << QList<bool>{false, false, true, true, true, true, false}
+        << QStringList{"", "", NetworkTip, NetworkTip, NetworkTip, "列表被拒绝", ""};
+}
+
+void tst_CoinNoteMgr::failedRefreshMarksTheShownListStale() {
+    QFETCH(QStringList, steps);
+    QFETCH(QList<bool>, marked);
+    QFETCH(QStringList, toasts);
+    ManagerFixture f;
+    auto* retry = f.dialog()->findChild<QAbstractButton*>(QStringLiteral("btnRetry"));
+    QVERIFY(retry);
+    QCOMPARE(retry->text(), QStringLiteral("更新失败，点击重试"));
+
+    for (int i = 0; i < steps.size(); ++i) {
+        QString step = steps.at(i);
+        clearToast();
+        if (step == QLatin1String("open")) {
+            f.mgr->showDialog();
+            f.answerLast(ConfigPath, 0, ConfigOn);
+            QCOMPARE(pendingListRequests(), 1);
+        } else {
+            if (step.startsWith(QLatin1String("retry "))) {
+                retry->click();
+                step = step.mid(6);
+            } else if (pendingListRequests() == 0) {
+                f.mgr->onLiveMessage(json(R"({"cmd":"onRecallMsg"})"));
+                f.clock.advance(250);
+            }
+            QCOMPARE(pendingListRequests(), 1);
+            if (step == QLatin1String("answers"))
+                f.answerLast(ListPath, 0, listOf({QStringLiteral("m-1")}));
+            else if (step == QLatin1String("fails"))
+                f.answerLast(ListPath, -5, QString());
+            else
+                f.answerLast(ListPath, 0, QStringLiteral(R"({"code":3,"message":"列表被拒绝"})"));
+        }
+        const QString where = QStringLiteral("after step %1 (%2)").arg(i).arg(steps.at(i));
+        QVERIFY2(!retry->isHidden() == marked.at(i), qPrintable(where));
+        QVERIFY2(toastText() == toasts.at(i), qPrintable(where + QStringLiteral(": toast ") + toastText()));
+        // The rows stay whatever the refresh did.
+        if (i > 1)
+            QCOMPARE(f.listWidget()->count(), 1);
+    }
+}
+
+// Shown, the button takes its place between the header and the list: the list's page gives up the height,
+// so no row or its delete button lies under it.
+void tst_CoinNoteMgr::retryButtonSitsBetweenHeaderAndList() {
+    ManagerFixture f;
+    f.mgr->showDialog();
+    QVERIFY(QTest::qWaitForWindowExposed(f.dialog()));
+    f.answerLast(ConfigPath, 0, ConfigOn);
+    f.answerLast(ListPath, 0, listOf({QStringLiteral("m-1"), QStringLiteral("m-2")}));
+    f.mgr->retryList();
+    f.answerLast(ListPath, -4, QString());
+
+    auto* retry = f.dialog()->findChild<QWidget*>(QStringLiteral("btnRetry"));
+    auto* header = f.dialog()->findChild<QWidget*>(QStringLiteral("widget_2"));
+    auto* pages = f.dialog()->findChild<QWidget*>(QStringLiteral("stackedWidget"));
+    QTRY_VERIFY(retry->isVisible());
+    const auto inDialog = [&f](QWidget* w) { return QRect(w->mapTo(f.dialog(), QPoint(0, 0)), w->size()); };
+    QTRY_VERIFY(inDialog(pages).top() >= inDialog(retry).bottom());
+    QVERIFY(inDialog(retry).top() >= inDialog(header).bottom());
+    QVERIFY(inDialog(retry).height() > 0);
+    QVERIFY(!inDialog(retry).intersects(inDialog(pages)));
     QCOMPARE(f.listWidget()->count(), 2);
 }
 

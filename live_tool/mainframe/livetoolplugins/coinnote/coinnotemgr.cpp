@@ -2,6 +2,7 @@
 
 #include "cachefolder.h"
 #include "coinnote.h"
+#include "coinnoteclock.h"
 #include "coinnotedlg.h"
 #include "kxlog2.h"
 #include "kxtooltip.h"
@@ -12,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QList>
+#include <QSet>
 #include <QStandardPaths>
 #include <QVariantMap>
 
@@ -36,6 +38,12 @@ constexpr int downloadTimeoutMs = 6000;
 constexpr int downloadFlags = 0;
 
 constexpr int tipMsec = 3000;
+
+// A refresh the room announced goes out no sooner than this after the list request before it: a busy room
+// announces far more often than a whole list can be fetched and shown.
+constexpr int notificationPaceMs = 250;
+// A recall not confirmed by a list without its message within this long is reported to the streamer.
+constexpr int recallConfirmMs = 5000;
 
 // Every record keeps at most this much UTF-8: an answer may be megabytes long, and a live-room message or a
 // viewer's text as long as the host lets through.
@@ -208,6 +216,13 @@ void chooseAvatarDir() {
     }
 }
 
+// The switch is the streamer's own click: the one request the HTTP library is to send ahead of the automatic
+// ones. Its mark for the library's queue goes here, and only here.
+void sendStreamersRequest(HttpRequester* requester, const QString& path, const QVariantMap& params,
+                          Zentrin::Netrove::HttpCallback callback) {
+    requester->request(requestMethod, path, params, std::move(callback), requestRetries, requestTimeoutMs);
+}
+
 } // namespace
 
 QString tempDataDir() {
@@ -247,9 +262,12 @@ void CoinNoteMgr::initDialog(QWidget* parent) {
 
 void CoinNoteMgr::showDialog() {
     networkTipShown = false;
+    configAnsweredThisOpening = false;
     getConfig();
     if (dialog) {
         dialog->showLoadState(CoinNoteDlg::LoadState::Loading);
+        // What the switch showed may have changed on the server since; it waits for this opening's answer.
+        dialog->setSwitchKnown(false);
         dialog->show();
     }
 }
@@ -297,6 +315,8 @@ void CoinNoteMgr::getAllCoinNote() {
     // The streamer's own id is the room's id; text that is not a decimal number gives 0.
     params.insert(QStringLiteral("room_id"), currentUserId().toInt(nullptr, 10));
     const quint64 serial = order.listSent();
+    listInFlight = serial;
+    lastListSentMs = CoinNoteClock::current().nowMs();
     requester->request(requestMethod, QStringLiteral("/quenzo/gappserv/paidMessage/getStickyMessage"), params,
                        std::bind(&CoinNoteMgr::handleListReply, this, serial, _1, _2), requestRetries,
                        requestTimeoutMs);
@@ -307,9 +327,8 @@ void CoinNoteMgr::setCoinNoteSwitch(bool on) {
     QVariantMap params;
     params.insert(QStringLiteral("switch"), on ? 1 : 0);
     const quint64 serial = order.switchSent(on);
-    requester->request(requestMethod, QStringLiteral("/quenzo/gappserv/paidMessage/setSwitch"), params,
-                       std::bind(&CoinNoteMgr::handleSwitchReply, this, serial, on, _1, _2), requestRetries,
-                       requestTimeoutMs);
+    sendStreamersRequest(requester, QStringLiteral("/quenzo/gappserv/paidMessage/setSwitch"), params,
+                         std::bind(&CoinNoteMgr::handleSwitchReply, this, serial, on, _1, _2));
 }
 
 // Called directly, a handler takes the answer as the one to the latest request of its kind.
@@ -330,33 +349,88 @@ void CoinNoteMgr::handleConfigReply(quint64 serial, int code, const QString& dat
     // Logged, and no more: no list request, toast or switch from an opening the streamer has left.
     if (!order.isLatestConfig(serial))
         return;
+    const bool firstOfOpening = !configAnsweredThisOpening;
+    configAnsweredThisOpening = true;
     QJsonObject reply;
-    if (!readReply(code, data, reply)) {
-        showNetworkTip();
-        if (dialog)
+    const bool read = readReply(code, data, reply);
+    if (!read || !replySucceeded(reply)) {
+        if (!read) {
+            showNetworkTip();
+        } else {
+            const QString message = reply.value(QStringLiteral("message")).toString();
+            if (!message.isEmpty())
+                showTip(message);
+        }
+        if (dialog) {
             dialog->showLoadState(CoinNoteDlg::LoadState::Failed);
-        return;
-    }
-    if (!replySucceeded(reply)) {
-        const QString message = CoinNoteInfo::textOf(reply.value(QStringLiteral("message")));
-        if (!message.isEmpty())
-            showTip(message);
-        if (dialog)
-            dialog->showLoadState(CoinNoteDlg::LoadState::Failed);
+            // With a state known from before, the switch shows it and may be used; else it stays unknown.
+            if (firstOfOpening && order.stateKnown())
+                dialog->setSwitchKnown(true);
+        }
         return;
     }
     const QJsonObject body = reply.value(QStringLiteral("body")).toObject();
-    const int switchValue = CoinNoteInfo::wholeNumberOf(body.value(QStringLiteral("switch")));
+    const int switchValue = body.value(QStringLiteral("switch")).toInt(0);
     if (order.configAnswered(serial, switchValue == 1) && dialog)
         dialog->setSwitchChecked(switchValue == 1);
+    if (dialog)
+        dialog->setSwitchKnown(true);
     // With the feature off the list is not asked for, and the dialog keeps the rows it had.
     if (switchValue == 1)
-        getAllCoinNote();
+        askForList(ListCause::Opening);
     else if (dialog)
         dialog->showLoadState(CoinNoteDlg::LoadState::FeatureOff);
 }
 
+void CoinNoteMgr::askForList(ListCause cause) {
+    const bool paced = cause == ListCause::Notification;
+    // One refresh waits for every trigger; it is paced only if each of them was an announcement.
+    pendingPaced = listPending ? pendingPaced && paced : paced;
+    listPending = true;
+    pendingByStreamer = pendingByStreamer || cause == ListCause::Retry;
+    sendListIfDue();
+}
+
+void CoinNoteMgr::sendListIfDue() {
+    // One list request out at a time: the one waiting goes when the answer comes, whatever it is.
+    if (!listPending || listInFlight != 0)
+        return;
+    if (pendingPaced && lastListSentMs >= 0) {
+        const qint64 wait = notificationPaceMs - (CoinNoteClock::current().nowMs() - lastListSentMs);
+        if (wait > 0) {
+            // One call waits at a time; it looks again when it comes, as something else may have sent the
+            // list.
+            if (!paceCallWaiting) {
+                paceCallWaiting = true;
+                CoinNoteClock::current().callAfter(int(wait), this, [this]() {
+                    paceCallWaiting = false;
+                    sendListIfDue();
+                });
+            }
+            return;
+        }
+    }
+    listPending = false;
+    const bool byStreamer = pendingByStreamer;
+    pendingByStreamer = false;
+    getAllCoinNote();
+    if (byStreamer)
+        streamersListSerial = order.latestList();
+}
+
+void CoinNoteMgr::retryList() {
+    askForList(ListCause::Retry);
+}
+
 void CoinNoteMgr::handleListReply(quint64 serial, int code, const QString& data) {
+    applyListReply(serial, code, data);
+    if (serial == listInFlight) {
+        listInFlight = 0;
+        sendListIfDue();
+    }
+}
+
+void CoinNoteMgr::applyListReply(quint64 serial, int code, const QString& data) {
     if (code == 0 && !data.isEmpty() && code == lastListCode && data == lastListData) {
         logRepeatedReply(__LINE__, "CoinNoteMgr::onGetAllCoinNoteResult", code, data);
     } else {
@@ -368,13 +442,22 @@ void CoinNoteMgr::handleListReply(quint64 serial, int code, const QString& data)
     // The answer to a later request is already on screen: this older list would bring back what it removed.
     if (order.listIsStale(serial))
         return;
+    const bool byStreamer = serial == streamersListSerial;
     QJsonObject reply;
     const bool read = readReply(code, data, reply);
     if (!read || !replySucceeded(reply)) {
-        if (!read)
+        // What the streamer asked for is answered every time; automatic refreshes say so once an opening.
+        if (byStreamer) {
+            const QString message = read ? reply.value(QStringLiteral("message")).toString() : QString();
+            showTip(message.isEmpty() ? tr("网络异常，请稍后重试") : message);
+        } else if (!read) {
             showNetworkTip();
-        if (dialog)
+        }
+        if (dialog) {
             dialog->showLoadState(CoinNoteDlg::LoadState::Failed);
+            if (listHandedToDialog)
+                dialog->setListStale(true);
+        }
         return;
     }
     order.listShown(serial);
@@ -384,6 +467,7 @@ void CoinNoteMgr::handleListReply(quint64 serial, int code, const QString& data)
     list.reserve(entries.size());
     if (!entries.isEmpty())
         chooseAvatarDir();
+    QSet<QString> ids;
     for (int i = 0; i < entries.size(); ++i) {
         CoinNoteInfo info = CoinNoteInfo::fromJson(entries.at(i));
         info.avatarPath = avatarFilePath(info.userId);
@@ -392,23 +476,31 @@ void CoinNoteMgr::handleListReply(quint64 serial, int code, const QString& data)
             downloader->download(
                 info.userImg, info.avatarPath, [](int, QString, int) {}, downloadRetries, downloadTimeoutMs,
                 downloadFlags);
+        if (!recalls.isEmpty())
+            ids.insert(info.msgId);
         list.append(info);
     }
-    if (dialog)
+    confirmRecalls(ids);
+    if (dialog) {
         dialog->setMessageList(list);
+        dialog->setListStale(false);
+        listHandedToDialog = true;
+    }
 }
 
 void CoinNoteMgr::handleSwitchReply(quint64 serial, bool on, int code, const QString& data) {
     logReply(__LINE__, "CoinNoteMgr::onSetCoinNoteSwitchResult", code, data);
     QJsonObject reply;
     if (!readReply(code, data, reply)) {
-        // Nothing is known of what the server did; the switch goes back to what it last reported.
+        // Nothing is known of what the server did: the switch goes back to what it last reported, and the
+        // server is asked at once what it has now.
         const AnswerOrder::SwitchVerdict verdict =
             order.switchAnswered(serial, on, AnswerOrder::SwitchAnswer::Unreadable);
         if (verdict.show) {
             if (dialog)
                 dialog->showSwitchResult(false, verdict.on);
             showTip(tr("网络异常，请稍后重试"));
+            getConfig();
         }
         return;
     }
@@ -416,7 +508,7 @@ void CoinNoteMgr::handleSwitchReply(quint64 serial, bool on, int code, const QSt
     const AnswerOrder::SwitchVerdict verdict = order.switchAnswered(
         serial, on, ok ? AnswerOrder::SwitchAnswer::Accepted : AnswerOrder::SwitchAnswer::Refused);
     if (!ok) {
-        const QString message = CoinNoteInfo::textOf(reply.value(QStringLiteral("message")));
+        const QString message = reply.value(QStringLiteral("message")).toString();
         if (!message.isEmpty())
             showTip(message);
     }
@@ -424,7 +516,7 @@ void CoinNoteMgr::handleSwitchReply(quint64 serial, bool on, int code, const QSt
         // On success the toast names what this request asked for, which is what the switch then shows.
         if (verdict.show)
             dialog->showSwitchResult(verdict.accepted, verdict.on);
-        getAllCoinNote();
+        askForList(ListCause::Switch);
     }
 }
 
@@ -437,16 +529,15 @@ void CoinNoteMgr::onLiveMessage(QJsonValue message) {
     if (command == QLatin1String("onActivity"))
         return;
     if (command == QLatin1String("onRecallMsg")) {
-        getAllCoinNote();
+        askForList(ListCause::Notification);
     } else if (command == QLatin1String("runCmdNotify")) {
-        if (CoinNoteInfo::textOf(object.value(QStringLiteral("runCmd"))) ==
-            QLatin1String("sticky_paid_message"))
-            getAllCoinNote();
+        if (object.value(QStringLiteral("runCmd")).toString() == QLatin1String("sticky_paid_message"))
+            askForList(ListCause::Notification);
     }
 }
 
 QString CoinNoteMgr::parseLiveMessage(const QJsonObject& message, QJsonObject& msgData) {
-    const QString command = CoinNoteInfo::textOf(message.value(QStringLiteral("cmd")));
+    const QString command = message.value(QStringLiteral("cmd")).toString();
     const QJsonValue data = message.value(QStringLiteral("msg_data"));
     if (data.isObject()) {
         msgData = data.toObject();
@@ -457,7 +548,7 @@ QString CoinNoteMgr::parseLiveMessage(const QJsonObject& message, QJsonObject& m
     }
     const QJsonValue ret = message.value(QStringLiteral("ret"));
     if (ret.isDouble()) {
-        const int retValue = CoinNoteInfo::wholeNumberOf(ret);
+        const int retValue = ret.toInt(0);
         if (retValue != 0)
             writeLog(__LINE__, kx::LoglevelWarning,
                      boundedRecord(QString(), command,
@@ -478,6 +569,31 @@ void CoinNoteMgr::recallMessage(QString msgId) {
     const QByteArray bytes = QJsonDocument(command).toJson(QJsonDocument::Compact);
     if (plugin)
         plugin->sendLiveMessage(bytes);
+    watchRecall(msgId);
+}
+
+void CoinNoteMgr::watchRecall(const QString& msgId) {
+    // Each recall has a clock of its own; the room's word does not count, only a list without the message.
+    const quint64 id = ++lastRecallId;
+    recalls.append(Recall{msgId, id});
+    CoinNoteClock::current().callAfter(recallConfirmMs, this, [this, id]() {
+        for (int i = 0; i < recalls.size(); ++i) {
+            if (recalls.at(i).id != id)
+                continue;
+            recalls.removeAt(i);
+            // The row stays until a list without it; the list is asked for again.
+            showTip(tr("删除失败，请稍后重试"));
+            askForList(ListCause::Recall);
+            return;
+        }
+    });
+}
+
+void CoinNoteMgr::confirmRecalls(const QSet<QString>& ids) {
+    for (int i = recalls.size() - 1; i >= 0; --i) {
+        if (!ids.contains(recalls.at(i).msgId))
+            recalls.removeAt(i);
+    }
 }
 
 QString CoinNoteMgr::avatarFilePath(int userId) {

@@ -5,8 +5,10 @@
 
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 class CoinNote;
@@ -46,16 +48,32 @@ public:
     QString parseLiveMessage(const QJsonObject& message, QJsonObject& msgData);
 
     void recallMessage(QString msgId);
+    // The streamer asked for the list again (the stale list's button).
+    void retryList();
 
     // The payer's picture file in the avatar folder last chosen (chosen now if none was yet).
     QString avatarFilePath(int userId);
 
 private:
+    // What asked for the list: an announcement of the room is paced, everything else goes out at once.
+    enum class ListCause { Opening, Notification, Switch, Retry, Recall };
+    struct Recall {
+        QString msgId;
+        quint64 id;
+    };
+
+    // Asks for the list under the one-request-in-flight rule.
+    void askForList(ListCause cause);
+    void sendListIfDue();
     // The handlers with the serial number of the request each answer belongs to.
     void handleConfigReply(quint64 serial, int code, const QString& data);
     void handleListReply(quint64 serial, int code, const QString& data);
+    void applyListReply(quint64 serial, int code, const QString& data);
     void handleSwitchReply(quint64 serial, bool on, int code, const QString& data);
     void showNetworkTip();
+    void watchRecall(const QString& msgId);
+    // Every recall whose message the list no longer holds is done.
+    void confirmRecalls(const QSet<QString>& ids);
 
     CoinNote* plugin = nullptr;
     QWidget* parentWidget = nullptr;
@@ -69,6 +87,23 @@ private:
     // The last list answer logged in full, so that the same answer again is logged by its size and hash.
     int lastListCode = 0;
     QString lastListData;
+    // The list request out (its serial; 0 for none), whether another is waiting, whether every trigger of
+    // that one was an announcement (paced), whether the streamer asked for it, and the streamer's latest.
+    quint64 listInFlight = 0;
+    bool listPending = false;
+    bool pendingPaced = false;
+    bool pendingByStreamer = false;
+    quint64 streamersListSerial = 0;
+    // When the last list request went out, on the module's clock; -1 before the first.
+    qint64 lastListSentMs = -1;
+    bool paceCallWaiting = false;
+    // Whether this dialog has been given a list: only then can a failed refresh leave it out of date.
+    bool listHandedToDialog = false;
+    // The switch is unknown from an opening until that opening's first configuration answer.
+    bool configAnsweredThisOpening = false;
+    // Recalls sent and not yet confirmed by a list without their message.
+    QList<Recall> recalls;
+    quint64 lastRecallId = 0;
     // A failed configuration or list exchange is toasted once per opening of the window.
     bool networkTipShown = false;
 };
