@@ -13,6 +13,7 @@
 
 #include <QAbstractButton>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -187,6 +188,8 @@ private slots:
     void avatarPathIsNamedAfterThePayer_data();
     void avatarPathIsNamedAfterThePayer();
     void everyRecordDownloadsItsPictureIntoThePayersFile();
+    void pictureIsFetchedOnlyWhenItsFileNeedsIt_data();
+    void pictureIsFetchedOnlyWhenItsFileNeedsIt();
     void avatarFoldersRemovedWhileRunningAreMadeAgain_data();
     void avatarFoldersRemovedWhileRunningAreMadeAgain();
 
@@ -317,6 +320,74 @@ void tst_CoinNoteMgr::everyRecordDownloadsItsPictureIntoThePayersFile() {
     QCOMPARE(f.log.records().size(), records);
     QCOMPARE(net().requests().size(), 1);
     QCOMPARE(f.listWidget()->count(), 3);
+}
+
+// A payer's picture was downloaded from its address into the payer's file (or that went wrong in some way);
+// then the next list names the payer again. The picture is fetched again only when its file is missing, came
+// from another address, is older than ten minutes, or was not written by this manager (an earlier run's).
+void tst_CoinNoteMgr::pictureIsFetchedOnlyWhenItsFileNeedsIt_data() {
+    QTest::addColumn<QString>("before"); // what happened to the file after the first list
+    QTest::addColumn<QString>("nextUrl");
+    QTest::addColumn<bool>("fetched");
+
+    const QString same = QStringLiteral("http://img.example/7.png");
+    const QString other = QStringLiteral("http://img.example/7-new.png");
+    QTest::addRow("written, recent, same address") << "written" << same << false;
+    QTest::addRow("written, another address") << "written" << other << true;
+    QTest::addRow("written 11 minutes ago") << "aged 11" << same << true;
+    QTest::addRow("written 9 minutes ago") << "aged 9" << same << false;
+    QTest::addRow("written, then removed") << "removed" << same << true;
+    QTest::addRow("the download failed, an earlier run's file") << "failed" << same << true;
+    QTest::addRow("the download still out, the file missing") << "pending" << same << true;
+}
+
+void tst_CoinNoteMgr::pictureIsFetchedOnlyWhenItsFileNeedsIt() {
+    QFETCH(QString, before);
+    QFETCH(QString, nextUrl);
+    ManagerFixture f;
+    const QString path = f.mgr->avatarFilePath(7);
+    QFile::remove(path);
+    const auto listWith = [](const QString& url) {
+        const QJsonObject entry{{QStringLiteral("msg_id"), QStringLiteral("m")},
+                                {QStringLiteral("user_id"), 7},
+                                {QStringLiteral("user_img"), url}};
+        const QJsonObject body{{QStringLiteral("message_list"), QJsonArray{entry}}};
+        return QString::fromUtf8(
+            QJsonDocument(QJsonObject{{QStringLiteral("code"), 0}, {QStringLiteral("body"), body}}).toJson());
+    };
+    f.mgr->getAllCoinNote();
+    f.answerLast(ListPath, 0, listWith(QStringLiteral("http://img.example/7.png")));
+    QCOMPARE(net().downloads().size(), 1);
+    if (before == QLatin1String("failed")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("an earlier run's picture");
+        file.close();
+        net().completeDownload(0, -4);
+    } else if (before != QLatin1String("pending")) {
+        net().completeDownload(0, 0, QByteArrayLiteral("picture"));
+    }
+    if (before.startsWith(QLatin1String("aged "))) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        const int minutes = before.mid(5).toInt();
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-60 * minutes),
+                                 QFileDevice::FileModificationTime));
+    } else if (before == QLatin1String("removed")) {
+        QVERIFY(QFile::remove(path));
+    }
+
+    f.mgr->getAllCoinNote();
+    f.answerLast(ListPath, 0, listWith(nextUrl));
+
+    QTEST(net().downloads().size() == 2, "fetched");
+    if (net().downloads().size() == 2) {
+        QCOMPARE(net().downloads().at(1).url, nextUrl);
+        QCOMPARE(net().downloads().at(1).localPath, path);
+    }
+    // Either way the row shows the payer's file.
+    QCOMPARE(f.listWidget()->count(), 1);
+    QFile::remove(path);
 }
 
 // A temporary-folder cleaner may remove either folder while the host runs: the next list makes it again,

@@ -9,6 +9,8 @@
 #include "netrove.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -44,6 +46,9 @@ constexpr int tipMsec = 3000;
 constexpr int notificationPaceMs = 250;
 // A recall not confirmed by a list without its message within this long is reported to the streamer.
 constexpr int recallConfirmMs = 5000;
+// A picture file older than this is fetched again: the payer may have changed the picture behind the same
+// address.
+constexpr qint64 pictureMaxAgeSecs = 10 * 60;
 
 // Every record keeps at most this much UTF-8: an answer may be megabytes long, and a live-room message or a
 // viewer's text as long as the host lets through.
@@ -471,11 +476,8 @@ void CoinNoteMgr::applyListReply(quint64 serial, int code, const QString& data) 
     for (int i = 0; i < entries.size(); ++i) {
         CoinNoteInfo info = CoinNoteInfo::fromJson(entries.at(i));
         info.avatarPath = avatarFilePath(info.userId);
-        // Fetched again at every refresh; a failed download leaves whatever picture the file already holds.
         if (avatarDirUsable)
-            downloader->download(
-                info.userImg, info.avatarPath, [](int, QString, int) {}, downloadRetries, downloadTimeoutMs,
-                downloadFlags);
+            fetchPictureIfNeeded(info.userImg, info.avatarPath);
         if (!recalls.isEmpty())
             ids.insert(info.msgId);
         list.append(info);
@@ -486,6 +488,26 @@ void CoinNoteMgr::applyListReply(quint64 serial, int code, const QString& data) 
         dialog->setListStale(false);
         listHandedToDialog = true;
     }
+}
+
+void CoinNoteMgr::fetchPictureIfNeeded(const QString& url, const QString& path) {
+    // A refresh repeats the same pictures; a file that is there, came from this address and is recent is
+    // shown as it is. A failed download leaves whatever picture the file already holds.
+    const QFileInfo file(path);
+    if (file.exists()) {
+        const auto written = pictureSources.constFind(path);
+        if (written != pictureSources.constEnd() && written.value() == url &&
+            file.lastModified().secsTo(QDateTime::currentDateTime()) < pictureMaxAgeSecs)
+            return;
+    }
+    // Downloads of one address into one file in flight together share one transfer in the library.
+    downloader->download(
+        url, path,
+        [this, url, path](int code, QString, int) {
+            if (code == 0)
+                pictureSources.insert(path, url);
+        },
+        downloadRetries, downloadTimeoutMs, downloadFlags);
 }
 
 void CoinNoteMgr::handleSwitchReply(quint64 serial, bool on, int code, const QString& data) {

@@ -3,6 +3,7 @@
 #include "answerorder.h"
 #include "coinnoteinfo.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -71,6 +72,7 @@ private:
     void applyListReply(quint64 serial, int code, const QString& data);
     void handleSwitchReply(quint64 serial, bool on, int code, const QString& data);
     void showNetworkTip();
+    void fetchPictureIfNeeded(const QString& url, const QString& path);
     void watchRecall(const QString& msgId);
     // Every recall whose message the list no longer holds is done.
     void confirmRecalls(const QSet<QString>& ids);
@@ -101,6 +103,8 @@ private:
     bool listHandedToDialog = false;
     // The switch is unknown from an opening until that opening's first configuration answer.
     bool configAnsweredThisOpening = false;
+    // Each picture file's address, as last written into it by a download of this manager's.
+    QHash<QString, QString> pictureSources;
     // Recalls sent and not yet confirmed by a list without their message.
     QList<Recall> recalls;
     quint64 lastRecallId = 0;
