@@ -9,8 +9,7 @@
 #include "netrove.h"
 
 #include <QCryptographicHash>
-#include <QDateTime>
-#include <QFileInfo>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -19,7 +18,10 @@
 #include <QStandardPaths>
 #include <QVariantMap>
 
+#include <ctime>
 #include <functional>
+
+#include <sys/stat.h>
 
 using namespace std::placeholders;
 using Zentrin::Netrove::AccountInfo;
@@ -226,6 +228,15 @@ void chooseAvatarDir() {
 void sendStreamersRequest(HttpRequester* requester, const QString& path, const QVariantMap& params,
                           Zentrin::Netrove::HttpCallback callback) {
     requester->request(requestMethod, path, params, std::move(callback), requestRetries, requestTimeoutMs);
+}
+
+// The file is there and younger than the picture's age limit. A plain stat: QFileInfo's times go through the
+// local time zone, which costs more than the rest of a thousand records' handling.
+bool pictureIsFresh(const QString& path) {
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return false;
+    return std::time(nullptr) - info.st_mtime < pictureMaxAgeSecs;
 }
 
 } // namespace
@@ -493,13 +504,9 @@ void CoinNoteMgr::applyListReply(quint64 serial, int code, const QString& data) 
 void CoinNoteMgr::fetchPictureIfNeeded(const QString& url, const QString& path) {
     // A refresh repeats the same pictures; a file that is there, came from this address and is recent is
     // shown as it is. A failed download leaves whatever picture the file already holds.
-    const QFileInfo file(path);
-    if (file.exists()) {
-        const auto written = pictureSources.constFind(path);
-        if (written != pictureSources.constEnd() && written.value() == url &&
-            file.lastModified().secsTo(QDateTime::currentDateTime()) < pictureMaxAgeSecs)
-            return;
-    }
+    const auto written = pictureSources.constFind(path);
+    if (written != pictureSources.constEnd() && written.value() == url && pictureIsFresh(path))
+        return;
     // Downloads of one address into one file in flight together share one transfer in the library.
     downloader->download(
         url, path,
