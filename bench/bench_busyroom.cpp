@@ -136,12 +136,15 @@ public:
             qFatal("the plugin made no list");
     }
 
-    bool open() {
-        // Filled before the plugin listens, so that these pins are no announcements to it.
+    // Before the plugin listens, so that these pins reach it as no announcements.
+    static void fillRoom(SandboxServer& server) {
         for (int i = server.messages().size(); i < roomSize; ++i)
             server.pin(5000 + i, QStringLiteral("viewer %1").arg(i), QStringLiteral("message %1").arg(i),
                        1 + i % 100);
-        runFor(200);
+        runFor(500);
+    }
+
+    bool open() {
         session.pluginHost()->showWindow();
         return waitUntil([this] { return rowsEqualServer(); }, 20000);
     }
@@ -295,8 +298,11 @@ int main(int argc, char** argv) {
         DevSession::Options options;
         options.modulePath = module;
         QString error;
-        if (!session.start(options, &error) || !session.pluginHost()->init(&hostWindow))
+        if (!session.start(options, &error))
             qFatal("the development session did not start: %s", qPrintable(error));
+        BusyRoom::fillRoom(*session.server());
+        if (!session.pluginHost()->init(&hostWindow))
+            qFatal("the plugin did not initialise");
         BusyRoom room(session, hostWindow);
         if (!room.open())
             qFatal("the window did not show the room's %d messages", roomSize);
