@@ -313,7 +313,7 @@ void tst_CoinNoteMgr::everyRecordDownloadsItsPictureIntoThePayersFile() {
         QCOMPARE(call.flags, 0);
     }
 
-    // The download's callback does nothing: no record, no request, the rows stay.
+    // A download's end writes no record and asks for nothing; the rows stay.
     const int records = f.log.records().size();
     net().completeDownload(0, 0, QByteArrayLiteral("not really a png"));
     net().completeDownload(1, -1);
