@@ -274,8 +274,21 @@ void measureBurst(BenchTable& table, DevSession& session) {
     for (int i = 0; i < burstSize; ++i)
         session.room()->announce(
             QJsonObject{{"cmd", "onRecallMsg"}, {"ret", 0}, {"msg_data", QJsonObject{}}});
-    const bool ended =
-        waitUntil([&] { return log.askedCount() == burstSize && log.replyCount() == burstSize; }, 600000);
+    // The module keeps one list request out and makes whatever asks meanwhile one more refresh, so the burst
+    // has ended when every request sent has its reply and none has been sent for a second.
+    int lastAsked = -1;
+    QElapsedTimer quiet;
+    quiet.start();
+    const bool ended = waitUntil(
+        [&] {
+            const int asked = log.askedCount();
+            if (asked != lastAsked) {
+                lastAsked = asked;
+                quiet.restart();
+            }
+            return asked > 0 && log.replyCount() == asked && quiet.elapsed() >= 1000;
+        },
+        600000);
     const qint64 endedMs = clock.elapsed();
     const qint64 peak = statusKiB("VmHWM:");
     settle();

@@ -3,6 +3,7 @@
 #include "coinnoteinfo.h"
 #include "coinnoteitemwdg.h"
 #include "coinnotemgr.h"
+#include "fakeclock.h"
 #include "fakeliveeventhub.h"
 #include "fakenetrove.h"
 #include "kxpicbtn.h"
@@ -525,6 +526,8 @@ void tst_CoinNoteDlg::oneConfirmationServesEveryDelete() {
 }
 
 void tst_CoinNoteDlg::refillDuringConfirmationKeepsRecall() {
+    // The announcement's refresh goes out at its pace, on this clock.
+    FakeClock clock;
     Window w;
     const QJsonArray entries{entry(QStringLiteral("m-1"), 1, QStringLiteral("Ann"), QStringLiteral("hi"), 5),
                              entry(QStringLiteral("m-2"), 2, QStringLiteral("Bo"), QStringLiteral("yo"), 6)};
@@ -538,6 +541,7 @@ void tst_CoinNoteDlg::refillDuringConfirmationKeepsRecall() {
     whenConfirmationShows(w.dlg, [&](MsgDlg* msg) {
         // The room announces another recall and the new list arrives while the streamer still decides.
         w.hub->deliverMessage(QStringLiteral("{\"cmd\":\"onRecallMsg\"}"));
+        clock.advance(250);
         w.answerLast(listPath, listReply(entries));
         refilledWhileOpen = msg->isVisible() && w.list()->count() == 2 && w.row(1) != clicked.data() &&
                             (clicked.isNull() || clicked->isHidden());
@@ -577,6 +581,8 @@ void tst_CoinNoteDlg::hoveringTheSwitchKeepsItsPicture() {
 }
 
 void tst_CoinNoteDlg::dialogIsPicturedWithRowsAndEmpty() {
+    // The announcement's refresh goes out at its pace, on this clock.
+    FakeClock clock;
     Window w;
     w.plugin.showWindow(QString());
     w.answerLast(configPath, QStringLiteral("{\"code\":0,\"body\":{\"switch\":1}}"));
@@ -611,6 +617,7 @@ void tst_CoinNoteDlg::dialogIsPicturedWithRowsAndEmpty() {
     QCOMPARE(rows.pixelColor(centre), colours[0]);
 
     w.hub->deliverMessage(QStringLiteral("{\"cmd\":\"runCmdNotify\",\"runCmd\":\"sticky_paid_message\"}"));
+    clock.advance(250);
     w.answerLast(listPath, listReply({}));
     QCOMPARE(w.pages()->currentIndex(), 0);
     const QImage empty = w.dlg->grab().toImage();
@@ -823,11 +830,15 @@ void tst_CoinNoteDlg::emptyPageSaysWhatIsKnown() {
     QFETCH(int, page);
     QFETCH(QString, text);
     QFETCH(QString, toast);
+    // The announcements' refreshes go out at their pace, on this clock.
+    FakeClock clock;
     Window w;
     w.plugin.showWindow(QString());
     for (int i = 0; i < answers.size(); ++i) {
-        if (i >= 2) // a refresh announced by the room
+        if (i >= 2) { // a refresh announced by the room
             w.hub->deliverMessage(QStringLiteral("{\"cmd\":\"onRecallMsg\"}"));
+            clock.advance(250);
+        }
         const QString path = i == 0 ? configPath : listPath;
         const QList<int> sent = w.requestsTo(path);
         QVERIFY(!sent.isEmpty());

@@ -3,6 +3,7 @@
 #include "coinnote.h"
 #include "coinnotedlg.h"
 #include "commonparam.h"
+#include "fakeclock.h"
 #include "fakeliveeventhub.h"
 #include "fakenetrove.h"
 #include "kxlog2.h"
@@ -11,6 +12,8 @@
 #include "privatetempdir.h"
 
 #include <QAbstractButton>
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -94,6 +97,8 @@ public:
     std::shared_ptr<CoinNote> plugin = std::make_shared<CoinNote>();
     int closedSignals = 0;
     LogCapture log;
+    // The manager's pacing and recall clocks move only when a test says.
+    FakeClock clock;
     std::unique_ptr<CoinNoteMgr> mgr;
 };
 
@@ -143,6 +148,25 @@ QString paddedAnswer(const QString& head, const QString& unit, int bytes) {
     return head + unit.repeated(count) + QStringLiteral("\"}");
 }
 
+// A successful list answer with one entry per id, in that order.
+QString listOf(const QStringList& ids) {
+    QJsonArray entries;
+    for (const QString& id : ids)
+        entries.append(QJsonObject{{QStringLiteral("msg_id"), id}, {QStringLiteral("msg"), id}});
+    const QJsonObject body{{QStringLiteral("message_list"), entries}};
+    return QString::fromUtf8(
+        QJsonDocument(QJsonObject{{QStringLiteral("code"), 0}, {QStringLiteral("body"), body}})
+            .toJson(QJsonDocument::Compact));
+}
+
+// List requests still waiting for their answer.
+int pendingListRequests() {
+    int count = 0;
+    for (const FakeNetrove::RequestCall& call : net().requests())
+        count += call.path == listPath && call.pending;
+    return count;
+}
+
 QList<CoinNoteInfo> twoRecords() {
     CoinNoteInfo first;
     first.msgId = QStringLiteral("old-1");
@@ -164,6 +188,10 @@ private slots:
     void avatarPathIsNamedAfterThePayer_data();
     void avatarPathIsNamedAfterThePayer();
     void everyRecordDownloadsItsPictureIntoThePayersFile();
+    void pictureIsFetchedOnlyWhenItsFileNeedsIt_data();
+    void pictureIsFetchedOnlyWhenItsFileNeedsIt();
+    void avatarFoldersRemovedWhileRunningAreMadeAgain_data();
+    void avatarFoldersRemovedWhileRunningAreMadeAgain();
 
     void requestsCarryPathParametersAndFixedValues_data();
     void requestsCarryPathParametersAndFixedValues();
@@ -182,12 +210,16 @@ private slots:
     void olderListAnswerNeverReplacesANewerOne();
     void configAnswerMovesTheSwitchOnlyWhenAskedAfterTheClick_data();
     void configAnswerMovesTheSwitchOnlyWhenAskedAfterTheClick();
+    void earlierOpeningsConfigurationAnswerIsLoggedAndDropped_data();
+    void earlierOpeningsConfigurationAnswerIsLoggedAndDropped();
     void switchToastNamesTheStateItsRequestAskedFor_data();
     void switchToastNamesTheStateItsRequestAskedFor();
     void networkFailureIsToldOncePerOpeningAndAtEverySwitch_data();
     void networkFailureIsToldOncePerOpeningAndAtEverySwitch();
-    void replyRecordKeepsAtMost64KiBOfTheAnswer_data();
-    void replyRecordKeepsAtMost64KiBOfTheAnswer();
+    void replyRecordKeepsAtMost64KiB_data();
+    void replyRecordKeepsAtMost64KiB();
+    void liveRoomWarningKeepsAtMost64KiB();
+    void repeatedListAnswerIsLoggedBySizeAndHash();
 
     void liveMessagesRefreshOnlyOnTheirCommands_data();
     void liveMessagesRefreshOnlyOnTheirCommands();
@@ -196,6 +228,18 @@ private slots:
 
     void recallSendsTheExactCommand_data();
     void recallSendsTheExactCommand();
+
+    void listRequestsStayOneInFlightAtTheAnnouncementsPace_data();
+    void listRequestsStayOneInFlightAtTheAnnouncementsPace();
+    void switchWithUnknownOutcomeAsksTheServerAtOnce_data();
+    void switchWithUnknownOutcomeAsksTheServerAtOnce();
+    void switchIsUnknownUntilTheOpeningsFirstAnswer_data();
+    void switchIsUnknownUntilTheOpeningsFirstAnswer();
+    void recallIsConfirmedByAListWithoutItOrReported_data();
+    void recallIsConfirmedByAListWithoutItOrReported();
+    void failedRefreshMarksTheShownListStale_data();
+    void failedRefreshMarksTheShownListStale();
+    void retryButtonSitsBetweenHeaderAndList();
 
     void windowClosingNotifiesTheHostOncePerClose_data();
     void windowClosingNotifiesTheHostOncePerClose();
@@ -269,13 +313,110 @@ void tst_CoinNoteMgr::everyRecordDownloadsItsPictureIntoThePayersFile() {
         QCOMPARE(call.flags, 0);
     }
 
-    // The download's callback does nothing: no record, no request, the rows stay.
+    // A download's end writes no record and asks for nothing; the rows stay.
     const int records = f.log.records().size();
     net().completeDownload(0, 0, QByteArrayLiteral("not really a png"));
     net().completeDownload(1, -1);
     QCOMPARE(f.log.records().size(), records);
     QCOMPARE(net().requests().size(), 1);
     QCOMPARE(f.listWidget()->count(), 3);
+}
+
+// A payer's picture was downloaded from its address into the payer's file (or that went wrong in some way);
+// then the next list names the payer again. The picture is fetched again only when its file is missing, came
+// from another address, is older than ten minutes, or was not written by this manager (an earlier run's).
+void tst_CoinNoteMgr::pictureIsFetchedOnlyWhenItsFileNeedsIt_data() {
+    QTest::addColumn<QString>("before"); // what happened to the file after the first list
+    QTest::addColumn<QString>("nextUrl");
+    QTest::addColumn<bool>("fetched");
+
+    const QString same = QStringLiteral("http://img.example/7.png");
+    const QString other = QStringLiteral("http://img.example/7-new.png");
+    QTest::addRow("written, recent, same address") << "written" << same << false;
+    QTest::addRow("written, another address") << "written" << other << true;
+    QTest::addRow("written 11 minutes ago") << "aged 11" << same << true;
+    QTest::addRow("written 9 minutes ago") << "aged 9" << same << false;
+    QTest::addRow("written, then removed") << "removed" << same << true;
+    QTest::addRow("the download failed, an earlier run's file") << "failed" << same << true;
+    QTest::addRow("the download still out, the file missing") << "pending" << same << true;
+}
+
+void tst_CoinNoteMgr::pictureIsFetchedOnlyWhenItsFileNeedsIt() {
+    QFETCH(QString, before);
+    QFETCH(QString, nextUrl);
+    ManagerFixture f;
+    const QString path = f.mgr->avatarFilePath(7);
+    QFile::remove(path);
+    const auto listWith = [](const QString& url) {
+        const QJsonObject entry{{QStringLiteral("msg_id"), QStringLiteral("m")},
+                                {QStringLiteral("user_id"), 7},
+                                {QStringLiteral("user_img"), url}};
+        const QJsonObject body{{QStringLiteral("message_list"), QJsonArray{entry}}};
+        return QString::fromUtf8(
+            QJsonDocument(QJsonObject{{QStringLiteral("code"), 0}, {QStringLiteral("body"), body}}).toJson());
+    };
+    f.mgr->getAllCoinNote();
+    f.answerLast(listPath, 0, listWith(QStringLiteral("http://img.example/7.png")));
+    QCOMPARE(net().downloads().size(), 1);
+    if (before == QLatin1String("failed")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("an earlier run's picture");
+        file.close();
+        net().completeDownload(0, -4);
+    } else if (before != QLatin1String("pending")) {
+        net().completeDownload(0, 0, QByteArrayLiteral("picture"));
+    }
+    if (before.startsWith(QLatin1String("aged "))) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        const int minutes = before.mid(5).toInt();
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-60 * minutes),
+                                 QFileDevice::FileModificationTime));
+    } else if (before == QLatin1String("removed")) {
+        QVERIFY(QFile::remove(path));
+    }
+
+    f.mgr->getAllCoinNote();
+    f.answerLast(listPath, 0, listWith(nextUrl));
+
+    QTEST(net().downloads().size() == 2, "fetched");
+    if (net().downloads().size() == 2) {
+        QCOMPARE(net().downloads().at(1).url, nextUrl);
+        QCOMPARE(net().downloads().at(1).localPath, path);
+    }
+    // Either way the row shows the payer's file.
+    QCOMPARE(f.listWidget()->count(), 1);
+    QFile::remove(path);
+}
+
+// A temporary-folder cleaner may remove either folder while the host runs: the next list makes it again,
+// private, and its pictures go there as before.
+void tst_CoinNoteMgr::avatarFoldersRemovedWhileRunningAreMadeAgain_data() {
+    QTest::addColumn<QString>("removed");
+
+    QTest::addRow("the avatar folder") << "ZentrinTool/lotterData";
+    QTest::addRow("the tool's folder") << "ZentrinTool";
+}
+
+void tst_CoinNoteMgr::avatarFoldersRemovedWhileRunningAreMadeAgain() {
+    QFETCH(QString, removed);
+    ManagerFixture f;
+    const QString root = QDir(privateTemp.path()).absolutePath();
+    const QString dir = root + QStringLiteral("/ZentrinTool/lotterData");
+    f.mgr->getAllCoinNote();
+    f.answerLast(listPath, 0, readFixture(QStringLiteral("list_three_entries.json")));
+    QVERIFY(QFileInfo(dir).isDir());
+
+    QVERIFY(QDir(root + QLatin1Char('/') + removed).removeRecursively());
+    f.mgr->getAllCoinNote();
+    f.answerLast(listPath, 0, QStringLiteral(R"({"code":0,"body":{"message_list":[{"user_id":44}]}})"));
+
+    QCOMPARE(modeOf(root + QStringLiteral("/ZentrinTool")), 0700);
+    QCOMPARE(modeOf(dir), 0700);
+    QCOMPARE(net().downloads().size(), 4);
+    QCOMPARE(net().downloads().at(3).localPath, dir + QStringLiteral("/44.png"));
+    QVERIFY(f.log.texts(kx::LoglevelWarning).isEmpty());
 }
 
 // Each request with the id texts that matter: digits, text that is no number (kept as text for the host id,
@@ -473,23 +614,25 @@ void tst_CoinNoteMgr::listReplyReplacesRows() {
 // The streamer has just switched the feature on, so the switch shows on. A success confirms it with the
 // dialog's text; any refusal (a string code, an array) puts it back, after the server's message if there is
 // one; both then fetch the list. A failed exchange or an answer that is not JSON puts it back too, since
-// nothing says the server switched, and tells the streamer that the network failed.
+// nothing says the server switched, tells the streamer that the network failed, and asks the server at once
+// what it has.
 void tst_CoinNoteMgr::switchReplyConfirmsOrRevertsTheClick_data() {
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("data");
     QTest::addColumn<bool>("checked");
     QTest::addColumn<QString>("toast");
     QTest::addColumn<int>("listRequests");
+    QTest::addColumn<int>("configRequests");
 
-    QTest::addRow("accepted") << 0 << R"({"code":0,"body":{}})" << true << "您已开启付费留言" << 1;
+    QTest::addRow("accepted") << 0 << R"({"code":0,"body":{}})" << true << "您已开启付费留言" << 1 << 0;
     QTest::addRow("code 3 with message")
-        << 0 << R"({"code":3,"message":"粉丝不足1000人"})" << false << "粉丝不足1000人" << 1;
-    QTest::addRow("code 3 without message") << 0 << R"({"code":3})" << false << "" << 1;
-    QTest::addRow("code 0 as a string") << 0 << R"({"code":"0"})" << false << "" << 1;
-    QTest::addRow("code missing") << 0 << R"({"message":""})" << false << "" << 1;
-    QTest::addRow("data a JSON array") << 0 << "[]" << false << "" << 1;
-    QTest::addRow("data not JSON") << 0 << "switched" << false << "网络异常，请稍后重试" << 0;
-    QTest::addRow("exchange failed") << -1 << R"({"code":0})" << false << "网络异常，请稍后重试" << 0;
+        << 0 << R"({"code":3,"message":"粉丝不足1000人"})" << false << "粉丝不足1000人" << 1 << 0;
+    QTest::addRow("code 3 without message") << 0 << R"({"code":3})" << false << "" << 1 << 0;
+    QTest::addRow("code 0 as a string") << 0 << R"({"code":"0"})" << false << "" << 1 << 0;
+    QTest::addRow("code missing") << 0 << R"({"message":""})" << false << "" << 1 << 0;
+    QTest::addRow("data a JSON array") << 0 << "[]" << false << "" << 1 << 0;
+    QTest::addRow("data not JSON") << 0 << "switched" << false << "网络异常，请稍后重试" << 0 << 1;
+    QTest::addRow("exchange failed") << -1 << R"({"code":0})" << false << "网络异常，请稍后重试" << 0 << 1;
 }
 
 void tst_CoinNoteMgr::switchReplyConfirmsOrRevertsTheClick() {
@@ -511,7 +654,8 @@ void tst_CoinNoteMgr::switchReplyConfirmsOrRevertsTheClick() {
     if (!toast.isEmpty())
         QVERIFY(sharedToolTip()->isVisible());
     QCOMPARE(f.requestsTo(listPath), listRequests);
-    QCOMPARE(f.log.records().size(), 1 + listRequests);
+    QTEST(f.requestsTo(configPath), "configRequests");
+    QCOMPARE(f.log.records().size(), 1 + listRequests + f.requestsTo(configPath));
     verifyRecord(
         f.log.records().at(0), kx::LoglevelInfo,
         QStringLiteral("[CoinNoteMgr::onSetCoinNoteSwitchResult] code: %1, Data: %2").arg(code).arg(data));
@@ -587,9 +731,10 @@ void tst_CoinNoteMgr::dialogDestroyedByHostReadsAsNoDialog() {
     f.mgr.reset();
 }
 
-// Two list requests in flight, answered in either order. In order, the last answer decides as ever; an older
-// answer that arrives after a newer one was shown would bring back a recalled message, so it is dropped,
-// downloads and all. A newer answer that failed was never shown, so an older one still counts.
+// Two list requests in flight, answered in either order (the manager's own triggers keep one in flight; its
+// list operation, called twice, sends two). In order, the last answer decides as ever; an older answer that
+// arrives after a newer one was shown would bring back a recalled message, so it is dropped, downloads and
+// all. A newer answer that failed was never shown, so an older one still counts.
 void tst_CoinNoteMgr::olderListAnswerNeverReplacesANewerOne_data() {
     QTest::addColumn<bool>("newerFirst");
     QTest::addColumn<int>("newerCode");
@@ -605,8 +750,8 @@ void tst_CoinNoteMgr::olderListAnswerNeverReplacesANewerOne() {
     QFETCH(bool, newerFirst);
     QFETCH(int, newerCode);
     ManagerFixture f;
-    f.mgr->onLiveMessage(json(R"({"cmd":"onRecallMsg"})"));
-    f.mgr->onLiveMessage(json(R"({"cmd":"onRecallMsg"})"));
+    f.mgr->getAllCoinNote();
+    f.mgr->getAllCoinNote();
     QCOMPARE(f.requestsTo(listPath), 2);
     const QString newer = QStringLiteral(R"({"code":0,"body":{"message_list":[{"msg_id":"new"}]}})");
     const QString older = readFixture(QStringLiteral("list_three_entries.json"));
@@ -646,8 +791,10 @@ void tst_CoinNoteMgr::configAnswerMovesTheSwitchOnlyWhenAskedAfterTheClick() {
     ManagerFixture f;
     f.dialog()->setSwitchChecked(!clickTo);
 
+    // Asked before the click: as after a switch whose outcome was unknown, with the switch in use. An opening
+    // keeps the switch disabled until its own answer.
     if (!askedAfterClick)
-        f.mgr->showDialog();
+        f.mgr->getConfig();
     f.switchButton()->click();
     QCOMPARE(f.switchButton()->isChecked(), clickTo);
     if (askedAfterClick)
@@ -657,6 +804,47 @@ void tst_CoinNoteMgr::configAnswerMovesTheSwitchOnlyWhenAskedAfterTheClick() {
     QTEST(f.switchButton()->isChecked(), "checked");
     QTEST(f.requestsTo(listPath), "listRequests");
     QCOMPARE(net().pendingRequests(), 1 + f.requestsTo(listPath)); // the click still waits for its answer
+}
+
+// The window was closed and opened again before the first opening's configuration answer came. Whatever that
+// answer says, it is logged and does nothing: no list request, no toast, no switch; the latest opening's
+// answer, which says off, then acts. Its rows are the ones the window had.
+void tst_CoinNoteMgr::earlierOpeningsConfigurationAnswerIsLoggedAndDropped_data() {
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("data");
+
+    QTest::addRow("switch on") << 0 << configOn;
+    QTest::addRow("exchange failed") << -4 << QString();
+    QTest::addRow("not JSON") << 0 << "<html>502</html>";
+    QTest::addRow("refused with a message") << 0 << R"({"code":3,"message":"旧的配置"})";
+}
+
+void tst_CoinNoteMgr::earlierOpeningsConfigurationAnswerIsLoggedAndDropped() {
+    QFETCH(int, code);
+    QFETCH(QString, data);
+    ManagerFixture f;
+    f.dialog()->setMessageList(twoRecords());
+    f.mgr->showDialog();
+    f.mgr->closeDialog();
+    f.mgr->showDialog();
+    QCOMPARE(f.requestsTo(configPath), 2);
+    f.log.clear();
+    clearToast();
+
+    net().completeRequest(0, code, data);
+
+    QCOMPARE(f.requestsTo(listPath), 0);
+    QCOMPARE(toastText(), QString());
+    QVERIFY(!f.switchButton()->isChecked());
+    QCOMPARE(f.log.texts(),
+             QStringList{
+                 QStringLiteral("[CoinNoteMgr::onGetConfigResult] code: %1, Data: %2").arg(code).arg(data)});
+
+    f.switchButton()->setChecked(true);
+    net().completeRequest(1, 0, configOff);
+    QVERIFY(!f.switchButton()->isChecked());
+    QCOMPARE(f.requestsTo(listPath), 0);
+    QCOMPARE(f.listWidget()->count(), 2);
 }
 
 // The toast after an accepted switch names the state that request asked for, whatever a configuration
@@ -680,8 +868,9 @@ void tst_CoinNoteMgr::switchToastNamesTheStateItsRequestAskedFor() {
     QFETCH(bool, askedAfterClick);
     ManagerFixture f;
     f.dialog()->setSwitchChecked(!clickTo);
+    // Asked before the click as in the test above.
     if (!askedAfterClick)
-        f.mgr->showDialog();
+        f.mgr->getConfig();
     f.switchButton()->click();
     if (askedAfterClick)
         f.mgr->showDialog();
@@ -710,9 +899,10 @@ void tst_CoinNoteMgr::networkFailureIsToldOncePerOpeningAndAtEverySwitch_data() 
     QTest::addRow("every opening tells once")
         << QStringList{"open", "config fails", "list fails", "open", "config fails", "list fails"}
         << QStringList{"", networkTip, "", "", networkTip, ""};
+    // The opening's answer comes first: until then the switch cannot be clicked.
     QTest::addRow("every switch failure tells")
-        << QStringList{"open", "switch fails", "list fails", "switch fails", "list fails"}
-        << QStringList{"", networkTip, networkTip, networkTip, ""};
+        << QStringList{"open", "config off", "switch fails", "list fails", "switch fails", "list fails"}
+        << QStringList{"", "", networkTip, networkTip, networkTip, ""};
 }
 
 void tst_CoinNoteMgr::networkFailureIsToldOncePerOpeningAndAtEverySwitch() {
@@ -728,8 +918,12 @@ void tst_CoinNoteMgr::networkFailureIsToldOncePerOpeningAndAtEverySwitch() {
             f.mgr->showDialog();
         } else if (step == QLatin1String("config fails")) {
             f.answerLast(configPath, -4, QString());
+        } else if (step == QLatin1String("config off")) {
+            f.answerLast(configPath, 0, configOff);
         } else if (step == QLatin1String("list fails")) {
             f.mgr->onLiveMessage(json(R"({"cmd":"onRecallMsg"})"));
+            // An announcement's refresh goes out at its pace.
+            f.clock.advance(250);
             f.answerLast(listPath, -2, QString());
         } else {
             const bool before = f.switchButton()->isChecked();
@@ -744,36 +938,36 @@ void tst_CoinNoteMgr::networkFailureIsToldOncePerOpeningAndAtEverySwitch() {
     }
 }
 
-// The reply record keeps at most 64 KiB of the answer in UTF-8, cut between characters, and then says how
-// long the answer was; an answer up to 64 KiB is logged whole as ever. The big answers are as big as the HTTP
-// library lets through (8 MiB), go through each handler, and are built so that 64 KiB falls inside a
-// character of one, two, three and four bytes (a surrogate pair), or right after one.
-void tst_CoinNoteMgr::replyRecordKeepsAtMost64KiBOfTheAnswer_data() {
+// A reply record keeps at most 64 KiB in UTF-8: the answer is cut between characters where the record would
+// pass that, and the record then says how long the answer was; a record within 64 KiB holds the answer whole
+// as ever. The big answers are as big as the HTTP library lets through (8 MiB), go through each handler, and
+// are made of characters of one, two, three and four bytes (a surrogate pair), so that the cut falls inside
+// one.
+void tst_CoinNoteMgr::replyRecordKeepsAtMost64KiB_data() {
     QTest::addColumn<QString>("handler");
     QTest::addColumn<QString>("data");
-    QTest::addColumn<bool>("cutInsideACharacter");
 
     const int big = 8 * 1024 * 1024;
+    const int configHeadBytes = QByteArray("[CoinNoteMgr::onGetConfigResult] code: 0, Data: ").size();
     const QString configHead = QStringLiteral(R"({"code":0,"body":{"switch":0},"pad":")");
     const QString refusedHead = QStringLiteral(R"({"code":5,"message":")");
     const QString acceptedHead = QStringLiteral(R"({"code":0,"body":{"pad":")");
     QTest::addRow("short, with placeholders and CJK")
-        << "config" << QStringLiteral(R"({"code":0,"body":{"switch":0},"note":"%1 %2 付费 🎉"})") << false;
-    QTest::addRow("ASCII, exactly 64 KiB") << "config" << paddedAnswer(configHead, "a", 65536) << false;
-    QTest::addRow("ASCII, one byte over 64 KiB") << "config" << paddedAnswer(configHead, "a", 65537) << false;
-    QTest::addRow("ASCII, 8 MiB") << "config" << paddedAnswer(configHead, "a", big) << false;
-    QTest::addRow("CJK, 8 MiB, a character ends at 64 KiB")
-        << "config" << paddedAnswer(configHead, "留", big) << false;
-    QTest::addRow("CJK, 8 MiB, cut inside a character")
-        << "list" << paddedAnswer(refusedHead, "留", big) << true;
-    QTest::addRow("two-byte characters, 8 MiB") << "list" << paddedAnswer(refusedHead, "é", big) << true;
-    QTest::addRow("surrogate pairs, 8 MiB") << "switch" << paddedAnswer(acceptedHead, "🎉", big) << true;
+        << "config" << QStringLiteral(R"({"code":0,"body":{"switch":0},"note":"%1 %2 付费 🎉"})");
+    QTest::addRow("ASCII, the record exactly 64 KiB")
+        << "config" << paddedAnswer(configHead, "a", 65536 - configHeadBytes);
+    QTest::addRow("ASCII, the record one byte over 64 KiB")
+        << "config" << paddedAnswer(configHead, "a", 65537 - configHeadBytes);
+    QTest::addRow("ASCII, 8 MiB") << "config" << paddedAnswer(configHead, "a", big);
+    QTest::addRow("CJK, 8 MiB") << "config" << paddedAnswer(configHead, "留", big);
+    QTest::addRow("CJK, 8 MiB, refused list") << "list" << paddedAnswer(refusedHead, "留", big);
+    QTest::addRow("two-byte characters, 8 MiB") << "list" << paddedAnswer(refusedHead, "é", big);
+    QTest::addRow("surrogate pairs, 8 MiB") << "switch" << paddedAnswer(acceptedHead, "🎉", big);
 }
 
-void tst_CoinNoteMgr::replyRecordKeepsAtMost64KiBOfTheAnswer() {
+void tst_CoinNoteMgr::replyRecordKeepsAtMost64KiB() {
     QFETCH(QString, handler);
     QFETCH(QString, data);
-    QFETCH(bool, cutInsideACharacter);
     constexpr int cap = 64 * 1024;
     ManagerFixture f;
     QString logName;
@@ -795,21 +989,68 @@ void tst_CoinNoteMgr::replyRecordKeepsAtMost64KiBOfTheAnswer() {
     const QByteArray head = QStringLiteral("[%1] code: 0, Data: ").arg(logName).toUtf8();
     const QByteArray answer = data.toUtf8();
     QByteArray expected = head + answer;
-    if (answer.size() > cap) {
-        // The longest prefix of the answer's bytes that ends between two characters: the next byte is not a
-        // continuation byte (10xxxxxx).
-        int kept = cap;
-        QCOMPARE((answer.at(kept) & 0xC0) == 0x80, cutInsideACharacter);
+    if (expected.size() > cap) {
+        const QByteArray note =
+            QStringLiteral(" [answer cut here: %1 characters in all]").arg(data.size()).toUtf8();
+        // The longest prefix of the answer's bytes that fits and ends between two characters: the next byte
+        // is not a continuation byte (10xxxxxx).
+        int kept = cap - head.size() - note.size();
         while ((answer.at(kept) & 0xC0) == 0x80)
             --kept;
-        expected = head + answer.left(kept) +
-                   QStringLiteral(" [answer cut here: %1 characters in all]").arg(data.size()).toUtf8();
+        expected = head + answer.left(kept) + note;
     }
     const LogRecord record = f.log.records().at(0);
     const QByteArray bytes = QByteArray::fromStdString(record.text);
     QCOMPARE(record.level, kx::LoglevelInfo);
+    QVERIFY(bytes.size() <= cap);
     QCOMPARE(bytes.size(), expected.size());
     QVERIFY(bytes == expected);
+}
+
+// The live room's warning carries the command as the room sent it: capped like a reply, the result code kept
+// at the end.
+void tst_CoinNoteMgr::liveRoomWarningKeepsAtMost64KiB() {
+    ManagerFixture f;
+    const QString command = QStringLiteral("留").repeated(3 * 1024 * 1024);
+    QJsonObject message{{QStringLiteral("cmd"), command}, {QStringLiteral("ret"), 3}};
+
+    f.mgr->onLiveMessage(message);
+
+    const QStringList warnings = f.log.texts(kx::LoglevelWarning);
+    QCOMPARE(warnings.size(), 1);
+    const QString note =
+        QStringLiteral(" [command cut here: %1 characters in all] ret :3").arg(command.size());
+    QVERIFY(warnings.at(0).endsWith(note));
+    QVERIFY(warnings.at(0).toUtf8().size() <= 64 * 1024);
+    QVERIFY(warnings.at(0).toUtf8().size() > 64 * 1024 - 3);
+    QCOMPARE(warnings.at(0).left(warnings.at(0).size() - note.size()),
+             command.left(warnings.at(0).size() - note.size()));
+    QCOMPARE(f.requestsTo(listPath), 0);
+}
+
+// The same list again (a refresh storm in a quiet room) is logged by its size and a short hash; a different
+// one, and the first one after it, in full. The rows follow every answer as ever.
+void tst_CoinNoteMgr::repeatedListAnswerIsLoggedBySizeAndHash() {
+    ManagerFixture f;
+    const QString three = readFixture(QStringLiteral("list_three_entries.json"));
+    const QString one = QStringLiteral(R"({"code":0,"body":{"message_list":[{"msg_id":"new"}]}})");
+    const QString head = QStringLiteral("[CoinNoteMgr::onGetAllCoinNoteResult] code: 0, Data: ");
+    const QString hash = QString::fromLatin1(
+        QCryptographicHash::hash(three.toUtf8(), QCryptographicHash::Sha1).toHex().left(12));
+    const QString repeated =
+        head +
+        QStringLiteral("same as the previous answer: %1 characters, SHA-1 %2").arg(three.size()).arg(hash);
+
+    QStringList logged;
+    for (const QString& answer : {three, three, three, one, three}) {
+        f.log.clear();
+        f.mgr->getAllCoinNote();
+        f.answerLast(listPath, 0, answer);
+        logged << f.log.texts().filter(head).value(0);
+    }
+
+    QCOMPARE(logged, (QStringList{head + three, repeated, repeated, head + one, head + three}));
+    QCOMPARE(f.listWidget()->count(), 3);
 }
 
 // The command table, the exactness of the comparisons (case, spaces, where "runCmd" sits) and the warning:
@@ -943,6 +1184,319 @@ void tst_CoinNoteMgr::recallSendsTheExactCommand() {
     // Nothing else: no request, no row change, and above all no log record that could carry the token.
     QVERIFY(net().requests().isEmpty());
     QVERIFY(f.log.records().isEmpty());
+    QCOMPARE(f.listWidget()->count(), 2);
+}
+
+// Steps of a busy room, each followed by the number of list requests sent so far. Whatever asks while a list
+// request is out makes one refresh wait; the answer (or failure) sends it. A refresh the room announced goes
+// out no sooner than 250 ms after the request before it; the opening's, a switch's and the streamer's retry
+// go at once. Each answer is a list as long as its request's number, so the rows show whose answer came last.
+void tst_CoinNoteMgr::listRequestsStayOneInFlightAtTheAnnouncementsPace_data() {
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QList<int>>("sent");
+
+    QTest::addRow("many announcements during one exchange: one more request, at the pace")
+        << QStringList{"notify",   "notify", "notify", "notify",   "answer",
+                       "wait 249", "wait 1", "answer", "wait 1000"}
+        << QList<int>{1, 1, 1, 1, 1, 1, 2, 2, 2};
+    QTest::addRow("an announcement soon after a request waits out the rest of the pace")
+        << QStringList{"notify", "answer", "wait 100", "notify", "wait 149", "wait 1", "answer"}
+        << QList<int>{1, 1, 1, 1, 1, 2, 2};
+    QTest::addRow("an announcement after the pace goes at once")
+        << QStringList{"notify", "answer", "wait 250", "notify", "answer"} << QList<int>{1, 1, 1, 2, 2};
+    QTest::addRow("a failed exchange sends the waiting one too")
+        << QStringList{"notify", "notify", "fail", "wait 250", "answer"} << QList<int>{1, 1, 1, 2, 2};
+    QTest::addRow("the streamer's retry goes at once")
+        << QStringList{"notify", "answer", "retry", "answer"} << QList<int>{1, 1, 2, 2};
+    QTest::addRow("a retry during an exchange goes right after it")
+        << QStringList{"notify", "notify", "retry", "answer", "answer"} << QList<int>{1, 1, 1, 2, 2};
+    QTest::addRow("a retry while an announcement waits for the pace goes at once")
+        << QStringList{"notify", "answer", "notify", "retry", "wait 250", "answer"}
+        << QList<int>{1, 1, 1, 2, 2, 2};
+    QTest::addRow("the opening's list goes at once")
+        << QStringList{"notify", "answer", "open", "answer"} << QList<int>{1, 1, 2, 2};
+    QTest::addRow("an accepted switch's list goes at once")
+        << QStringList{"notify", "answer", "switch", "answer"} << QList<int>{1, 1, 2, 2};
+}
+
+void tst_CoinNoteMgr::listRequestsStayOneInFlightAtTheAnnouncementsPace() {
+    QFETCH(QStringList, steps);
+    QFETCH(QList<int>, sent);
+    QCOMPARE(steps.size(), sent.size());
+    ManagerFixture f;
+    int lastAnswered = 0;
+
+    for (int i = 0; i < steps.size(); ++i) {
+        const QString& step = steps.at(i);
+        if (step == QLatin1String("notify")) {
+            f.mgr->onLiveMessage(json(R"({"cmd":"onRecallMsg"})"));
+        } else if (step.startsWith(QLatin1String("wait "))) {
+            f.clock.advance(step.mid(5).toInt());
+        } else if (step == QLatin1String("answer") || step == QLatin1String("fail")) {
+            QCOMPARE(pendingListRequests(), 1);
+            const int ordinal = f.requestsTo(listPath);
+            QStringList ids;
+            for (int id = 0; id < ordinal; ++id)
+                ids << QString::number(id);
+            if (step == QLatin1String("fail")) {
+                f.answerLast(listPath, -4, QString());
+            } else {
+                f.answerLast(listPath, 0, listOf(ids));
+                lastAnswered = ordinal;
+            }
+        } else if (step == QLatin1String("retry")) {
+            f.mgr->retryList();
+        } else if (step == QLatin1String("open")) {
+            f.mgr->showDialog();
+            f.answerLast(configPath, 0, configOn);
+        } else {
+            f.mgr->setCoinNoteSwitch(true);
+            f.answerLast(switchPath, 0, QStringLiteral(R"({"code":0})"));
+        }
+        QVERIFY2(f.requestsTo(listPath) == sent.at(i),
+                 qPrintable(QStringLiteral("after step %1 (%2): %3 list requests")
+                                .arg(i)
+                                .arg(step)
+                                .arg(f.requestsTo(listPath))));
+        QVERIFY(pendingListRequests() <= 1);
+    }
+    // The rows are the latest list the server gave.
+    QCOMPARE(f.listWidget()->count(), lastAnswered);
+}
+
+// The switch showed off (the opening's answer said so) and the streamer switched it on; the exchange ended
+// without a readable answer. The switch goes back to off with today's toast, and the server is asked at once
+// what it has; its answer then decides, and on brings the list.
+void tst_CoinNoteMgr::switchWithUnknownOutcomeAsksTheServerAtOnce_data() {
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("data");
+    QTest::addColumn<QString>("serverSays");
+
+    QTest::addRow("time-out, the server did switch") << -4 << QString() << configOn;
+    QTest::addRow("cut transfer, the server did not switch") << -5 << QString() << configOff;
+    QTest::addRow("answer not JSON, the server did switch") << 0 << "<html>502</html>" << configOn;
+}
+
+void tst_CoinNoteMgr::switchWithUnknownOutcomeAsksTheServerAtOnce() {
+    QFETCH(int, code);
+    QFETCH(QString, data);
+    QFETCH(QString, serverSays);
+    ManagerFixture f;
+    f.mgr->showDialog();
+    f.answerLast(configPath, 0, configOff);
+    f.switchButton()->click();
+    QVERIFY(f.switchButton()->isChecked());
+    clearToast();
+
+    f.answerLast(switchPath, code, data);
+
+    QCOMPARE(f.requestsTo(configPath), 2);
+    QCOMPARE(net().requests().last().path, configPath);
+    QVERIFY(!f.switchButton()->isChecked());
+    QVERIFY(f.switchButton()->isEnabled());
+    QCOMPARE(toastText(), networkTip);
+    QCOMPARE(f.requestsTo(listPath), 0);
+
+    f.answerLast(configPath, 0, serverSays);
+    const bool on = serverSays == configOn;
+    QCOMPARE(f.switchButton()->isChecked(), on);
+    QCOMPARE(f.requestsTo(listPath), on ? 1 : 0);
+}
+
+// From an opening until its first configuration answer the switch may show what the server no longer has:
+// it is disabled and tells a screen reader that its state is unknown. An answer makes it usable; a failed or
+// refused read leaves it unknown unless a state is known from before.
+void tst_CoinNoteMgr::switchIsUnknownUntilTheOpeningsFirstAnswer_data() {
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QString>("description");
+
+    const QString unknown = QStringLiteral("状态未知");
+    QTest::addRow("never opened") << QStringList{} << true << "已关闭";
+    QTest::addRow("opened, no answer yet") << QStringList{"open"} << false << unknown;
+    QTest::addRow("answer on") << QStringList{"open", "on"} << true << "已开启";
+    QTest::addRow("answer off") << QStringList{"open", "off"} << true << "已关闭";
+    QTest::addRow("read failed, nothing known") << QStringList{"open", "fail"} << false << unknown;
+    QTest::addRow("read refused, nothing known") << QStringList{"open", "refused"} << false << unknown;
+    QTest::addRow("read failed, on known from before")
+        << QStringList{"open", "on", "open", "fail"} << true << "已开启";
+    QTest::addRow("opened again: unknown until its answer")
+        << QStringList{"open", "on", "open"} << false << unknown;
+    QTest::addRow("an earlier opening's answer does not count")
+        << QStringList{"open", "open", "first on"} << false << unknown;
+}
+
+void tst_CoinNoteMgr::switchIsUnknownUntilTheOpeningsFirstAnswer() {
+    QFETCH(QStringList, steps);
+    ManagerFixture f;
+
+    for (const QString& step : steps) {
+        if (step == QLatin1String("open"))
+            f.mgr->showDialog();
+        else if (step == QLatin1String("on"))
+            f.answerLast(configPath, 0, configOn);
+        else if (step == QLatin1String("off"))
+            f.answerLast(configPath, 0, configOff);
+        else if (step == QLatin1String("fail"))
+            f.answerLast(configPath, -4, QString());
+        else if (step == QLatin1String("refused"))
+            f.answerLast(configPath, 0, QStringLiteral(R"({"code":3})"));
+        else
+            net().completeRequest(0, 0, configOn);
+    }
+
+    QTEST(f.switchButton()->isEnabled(), "enabled");
+    QTEST(f.switchButton()->accessibleDescription(), "description");
+}
+
+// The window shows m-1 and m-2 and the streamer recalls (steps with "recall"). A recall is done when a list
+// without its message comes; a list that still holds it, even after the room announced the recall, is no
+// proof. Five seconds after its command went out without that, the streamer is told and the list asked for
+// again; each recall keeps its own five seconds.
+void tst_CoinNoteMgr::recallIsConfirmedByAListWithoutItOrReported_data() {
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("toasts"); // after each step; "" for none
+
+    const QString failed = QStringLiteral("删除失败，请稍后重试");
+    QTest::addRow("a list without it in time")
+        << QStringList{"recall m-1", "list m-2", "wait 5000"} << QStringList{"", "", ""};
+    QTest::addRow("no list within five seconds")
+        << QStringList{"recall m-1", "wait 4999", "wait 1", "wait 10000"} << QStringList{"", "", failed, ""};
+    QTest::addRow("the room announced it, but the list still holds it")
+        << QStringList{"recall m-1", "announced", "list m-1 m-2", "wait 5000"}
+        << QStringList{"", "", "", failed};
+    QTest::addRow("each recall its own clock")
+        << QStringList{"recall m-1", "wait 3000", "recall m-2", "list m-2", "wait 2000", "wait 3000"}
+        << QStringList{"", "", "", "", "", failed};
+    QTest::addRow("the same message twice, both confirmed")
+        << QStringList{"recall m-1", "recall m-1", "list m-2", "wait 5000"} << QStringList{"", "", "", ""};
+}
+
+void tst_CoinNoteMgr::recallIsConfirmedByAListWithoutItOrReported() {
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, toasts);
+    QCOMPARE(steps.size(), toasts.size());
+    ManagerFixture f;
+    f.mgr->getAllCoinNote();
+    f.answerLast(listPath, 0, listOf({QStringLiteral("m-1"), QStringLiteral("m-2")}));
+
+    int listRequests = f.requestsTo(listPath);
+    for (int i = 0; i < steps.size(); ++i) {
+        const QString& step = steps.at(i);
+        clearToast();
+        if (step.startsWith(QLatin1String("recall "))) {
+            f.mgr->recallMessage(step.mid(7));
+        } else if (step.startsWith(QLatin1String("wait "))) {
+            f.clock.advance(step.mid(5).toInt());
+        } else if (step == QLatin1String("announced")) {
+            f.mgr->onLiveMessage(json(R"({"cmd":"onRecallMsg"})"));
+            f.clock.advance(250);
+        } else {
+            if (pendingListRequests() == 0)
+                f.mgr->getAllCoinNote();
+            f.answerLast(listPath, 0, listOf(step.mid(5).split(QLatin1Char(' '))));
+        }
+        const bool reported = !toasts.at(i).isEmpty();
+        QVERIFY2(
+            toastText() == toasts.at(i),
+            qPrintable(QStringLiteral("after step %1 (%2): toast \"%3\"").arg(i).arg(step, toastText())));
+        // A report asks for the list again; the row stays until a list without it.
+        if (reported) {
+            QCOMPARE(f.requestsTo(listPath), listRequests + 1);
+            QCOMPARE(pendingListRequests(), 1);
+            QVERIFY(f.listWidget()->count() >= 1);
+        }
+        listRequests = f.requestsTo(listPath);
+    }
+}
+
+// A refresh that fails after a list was shown leaves rows that may be out of date: the button says so and
+// asks again when clicked; a successful list hides it. Automatic refreshes toast a failure once an opening;
+// the streamer's retry is answered every time.
+void tst_CoinNoteMgr::failedRefreshMarksTheShownListStale_data() {
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QList<bool>>("marked"); // after each step
+    QTest::addColumn<QStringList>("toasts"); // after each step
+
+    QTest::addRow("no list shown yet: nothing to mark")
+        << QStringList{"open", "fails"} << QList<bool>{false, false} << QStringList{"", networkTip};
+    QTest::addRow("a refresh fails after a list")
+        << QStringList{"open", "answers", "fails", "fails"} << QList<bool>{false, false, true, true}
+        << QStringList{"", "", networkTip, ""};
+    QTest::addRow("a refresh is refused after a list")
+        << QStringList{"open", "answers", "refused"} << QList<bool>{false, false, true}
+        << QStringList{"", "", ""};
+    QTest::addRow("the next list hides the mark")
+        << QStringList{"open", "answers", "fails", "answers"} << QList<bool>{false, false, true, false}
+        << QStringList{"", "", networkTip, ""};
+    QTest::addRow("the streamer's retry is told every time")
+        << QStringList{"open",        "answers",       "fails",        "retry fails",
+                       "retry fails", "retry refused", "retry answers"}
+        << QList<bool>{false, false, true, true, true, true, false}
+        << QStringList{"", "", networkTip, networkTip, networkTip, "列表被拒绝", ""};
+}
+
+void tst_CoinNoteMgr::failedRefreshMarksTheShownListStale() {
+    QFETCH(QStringList, steps);
+    QFETCH(QList<bool>, marked);
+    QFETCH(QStringList, toasts);
+    ManagerFixture f;
+    auto* retry = f.dialog()->findChild<QAbstractButton*>(QStringLiteral("btnRetry"));
+    QVERIFY(retry);
+    QCOMPARE(retry->text(), QStringLiteral("更新失败，点击重试"));
+
+    for (int i = 0; i < steps.size(); ++i) {
+        QString step = steps.at(i);
+        clearToast();
+        if (step == QLatin1String("open")) {
+            f.mgr->showDialog();
+            f.answerLast(configPath, 0, configOn);
+            QCOMPARE(pendingListRequests(), 1);
+        } else {
+            if (step.startsWith(QLatin1String("retry "))) {
+                retry->click();
+                step = step.mid(6);
+            } else if (pendingListRequests() == 0) {
+                f.mgr->onLiveMessage(json(R"({"cmd":"onRecallMsg"})"));
+                f.clock.advance(250);
+            }
+            QCOMPARE(pendingListRequests(), 1);
+            if (step == QLatin1String("answers"))
+                f.answerLast(listPath, 0, listOf({QStringLiteral("m-1")}));
+            else if (step == QLatin1String("fails"))
+                f.answerLast(listPath, -5, QString());
+            else
+                f.answerLast(listPath, 0, QStringLiteral(R"({"code":3,"message":"列表被拒绝"})"));
+        }
+        const QString where = QStringLiteral("after step %1 (%2)").arg(i).arg(steps.at(i));
+        QVERIFY2(!retry->isHidden() == marked.at(i), qPrintable(where));
+        QVERIFY2(toastText() == toasts.at(i), qPrintable(where + QStringLiteral(": toast ") + toastText()));
+        // The rows stay whatever the refresh did.
+        if (i > 1)
+            QCOMPARE(f.listWidget()->count(), 1);
+    }
+}
+
+// Shown, the button takes its place between the header and the list: the list's page gives up the height,
+// so no row or its delete button lies under it.
+void tst_CoinNoteMgr::retryButtonSitsBetweenHeaderAndList() {
+    ManagerFixture f;
+    f.mgr->showDialog();
+    QVERIFY(QTest::qWaitForWindowExposed(f.dialog()));
+    f.answerLast(configPath, 0, configOn);
+    f.answerLast(listPath, 0, listOf({QStringLiteral("m-1"), QStringLiteral("m-2")}));
+    f.mgr->retryList();
+    f.answerLast(listPath, -4, QString());
+
+    auto* retry = f.dialog()->findChild<QWidget*>(QStringLiteral("btnRetry"));
+    auto* header = f.dialog()->findChild<QWidget*>(QStringLiteral("widget_2"));
+    auto* pages = f.dialog()->findChild<QWidget*>(QStringLiteral("stackedWidget"));
+    QTRY_VERIFY(retry->isVisible());
+    const auto inDialog = [&f](QWidget* w) { return QRect(w->mapTo(f.dialog(), QPoint(0, 0)), w->size()); };
+    QTRY_VERIFY(inDialog(pages).top() >= inDialog(retry).bottom());
+    QVERIFY(inDialog(retry).top() >= inDialog(header).bottom());
+    QVERIFY(inDialog(retry).height() > 0);
+    QVERIFY(!inDialog(retry).intersects(inDialog(pages)));
     QCOMPARE(f.listWidget()->count(), 2);
 }
 

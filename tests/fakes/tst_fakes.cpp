@@ -1,3 +1,4 @@
+#include "fakeclock.h"
 #include "fakeliveeventhub.h"
 #include "fakenetrove.h"
 
@@ -132,6 +133,35 @@ private slots:
         QCOMPARE(fake.tokenReads(), 1);
         QCOMPARE(fake.accountObjectsRequested(), 1);
         QVERIFY(!GetDllInstance()->createObject(3));
+    }
+
+    // Calls run at their own time and in that order, those made by a running call too when they fall due in
+    // the same stretch, and none whose context has gone; the module's clock is the fake's only while it
+    // lives.
+    void clockRunsDueCallsInTimeOrderAndSkipsGoneContexts() {
+        QStringList ran;
+        auto gone = std::make_unique<QObject>();
+        QObject context;
+        {
+            FakeClock clock;
+            QCOMPARE(&CoinNoteClock::current(), static_cast<CoinNoteClock*>(&clock));
+            const qint64 start = clock.nowMs();
+            clock.callAfter(300, &context, [&] { ran << QStringLiteral("300"); });
+            clock.callAfter(100, &context, [&] {
+                ran << QStringLiteral("100 at %1").arg(clock.nowMs() - start);
+                clock.callAfter(50, &context, [&] { ran << QStringLiteral("150"); });
+            });
+            clock.callAfter(200, gone.get(), [&] { ran << QStringLiteral("gone"); });
+            gone.reset();
+
+            clock.advance(299);
+            QCOMPARE(ran, (QStringList{"100 at 100", "150"}));
+            QCOMPARE(clock.nowMs() - start, qint64(299));
+            QCOMPARE(clock.waitingCalls(), 1);
+            clock.advance(1);
+            QCOMPARE(ran, (QStringList{"100 at 100", "150", "300"}));
+        }
+        QVERIFY(dynamic_cast<FakeClock*>(&CoinNoteClock::current()) == nullptr);
     }
 };
 

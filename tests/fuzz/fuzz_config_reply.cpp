@@ -2,7 +2,6 @@
 #include "fuzzfixture.h"
 
 #include "coinnote.h"
-#include "coinnoteinfo.h"
 #include "fakenetrove.h"
 
 #include <QAbstractButton>
@@ -28,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QJsonObject reply;
     const bool parsed = FuzzFixture::readReply(body, ok, reply);
     const QJsonObject replyBody = reply.value(QStringLiteral("body")).toObject();
-    const bool on = CoinNoteInfo::wholeNumberOf(replyBody.value(QStringLiteral("switch"))) == 1;
+    const bool on = replyBody.value(QStringLiteral("switch")).toInt(0) == 1;
     if (parsed && ok) {
         fixture.check(fixture.switchButton().isChecked() == on, "the switch follows an accepted answer");
         fixture.check(fixture.requestCount() == sent + (on ? 1 : 0), "the list is asked for only when on");

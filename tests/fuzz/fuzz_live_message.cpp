@@ -2,7 +2,6 @@
 // that the refill after a notification runs too.
 #include "fuzzfixture.h"
 
-#include "coinnoteinfo.h"
 #include "fakeliveeventhub.h"
 
 #include <QByteArray>
@@ -26,11 +25,10 @@ constexpr int smallListRows = 2;
 
 // Only these two notifications mean that the pinned messages changed.
 bool asksForRefresh(const QJsonObject& message) {
-    const QString command = CoinNoteInfo::textOf(message.value(QStringLiteral("cmd")));
+    const QString command = message.value(QStringLiteral("cmd")).toString();
     return command == QLatin1String("onRecallMsg") ||
            (command == QLatin1String("runCmdNotify") &&
-            CoinNoteInfo::textOf(message.value(QStringLiteral("runCmd"))) ==
-                QLatin1String("sticky_paid_message"));
+            message.value(QStringLiteral("runCmd")).toString() == QLatin1String("sticky_paid_message"));
 }
 
 } // namespace
@@ -44,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int before = fixture.requestCount();
 
     fixture.hub().deliverMessage(text);
+    fixture.passAnnouncementPace();
     const bool refresh = asksForRefresh(QJsonDocument::fromJson(text.toUtf8()).object());
     fixture.check(fixture.requestCount() == before + (refresh ? 1 : 0), "one list request per notification");
     fixture.answerPendingRequests(before, smallList);

@@ -29,9 +29,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                       "an answer keeps the click when accepted, undoes it when refused");
         fixture.check(fixture.requestCount() == sent + 1, "every answer asks for the list again");
     } else {
-        // Nothing says the server switched: the switch goes back to what it showed before the click.
+        // Nothing says the server switched: the switch goes back to what it showed before the click, and the
+        // server is asked what it has.
         fixture.check(fixture.switchButton().isChecked() == !clicked, "no answer undoes the click");
-        fixture.check(fixture.requestCount() == sent, "no answer asks for nothing");
+        fixture.check(
+            fixture.requestCount() == sent + 1 &&
+                FakeNetrove::instance().requests().last().path.endsWith(QStringLiteral("/getConfig")),
+            "no answer asks for the configuration");
     }
     fixture.finishInput();
     return 0;

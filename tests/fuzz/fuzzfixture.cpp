@@ -2,6 +2,7 @@
 
 #include "coinnote.h"
 #include "coinnotedlg.h"
+#include "fakeclock.h"
 #include "fakeliveeventhub.h"
 #include "fakenetrove.h"
 #include "kxlog2.h"
@@ -55,6 +56,7 @@ FuzzFixture::FuzzFixture() {
     static char arg0[] = "coinnote_fuzz";
     static char* argv[] = {arg0, nullptr};
     app = std::make_unique<QApplication>(argc, argv);
+    clock = std::make_unique<FakeClock>();
     hostWindow = std::make_unique<QWidget>();
 
     signIn();
@@ -118,6 +120,11 @@ void FuzzFixture::check(bool condition, const char* what) {
 
 void FuzzFixture::askForList() {
     liveHub->deliverMessage(QStringLiteral("{\"cmd\":\"onRecallMsg\"}"));
+    passAnnouncementPace();
+}
+
+void FuzzFixture::passAnnouncementPace() {
+    clock->advance(250);
 }
 
 int FuzzFixture::requestCount() const {
@@ -141,6 +148,15 @@ void FuzzFixture::answerPendingRequests(int from, const QByteArray& body) {
 }
 
 void FuzzFixture::finishInput() {
+    FakeNetrove& net = FakeNetrove::instance();
+    // A failure may send what waited behind it; a few rounds end that too.
+    for (int round = 0; round < 4 && net.pendingRequests() > 0; ++round) {
+        const int end = net.requests().size();
+        for (int i = 0; i < end; ++i) {
+            if (net.requests().at(i).pending)
+                net.completeRequest(i, -5, QString());
+        }
+    }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
     // After every input: what an input allocates is then freed within it, and the engine's leak check,

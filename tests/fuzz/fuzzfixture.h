@@ -7,6 +7,7 @@
 #include <memory>
 
 class CoinNote;
+class FakeClock;
 class FakeLiveEventHub;
 class QAbstractButton;
 class QApplication;
@@ -29,8 +30,11 @@ public:
     QListWidget& messageList() const;
     QStackedWidget& pages() const;
 
-    // Makes the manager ask for the list, as the room's announcement of a recall does.
+    // Makes the manager ask for the list, as the room's announcement of a recall does, and lets the
+    // announcements' pace pass so that the request goes out.
     void askForList();
+    // Moves the module's clock past the pace of the room's announcements.
+    void passAnnouncementPace();
     // The number of requests the HTTP double has recorded since its last reset.
     int requestCount() const;
     // Answers the most recent request as the server would: code 0 and the body decoded as the library
@@ -38,8 +42,9 @@ public:
     void answerLastRequest(const QByteArray& body);
     // Answers every still pending request from index `from` on with the same body.
     void answerPendingRequests(int from, const QByteArray& body);
-    // Ends one input: deletes what was left to deleteLater and lets the HTTP double forget its recorded calls
-    // (pending ones included), so that memory stays flat over millions of inputs.
+    // Ends one input: ends the requests still out as failed transfers (the library always calls back, and the
+    // manager keeps one list request out at a time), deletes what was left to deleteLater and lets the HTTP
+    // double forget its recorded calls, so that memory stays flat over millions of inputs.
     void finishInput();
 
     // How the module must read a reply body: false when it is no JSON (nothing may happen then); otherwise
@@ -54,6 +59,8 @@ private:
     void signIn();
 
     std::unique_ptr<QApplication> app;
+    // The manager's pacing and recall clocks, moved by the fixture only.
+    std::unique_ptr<FakeClock> clock;
     std::unique_ptr<QWidget> hostWindow;
     std::shared_ptr<FakeLiveEventHub> liveHub;
     std::shared_ptr<CoinNote> coinNote;

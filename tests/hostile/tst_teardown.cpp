@@ -87,7 +87,8 @@ void tst_Teardown::pluginDestroyedUnderLoadLeavesNothingBehind() {
     net.completeRequest(lastRequestTo(listPath), 0, listReply(inFlight));
     for (int i = 0; i < inFlight; ++i)
         hub->deliverMessage(QStringLiteral("{\"cmd\":\"onRecallMsg\"}"));
-    QCOMPARE(net.pendingRequests(), inFlight);
+    // One list request is out at a time, at the announcements' pace; the others wait as one more refresh.
+    QTRY_COMPARE(net.pendingRequests(), 1);
     QCOMPARE(net.pendingDownloads(), inFlight);
     auto* list = dlg->findChild<QListWidget*>(QStringLiteral("listWidget"));
     QCOMPARE(list->count(), inFlight);
@@ -111,8 +112,8 @@ void tst_Teardown::pluginDestroyedUnderLoadLeavesNothingBehind() {
             return;
         poll.stop();
         confirmation = open;
-        destroyedWhileBusy = confirmation->isVisible() && net.pendingRequests() == inFlight &&
-                             net.pendingDownloads() == inFlight;
+        destroyedWhileBusy =
+            confirmation->isVisible() && net.pendingRequests() == 1 && net.pendingDownloads() == inFlight;
         callbacksAtTeardown = net.callbacksRun();
         // The host's own order: unsubscribe, then drop the object.
         plugin->uninit();

@@ -54,6 +54,9 @@ CoinNoteDlg::CoinNoteDlg(CoinNoteMgr* manager, QWidget* parent)
     ui->listWidget->setAccessibleDescription(tr("观众付费置顶的留言"));
     updateSwitchDescription();
     connect(ui->btnSwitch, &QAbstractButton::toggled, this, &CoinNoteDlg::updateSwitchDescription);
+    // Not a slot: the dialog's slots are the three the host's tools know, in their order.
+    connect(ui->btnRetry, &QAbstractButton::clicked, this, &CoinNoteDlg::retryClicked);
+    ui->btnRetry->hide();
 
     // The template row is not a child of the dialog (it must not count among the rows), so it gets the sheet
     // itself; it measures with the same fonts and padding as the rows the list shows.
@@ -292,7 +295,26 @@ void CoinNoteDlg::showLoadState(LoadState state) {
 }
 
 void CoinNoteDlg::updateSwitchDescription() {
-    ui->btnSwitch->setAccessibleDescription(ui->btnSwitch->isChecked() ? tr("已开启") : tr("已关闭"));
+    if (!switchKnown)
+        ui->btnSwitch->setAccessibleDescription(tr("状态未知"));
+    else
+        ui->btnSwitch->setAccessibleDescription(ui->btnSwitch->isChecked() ? tr("已开启") : tr("已关闭"));
+}
+
+void CoinNoteDlg::setSwitchKnown(bool known) {
+    switchKnown = known;
+    ui->btnSwitch->setEnabled(known);
+    updateSwitchDescription();
+}
+
+void CoinNoteDlg::setListStale(bool stale) {
+    // In the layout between the header and the list: shown, it takes its height from the list's page and
+    // covers nothing.
+    ui->btnRetry->setVisible(stale);
+}
+
+void CoinNoteDlg::retryClicked() {
+    manager->retryList();
 }
 
 void CoinNoteDlg::closeConfirmation() {

@@ -42,6 +42,10 @@ public:
     void showLoadState(LoadState state);
     // Ends an open delete confirmation as rejected.
     void closeConfirmation();
+    // While the server's state is unknown the switch is disabled and says so to a screen reader.
+    void setSwitchKnown(bool known);
+    // Marks the rows as possibly out of date, with a button that asks for the list again; the rows stay.
+    void setListStale(bool stale);
 
 public slots:
     void reject() override;
@@ -66,10 +70,12 @@ private:
     void setRowRange(int first, int last);
     void attachRow(int index);
     void updateSwitchDescription();
+    void retryClicked();
 
     Ui::CoinNoteDlg* ui = nullptr;
     CoinNoteMgr* manager = nullptr;
     MsgDlg* msgDlg = nullptr;
+    bool switchKnown = true;
 
     // Never shown: sizes items the way a real row would size itself.
     std::unique_ptr<CoinNoteItemWdg> measureRow;

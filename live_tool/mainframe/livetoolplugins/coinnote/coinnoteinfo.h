@@ -14,10 +14,7 @@ struct CoinNoteInfo {
     int coins = 0;
     QString avatarPath;
 
-    // Missing or mistyped members read as the empty text or 0; avatarPath is left for the caller.
+    // Missing or mistyped members read as the empty text or 0 (a number must be whole and fit an int);
+    // avatarPath is left for the caller.
     static CoinNoteInfo fromJson(const QJsonValue& entry);
-    // The value if it is a JSON string, else the empty text.
-    static QString textOf(const QJsonValue& value);
-    // The value if it is a JSON number with a whole value that fits an int, else 0.
-    static int wholeNumberOf(const QJsonValue& value);
 };

@@ -2,19 +2,26 @@
 
 #include "cachefolder.h"
 #include "coinnote.h"
+#include "coinnoteclock.h"
 #include "coinnotedlg.h"
 #include "kxlog2.h"
 #include "kxtooltip.h"
 #include "netrove.h"
 
+#include <QCryptographicHash>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QList>
+#include <QSet>
 #include <QStandardPaths>
 #include <QVariantMap>
 
+#include <ctime>
 #include <functional>
+
+#include <sys/stat.h>
 
 using namespace std::placeholders;
 using Zentrin::Netrove::AccountInfo;
@@ -36,47 +43,92 @@ constexpr int downloadFlags = 0;
 
 constexpr int tipMsec = 3000;
 
+// A refresh the room announced goes out no sooner than this after the list request before it: a busy room
+// announces far more often than a whole list can be fetched and shown.
+constexpr int notificationPaceMs = 250;
+// A recall not confirmed by a list without its message within this long is reported to the streamer.
+constexpr int recallConfirmMs = 5000;
+// A picture file older than this is fetched again: the payer may have changed the picture behind the same
+// address.
+constexpr qint64 pictureMaxAgeSecs = 10 * 60;
+
+// Every record keeps at most this much UTF-8: an answer may be megabytes long, and a live-room message or a
+// viewer's text as long as the host lets through.
+constexpr int maxRecordBytes = 64 * 1024;
+
+int utf8Size(const QString& text) {
+    // A UTF-16 unit never takes more than three bytes, so a short text needs no closer look.
+    if (text.size() <= maxRecordBytes / 3)
+        return text.toUtf8().size();
+    int bytes = 0;
+    for (const QChar c : text)
+        bytes += c.unicode() < 0x80 ? 1 : c.unicode() < 0x800 ? 2 : c.isSurrogate() ? 2 : 3;
+    return bytes;
+}
+
+// The longest run of whole characters from the start of text that takes at most `bytes` in UTF-8.
+QString leftWithin(const QString& text, int bytes) {
+    int used = 0;
+    int units = 0;
+    while (units < text.size()) {
+        const QChar c = text.at(units);
+        int width = c.unicode() < 0x80 ? 1 : c.unicode() < 0x800 ? 2 : 3;
+        int step = 1;
+        if (c.isHighSurrogate() && units + 1 < text.size() && text.at(units + 1).isLowSurrogate()) {
+            width = 4;
+            step = 2;
+        }
+        if (used + width > bytes)
+            break;
+        used += width;
+        units += step;
+    }
+    return text.left(units);
+}
+
+// head, text and tail as one record; when that would pass the cap, text is cut between characters and
+// followed by note, whose %1 says how long text was.
+QString boundedRecord(const QString& head, const QString& text, const QString& note,
+                      const QString& tail = QString()) {
+    const int fixed = utf8Size(head) + utf8Size(tail);
+    if (fixed + utf8Size(text) <= maxRecordBytes)
+        return head + text + tail;
+    const QString cutNote = note.arg(text.size());
+    return head + leftWithin(text, qMax(0, maxRecordBytes - fixed - utf8Size(cutNote))) + cutNote + tail;
+}
+
 void writeLog(int line, int level, const QString& text) {
-    kx::LogMessage(sourcePath, line, level, "").stream() << text.toUtf8().constData();
+    QByteArray bytes = text.toUtf8();
+    // The records below bound their own parts; this holds for any other.
+    if (bytes.size() > maxRecordBytes)
+        bytes = boundedRecord(QString(), text, QStringLiteral(" [record cut here: %1 characters in all]"))
+                    .toUtf8();
+    kx::LogMessage(sourcePath, line, level, "").stream() << bytes.constData();
 }
 
 void logCall(int line, const char* method) {
     writeLog(line, kx::LoglevelInfo, QStringLiteral("function call: %1").arg(QLatin1String(method)));
 }
 
-// An answer may be megabytes long; its record keeps the first 64 KiB (in UTF-8) and says how long it was.
-constexpr int maxLoggedAnswerBytes = 64 * 1024;
-
-QString loggedAnswer(const QString& data) {
-    // A UTF-16 unit never takes more than three bytes, so a text this short needs no closer look.
-    if (data.size() <= maxLoggedAnswerBytes / 3)
-        return data;
-    // Whole characters only, counted as UTF-8 bytes.
-    int bytes = 0;
-    int units = 0;
-    while (units < data.size()) {
-        const QChar c = data.at(units);
-        int width = c.unicode() < 0x80 ? 1 : c.unicode() < 0x800 ? 2 : 3;
-        int step = 1;
-        if (c.isHighSurrogate() && units + 1 < data.size() && data.at(units + 1).isLowSurrogate()) {
-            width = 4;
-            step = 2;
-        }
-        if (bytes + width > maxLoggedAnswerBytes)
-            break;
-        bytes += width;
-        units += step;
-    }
-    if (units == data.size())
-        return data;
-    return data.left(units) + QStringLiteral(" [answer cut here: %1 characters in all]").arg(data.size());
+QString replyHead(const char* handler, int code) {
+    return QStringLiteral("[%1] code: %2, Data: ").arg(QLatin1String(handler), QString::number(code));
 }
 
 void logReply(int line, const char* handler, int code, const QString& data) {
-    // One multi-arg pass, so that a "%1" inside the server's data is never taken as a placeholder.
+    // Built by concatenation, so that a "%1" inside the server's data is never taken as a placeholder.
     writeLog(line, kx::LoglevelInfo,
-             QStringLiteral("[%1] code: %2, Data: %3")
-                 .arg(QLatin1String(handler), QString::number(code), loggedAnswer(data)));
+             boundedRecord(replyHead(handler, code), data,
+                           QStringLiteral(" [answer cut here: %1 characters in all]")));
+}
+
+// A refresh storm brings the same list again and again: said once in full, then by its size and hash.
+void logRepeatedReply(int line, const char* handler, int code, const QString& data) {
+    const QByteArray hash =
+        QCryptographicHash::hash(data.toUtf8(), QCryptographicHash::Sha1).toHex().left(12);
+    writeLog(line, kx::LoglevelInfo,
+             replyHead(handler, code) + QStringLiteral("same as the previous answer: %1 characters, SHA-1 %2")
+                                            .arg(data.size())
+                                            .arg(QString::fromLatin1(hash)));
 }
 
 // Asked anew every time: the host may sign in another user while the module is loaded.
@@ -108,17 +160,83 @@ bool replySucceeded(const QJsonObject& reply) {
     return code.isDouble() && code.toDouble() == 0;
 }
 
-// Whether the avatar folders may be written into; decided once, with the folders.
-bool avatarFoldersUsable = true;
+// The folder the payers' pictures go into, ending with "/", and whether it may be written into. Checked again
+// before every batch of downloads: a temporary folder may be cleaned while the host runs, and is made again.
+QString avatarDir;
+bool avatarDirUsable = false;
+// Each way of falling back is said once a process, not at every refresh.
+bool ownFolderAnnounced = false;
+bool noFolderAnnounced = false;
 
-void checkFolder(const QString& dir) {
+// Each folder of the chain, the first one included, made if missing and checked; false at the first refused.
+bool prepareChain(const QStringList& chain, QString* refused, QString* reason) {
+    for (const QString& dir : chain) {
+        if (!CacheFolder::prepare(dir, reason)) {
+            *refused = dir;
+            return false;
+        }
+    }
+    return true;
+}
+
+// The shared folder under the temporary location when it is ours alone; else one under the user's cache or
+// runtime folder, which nobody else can make first, so that no other user can switch pictures off.
+void chooseAvatarDir() {
+    const QString tool = tempDataDir();
+    const QString shared = tool + QStringLiteral("lotterData/");
+    QString refused;
     QString reason;
-    // Once a folder is refused nothing below it is created: it might be made through another user's link.
-    if (!avatarFoldersUsable || CacheFolder::prepare(dir, &reason))
+    if (prepareChain({tool, shared}, &refused, &reason)) {
+        avatarDir = shared;
+        avatarDirUsable = true;
         return;
-    avatarFoldersUsable = false;
-    writeLog(__LINE__, kx::LoglevelWarning,
-             QStringLiteral("avatar folder %1 not used, no pictures are downloaded: %2").arg(dir, reason));
+    }
+    for (const QStandardPaths::StandardLocation location :
+         {QStandardPaths::GenericCacheLocation, QStandardPaths::RuntimeLocation}) {
+        const QString base = QStandardPaths::writableLocation(location);
+        if (base.isEmpty())
+            continue;
+        const QString ownTool = base + QStringLiteral("/ZentrinTool/");
+        const QString own = ownTool + QStringLiteral("lotterData/");
+        QString ownRefused;
+        QString ownReason;
+        if (!prepareChain({base + QLatin1Char('/'), ownTool, own}, &ownRefused, &ownReason))
+            continue;
+        if (!ownFolderAnnounced) {
+            ownFolderAnnounced = true;
+            writeLog(__LINE__, kx::LoglevelWarning,
+                     QStringLiteral("avatar folder %1 not used: %2; pictures go to %3 instead")
+                         .arg(refused, reason, own));
+        }
+        avatarDir = own;
+        avatarDirUsable = true;
+        return;
+    }
+    // Rows still name the shared file; nothing is written anywhere.
+    avatarDir = shared;
+    avatarDirUsable = false;
+    if (!noFolderAnnounced) {
+        noFolderAnnounced = true;
+        writeLog(
+            __LINE__, kx::LoglevelWarning,
+            QStringLiteral("avatar folder %1 not used, no pictures are downloaded: %2").arg(refused, reason));
+    }
+}
+
+// The switch is the streamer's own click: the one request the HTTP library is to send ahead of the automatic
+// ones. Its mark for the library's queue goes here, and only here.
+void sendStreamersRequest(HttpRequester* requester, const QString& path, const QVariantMap& params,
+                          Zentrin::Netrove::HttpCallback callback) {
+    requester->request(requestMethod, path, params, std::move(callback), requestRetries, requestTimeoutMs);
+}
+
+// The file is there and younger than the picture's age limit. A plain stat: QFileInfo's times go through the
+// local time zone, which costs more than the rest of a thousand records' handling.
+bool pictureIsFresh(const QString& path) {
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return false;
+    return std::time(nullptr) - info.st_mtime < pictureMaxAgeSecs;
 }
 
 } // namespace
@@ -130,8 +248,6 @@ QString tempDataDir() {
               QStringLiteral("ZentrinTool");
         if (!dir.endsWith(QLatin1Char('/')))
             dir += QLatin1Char('/');
-        // The temporary location may be shared: another user's folder or link here must not be written into.
-        checkFolder(dir);
     }
     return dir;
 }
@@ -162,9 +278,12 @@ void CoinNoteMgr::initDialog(QWidget* parent) {
 
 void CoinNoteMgr::showDialog() {
     networkTipShown = false;
+    configAnsweredThisOpening = false;
     getConfig();
     if (dialog) {
         dialog->showLoadState(CoinNoteDlg::LoadState::Loading);
+        // What the switch showed may have changed on the server since; it waits for this opening's answer.
+        dialog->setSwitchKnown(false);
         dialog->show();
     }
 }
@@ -200,7 +319,7 @@ void CoinNoteMgr::getConfig() {
     logCall(__LINE__, "CoinNoteMgr::getConfig");
     QVariantMap params;
     params.insert(QStringLiteral("host_id"), currentUserId());
-    const quint64 serial = lastConfigSerial = ++lastSerial;
+    const quint64 serial = order.configSent();
     requester->request(requestMethod, QStringLiteral("/quenzo/gappserv/paidMessage/getConfig"), params,
                        std::bind(&CoinNoteMgr::handleConfigReply, this, serial, _1, _2), requestRetries,
                        requestTimeoutMs);
@@ -211,7 +330,9 @@ void CoinNoteMgr::getAllCoinNote() {
     QVariantMap params;
     // The streamer's own id is the room's id; text that is not a decimal number gives 0.
     params.insert(QStringLiteral("room_id"), currentUserId().toInt(nullptr, 10));
-    const quint64 serial = lastListSerial = ++lastSerial;
+    const quint64 serial = order.listSent();
+    listInFlight = serial;
+    lastListSentMs = CoinNoteClock::current().nowMs();
     requester->request(requestMethod, QStringLiteral("/quenzo/gappserv/paidMessage/getStickyMessage"), params,
                        std::bind(&CoinNoteMgr::handleListReply, this, serial, _1, _2), requestRetries,
                        requestTimeoutMs);
@@ -221,135 +342,210 @@ void CoinNoteMgr::setCoinNoteSwitch(bool on) {
     logCall(__LINE__, "CoinNoteMgr::setCoinNoteSwitch");
     QVariantMap params;
     params.insert(QStringLiteral("switch"), on ? 1 : 0);
-    // Before any answer, what the server has is what the switch showed before this first click.
-    if (lastSwitchSerial == 0 && confirmedSerial == 0)
-        confirmedOn = !on;
-    const quint64 serial = lastSwitchSerial = ++lastSerial;
-    lastSwitchOn = on;
-    pendingSwitchSerials.insert(serial);
-    requester->request(requestMethod, QStringLiteral("/quenzo/gappserv/paidMessage/setSwitch"), params,
-                       std::bind(&CoinNoteMgr::handleSwitchReply, this, serial, on, _1, _2), requestRetries,
-                       requestTimeoutMs);
+    const quint64 serial = order.switchSent(on);
+    sendStreamersRequest(requester, QStringLiteral("/quenzo/gappserv/paidMessage/setSwitch"), params,
+                         std::bind(&CoinNoteMgr::handleSwitchReply, this, serial, on, _1, _2));
 }
 
 // Called directly, a handler takes the answer as the one to the latest request of its kind.
 void CoinNoteMgr::onGetConfigResult(int code, QString data, int) {
-    handleConfigReply(lastConfigSerial, code, data);
+    handleConfigReply(order.latestConfig(), code, data);
 }
 
 void CoinNoteMgr::onGetAllCoinNoteResult(int code, QString data, int) {
-    handleListReply(lastListSerial, code, data);
+    handleListReply(order.latestList(), code, data);
 }
 
 void CoinNoteMgr::onSetCoinNoteSwitchResult(int code, QString data, int) {
-    handleSwitchReply(lastSwitchSerial, lastSwitchOn, code, data);
+    handleSwitchReply(order.latestSwitch(), order.latestSwitchOn(), code, data);
 }
 
 void CoinNoteMgr::handleConfigReply(quint64 serial, int code, const QString& data) {
     logReply(__LINE__, "CoinNoteMgr::onGetConfigResult", code, data);
-    QJsonObject reply;
-    if (!readReply(code, data, reply)) {
-        showNetworkTip();
-        if (dialog)
-            dialog->showLoadState(CoinNoteDlg::LoadState::Failed);
+    // Logged, and no more: no list request, toast or switch from an opening the streamer has left.
+    if (!order.isLatestConfig(serial))
         return;
-    }
-    if (!replySucceeded(reply)) {
-        const QString message = CoinNoteInfo::textOf(reply.value(QStringLiteral("message")));
-        if (!message.isEmpty())
-            showTip(message);
-        if (dialog)
+    const bool firstOfOpening = !configAnsweredThisOpening;
+    configAnsweredThisOpening = true;
+    QJsonObject reply;
+    const bool read = readReply(code, data, reply);
+    if (!read || !replySucceeded(reply)) {
+        if (!read) {
+            showNetworkTip();
+        } else {
+            const QString message = reply.value(QStringLiteral("message")).toString();
+            if (!message.isEmpty())
+                showTip(message);
+        }
+        if (dialog) {
             dialog->showLoadState(CoinNoteDlg::LoadState::Failed);
+            // With a state known from before, the switch shows it and may be used; else it stays unknown.
+            if (firstOfOpening && order.stateKnown())
+                dialog->setSwitchKnown(true);
+        }
         return;
     }
     const QJsonObject body = reply.value(QStringLiteral("body")).toObject();
-    const int switchValue = CoinNoteInfo::wholeNumberOf(body.value(QStringLiteral("switch")));
-    // A switch click sent after this request knows better than its answer.
-    if (lastSwitchSerial < serial && confirmedSerial < serial) {
-        confirmedOn = switchValue == 1;
-        confirmedSerial = serial;
-        confirmedBySwitch = false;
-        if (dialog)
-            dialog->setSwitchChecked(confirmedOn);
-    }
+    const int switchValue = body.value(QStringLiteral("switch")).toInt(0);
+    if (order.configAnswered(serial, switchValue == 1) && dialog)
+        dialog->setSwitchChecked(switchValue == 1);
+    if (dialog)
+        dialog->setSwitchKnown(true);
     // With the feature off the list is not asked for, and the dialog keeps the rows it had.
     if (switchValue == 1)
-        getAllCoinNote();
+        askForList(ListCause::Opening);
     else if (dialog)
         dialog->showLoadState(CoinNoteDlg::LoadState::FeatureOff);
 }
 
-void CoinNoteMgr::handleListReply(quint64 serial, int code, const QString& data) {
-    logReply(__LINE__, "CoinNoteMgr::onGetAllCoinNoteResult", code, data);
-    // The answer to a later request is already on screen: this older list would bring back what it removed.
-    if (serial < appliedListSerial)
+void CoinNoteMgr::askForList(ListCause cause) {
+    const bool paced = cause == ListCause::Notification;
+    // One refresh waits for every trigger; it is paced only if each of them was an announcement.
+    pendingPaced = listPending ? pendingPaced && paced : paced;
+    listPending = true;
+    pendingByStreamer = pendingByStreamer || cause == ListCause::Retry;
+    sendListIfDue();
+}
+
+void CoinNoteMgr::sendListIfDue() {
+    // One list request out at a time: the one waiting goes when the answer comes, whatever it is.
+    if (!listPending || listInFlight != 0)
         return;
+    if (pendingPaced && lastListSentMs >= 0) {
+        const qint64 wait = notificationPaceMs - (CoinNoteClock::current().nowMs() - lastListSentMs);
+        if (wait > 0) {
+            // One call waits at a time; it looks again when it comes, as something else may have sent the
+            // list.
+            if (!paceCallWaiting) {
+                paceCallWaiting = true;
+                CoinNoteClock::current().callAfter(int(wait), this, [this]() {
+                    paceCallWaiting = false;
+                    sendListIfDue();
+                });
+            }
+            return;
+        }
+    }
+    listPending = false;
+    const bool byStreamer = pendingByStreamer;
+    pendingByStreamer = false;
+    getAllCoinNote();
+    if (byStreamer)
+        streamersListSerial = order.latestList();
+}
+
+void CoinNoteMgr::retryList() {
+    askForList(ListCause::Retry);
+}
+
+void CoinNoteMgr::handleListReply(quint64 serial, int code, const QString& data) {
+    applyListReply(serial, code, data);
+    if (serial == listInFlight) {
+        listInFlight = 0;
+        sendListIfDue();
+    }
+}
+
+void CoinNoteMgr::applyListReply(quint64 serial, int code, const QString& data) {
+    if (code == 0 && !data.isEmpty() && code == lastListCode && data == lastListData) {
+        logRepeatedReply(__LINE__, "CoinNoteMgr::onGetAllCoinNoteResult", code, data);
+    } else {
+        logReply(__LINE__, "CoinNoteMgr::onGetAllCoinNoteResult", code, data);
+        lastListCode = code;
+        // Shared, not copied: the text lives on only until the next answer.
+        lastListData = data;
+    }
+    // The answer to a later request is already on screen: this older list would bring back what it removed.
+    if (order.listIsStale(serial))
+        return;
+    const bool byStreamer = serial == streamersListSerial;
     QJsonObject reply;
     const bool read = readReply(code, data, reply);
     if (!read || !replySucceeded(reply)) {
-        if (!read)
+        // What the streamer asked for is answered every time; automatic refreshes say so once an opening.
+        if (byStreamer) {
+            const QString message = read ? reply.value(QStringLiteral("message")).toString() : QString();
+            showTip(message.isEmpty() ? tr("网络异常，请稍后重试") : message);
+        } else if (!read) {
             showNetworkTip();
-        if (dialog)
+        }
+        if (dialog) {
             dialog->showLoadState(CoinNoteDlg::LoadState::Failed);
+            if (listHandedToDialog)
+                dialog->setListStale(true);
+        }
         return;
     }
-    appliedListSerial = serial;
+    order.listShown(serial);
     const QJsonObject body = reply.value(QStringLiteral("body")).toObject();
     const QJsonArray entries = body.value(QStringLiteral("message_list")).toArray();
     QList<CoinNoteInfo> list;
     list.reserve(entries.size());
+    if (!entries.isEmpty())
+        chooseAvatarDir();
+    QSet<QString> ids;
     for (int i = 0; i < entries.size(); ++i) {
         CoinNoteInfo info = CoinNoteInfo::fromJson(entries.at(i));
         info.avatarPath = avatarFilePath(info.userId);
-        // Fetched again at every refresh; a failed download leaves whatever picture the file already holds.
-        if (avatarFoldersUsable)
-            downloader->download(
-                info.userImg, info.avatarPath, [](int, QString, int) {}, downloadRetries, downloadTimeoutMs,
-                downloadFlags);
+        if (avatarDirUsable)
+            fetchPictureIfNeeded(info.userImg, info.avatarPath);
+        if (!recalls.isEmpty())
+            ids.insert(info.msgId);
         list.append(info);
     }
-    if (dialog)
+    confirmRecalls(ids);
+    if (dialog) {
         dialog->setMessageList(list);
+        dialog->setListStale(false);
+        listHandedToDialog = true;
+    }
+}
+
+void CoinNoteMgr::fetchPictureIfNeeded(const QString& url, const QString& path) {
+    // A refresh repeats the same pictures; a file that is there, came from this address and is recent is
+    // shown as it is. A failed download leaves whatever picture the file already holds.
+    const auto written = pictureSources.constFind(path);
+    if (written != pictureSources.constEnd() && written.value() == url && pictureIsFresh(path))
+        return;
+    // Downloads of one address into one file in flight together share one transfer in the library.
+    downloader->download(
+        url, path,
+        [this, url, path](int code, QString, int) {
+            if (code == 0)
+                pictureSources.insert(path, url);
+        },
+        downloadRetries, downloadTimeoutMs, downloadFlags);
 }
 
 void CoinNoteMgr::handleSwitchReply(quint64 serial, bool on, int code, const QString& data) {
     logReply(__LINE__, "CoinNoteMgr::onSetCoinNoteSwitchResult", code, data);
-    pendingSwitchSerials.remove(serial);
-    // While a later click waits for its answer the switch shows that click; its answer decides.
-    bool laterPending = false;
-    for (const quint64 pending : qAsConst(pendingSwitchSerials))
-        laterPending = laterPending || pending > serial;
-
     QJsonObject reply;
     if (!readReply(code, data, reply)) {
-        // Nothing is known of what the server did; the switch goes back to what it last reported.
-        if (!laterPending) {
+        // Nothing is known of what the server did: the switch goes back to what it last reported, and the
+        // server is asked at once what it has now.
+        const AnswerOrder::SwitchVerdict verdict =
+            order.switchAnswered(serial, on, AnswerOrder::SwitchAnswer::Unreadable);
+        if (verdict.show) {
             if (dialog)
-                dialog->showSwitchResult(false, confirmedOn);
+                dialog->showSwitchResult(false, verdict.on);
             showTip(tr("网络异常，请稍后重试"));
+            getConfig();
         }
         return;
     }
     const bool ok = replySucceeded(reply);
-    // An answer to an older request than the one that set the known state says nothing newer, except that
-    // an accepted switch outranks a configuration read: the read may have been served before the switch
-    // took effect.
-    const bool newer = serial > confirmedSerial || (ok && !confirmedBySwitch);
-    if (ok && newer) {
-        confirmedOn = on;
-        confirmedSerial = qMax(confirmedSerial, serial);
-        confirmedBySwitch = true;
-    }
+    const AnswerOrder::SwitchVerdict verdict = order.switchAnswered(
+        serial, on, ok ? AnswerOrder::SwitchAnswer::Accepted : AnswerOrder::SwitchAnswer::Refused);
     if (!ok) {
-        const QString message = CoinNoteInfo::textOf(reply.value(QStringLiteral("message")));
+        const QString message = reply.value(QStringLiteral("message")).toString();
         if (!message.isEmpty())
             showTip(message);
     }
     if (dialog) {
         // On success the toast names what this request asked for, which is what the switch then shows.
-        if (!laterPending)
-            dialog->showSwitchResult(ok && newer, confirmedOn);
-        getAllCoinNote();
+        if (verdict.show)
+            dialog->showSwitchResult(verdict.accepted, verdict.on);
+        askForList(ListCause::Switch);
     }
 }
 
@@ -362,16 +558,15 @@ void CoinNoteMgr::onLiveMessage(QJsonValue message) {
     if (command == QLatin1String("onActivity"))
         return;
     if (command == QLatin1String("onRecallMsg")) {
-        getAllCoinNote();
+        askForList(ListCause::Notification);
     } else if (command == QLatin1String("runCmdNotify")) {
-        if (CoinNoteInfo::textOf(object.value(QStringLiteral("runCmd"))) ==
-            QLatin1String("sticky_paid_message"))
-            getAllCoinNote();
+        if (object.value(QStringLiteral("runCmd")).toString() == QLatin1String("sticky_paid_message"))
+            askForList(ListCause::Notification);
     }
 }
 
 QString CoinNoteMgr::parseLiveMessage(const QJsonObject& message, QJsonObject& msgData) {
-    const QString command = CoinNoteInfo::textOf(message.value(QStringLiteral("cmd")));
+    const QString command = message.value(QStringLiteral("cmd")).toString();
     const QJsonValue data = message.value(QStringLiteral("msg_data"));
     if (data.isObject()) {
         msgData = data.toObject();
@@ -382,10 +577,12 @@ QString CoinNoteMgr::parseLiveMessage(const QJsonObject& message, QJsonObject& m
     }
     const QJsonValue ret = message.value(QStringLiteral("ret"));
     if (ret.isDouble()) {
-        const int retValue = CoinNoteInfo::wholeNumberOf(ret);
+        const int retValue = ret.toInt(0);
         if (retValue != 0)
             writeLog(__LINE__, kx::LoglevelWarning,
-                     command + QStringLiteral(" ret :") + QString::number(retValue));
+                     boundedRecord(QString(), command,
+                                   QStringLiteral(" [command cut here: %1 characters in all]"),
+                                   QStringLiteral(" ret :") + QString::number(retValue)));
     }
     return command;
 }
@@ -401,17 +598,36 @@ void CoinNoteMgr::recallMessage(QString msgId) {
     const QByteArray bytes = QJsonDocument(command).toJson(QJsonDocument::Compact);
     if (plugin)
         plugin->sendLiveMessage(bytes);
+    watchRecall(msgId);
+}
+
+void CoinNoteMgr::watchRecall(const QString& msgId) {
+    // Each recall has a clock of its own; the room's word does not count, only a list without the message.
+    const quint64 id = ++lastRecallId;
+    recalls.append(Recall{msgId, id});
+    CoinNoteClock::current().callAfter(recallConfirmMs, this, [this, id]() {
+        for (int i = 0; i < recalls.size(); ++i) {
+            if (recalls.at(i).id != id)
+                continue;
+            recalls.removeAt(i);
+            // The row stays until a list without it; the list is asked for again.
+            showTip(tr("删除失败，请稍后重试"));
+            askForList(ListCause::Recall);
+            return;
+        }
+    });
+}
+
+void CoinNoteMgr::confirmRecalls(const QSet<QString>& ids) {
+    for (int i = recalls.size() - 1; i >= 0; --i) {
+        if (!ids.contains(recalls.at(i).msgId))
+            recalls.removeAt(i);
+    }
 }
 
 QString CoinNoteMgr::avatarFilePath(int userId) {
-    static QString dir;
-    if (dir.isEmpty()) {
-        dir = tempDataDir();
-        if (!dir.endsWith(QLatin1Char('/')))
-            dir += QLatin1Char('/');
-        dir += QStringLiteral("lotterData/");
-        checkFolder(dir);
-    }
+    if (avatarDir.isEmpty())
+        chooseAvatarDir();
     // Called once per record of every list: plain concatenation, no pattern.
-    return dir + QString::number(userId) + QLatin1String(".png");
+    return avatarDir + QString::number(userId) + QLatin1String(".png");
 }

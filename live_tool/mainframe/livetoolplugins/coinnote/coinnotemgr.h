@@ -1,9 +1,12 @@
 #pragma once
 
+#include "answerorder.h"
 #include "coinnoteinfo.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -46,15 +49,33 @@ public:
     QString parseLiveMessage(const QJsonObject& message, QJsonObject& msgData);
 
     void recallMessage(QString msgId);
+    // The streamer asked for the list again (the stale list's button).
+    void retryList();
 
+    // The payer's picture file in the avatar folder last chosen (chosen now if none was yet).
     QString avatarFilePath(int userId);
 
 private:
+    // What asked for the list: an announcement of the room is paced, everything else goes out at once.
+    enum class ListCause { Opening, Notification, Switch, Retry, Recall };
+    struct Recall {
+        QString msgId;
+        quint64 id;
+    };
+
+    // Asks for the list under the one-request-in-flight rule.
+    void askForList(ListCause cause);
+    void sendListIfDue();
     // The handlers with the serial number of the request each answer belongs to.
     void handleConfigReply(quint64 serial, int code, const QString& data);
     void handleListReply(quint64 serial, int code, const QString& data);
+    void applyListReply(quint64 serial, int code, const QString& data);
     void handleSwitchReply(quint64 serial, bool on, int code, const QString& data);
     void showNetworkTip();
+    void fetchPictureIfNeeded(const QString& url, const QString& path);
+    void watchRecall(const QString& msgId);
+    // Every recall whose message the list no longer holds is done.
+    void confirmRecalls(const QSet<QString>& ids);
 
     CoinNote* plugin = nullptr;
     QWidget* parentWidget = nullptr;
@@ -63,22 +84,34 @@ private:
     Zentrin::Netrove::HttpDownloader* downloader = nullptr;
     Zentrin::Netrove::HttpRequester* requester = nullptr;
 
-    // Answers may come in any order. Every request gets the next serial number, so an answer can tell whether
-    // it is older than what the window already shows.
-    quint64 lastSerial = 0;
-    quint64 lastConfigSerial = 0;
-    quint64 lastListSerial = 0;
-    quint64 appliedListSerial = 0;
-    quint64 lastSwitchSerial = 0;
-    bool lastSwitchOn = false;
-    QSet<quint64> pendingSwitchSerials;
-    // The switch state the server last reported, and the request that reported it.
-    bool confirmedOn = false;
-    quint64 confirmedSerial = 0;
-    bool confirmedBySwitch = false;
+    // Answers may come in any order; this decides what each one may still change.
+    AnswerOrder order;
+    // The last list answer logged in full, so that the same answer again is logged by its size and hash.
+    int lastListCode = 0;
+    QString lastListData;
+    // The list request out (its serial; 0 for none), whether another is waiting, whether every trigger of
+    // that one was an announcement (paced), whether the streamer asked for it, and the streamer's latest.
+    quint64 listInFlight = 0;
+    bool listPending = false;
+    bool pendingPaced = false;
+    bool pendingByStreamer = false;
+    quint64 streamersListSerial = 0;
+    // When the last list request went out, on the module's clock; -1 before the first.
+    qint64 lastListSentMs = -1;
+    bool paceCallWaiting = false;
+    // Whether this dialog has been given a list: only then can a failed refresh leave it out of date.
+    bool listHandedToDialog = false;
+    // The switch is unknown from an opening until that opening's first configuration answer.
+    bool configAnsweredThisOpening = false;
+    // Each picture file's address, as last written into it by a download of this manager's.
+    QHash<QString, QString> pictureSources;
+    // Recalls sent and not yet confirmed by a list without their message.
+    QList<Recall> recalls;
+    quint64 lastRecallId = 0;
     // A failed configuration or list exchange is toasted once per opening of the window.
     bool networkTipShown = false;
 };
 
-// The tool's data folder under the temporary location, ending with "/"; created on first use.
+// The tool's data folder under the temporary location, ending with "/". Made and checked with the avatar
+// folder below it, before each batch of picture downloads.
 QString tempDataDir();
