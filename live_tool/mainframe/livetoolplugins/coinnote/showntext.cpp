@@ -1,5 +1,6 @@
 #include "showntext.h"
 
+#include <QStringView>
 #include <QTextBoundaryFinder>
 #include <QTextDocument>
 
@@ -43,7 +44,7 @@ QString cutClusters(const QString& text, int windowUnits, const QString& ellipsi
             cut = true;
             break;
         }
-        kept += searched.midRef(start, length);
+        kept += QStringView(searched).mid(start, length);
         ++clusters;
         if (length < end - start || lastInWindow) {
             // A cluster held to its bound, or one running past what was searched: the rest is not shown.
