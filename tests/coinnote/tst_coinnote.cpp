@@ -8,6 +8,7 @@
 #include "msgdlg.h"
 
 #include <QJsonDocument>
+#include <QLabel>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
@@ -70,6 +71,7 @@ private slots:
     void windowClosedSignalReachesEveryHandler();
     void destructionDeletesManagerAndDialog();
     void destructionWithoutUninitDoesNotTouchTheHub();
+    void dialogWindowIsTitledLikeItsTitleLabel();
 };
 
 // The host may call init and uninit in any order; each row is a sequence of calls with the results and the
@@ -314,6 +316,16 @@ void tst_CoinNote::destructionWithoutUninitDoesNotTouchTheHub() {
 
     QCOMPARE(f.hub->unbinds.size(), 0);
     QCOMPARE(f.hub->fires.size(), 0);
+}
+
+// Window lists and screen readers name a window by its title; the frameless dialog shows its own label.
+void tst_CoinNote::dialogWindowIsTitledLikeItsTitleLabel() {
+    PluginFixture f;
+    QVERIFY(f.init());
+    CoinNoteDlg* dialog = f.dialog();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("留言编辑"));
+    QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("labelTitle"))->text(), QStringLiteral("留言编辑"));
 }
 
 QTEST_MAIN(tst_CoinNote)

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
@@ -59,6 +60,7 @@ private slots:
     void onlyConfirmAccepts_data();
     void onlyConfirmAccepts();
     void draggingTheTitleMovesOnlyTheConfirmation();
+    void windowTitleNamesTheConfirmationLikeItsTitleLabel();
 };
 
 void tst_MsgDlg::onlyConfirmAccepts_data() {
@@ -155,6 +157,13 @@ void tst_MsgDlg::draggingTheTitleMovesOnlyTheConfirmation() {
 
     QTRY_COMPARE(f.msg->pos(), before + step * 2);
     QCOMPARE(f.owner.pos(), ownerBefore);
+}
+
+// Window lists and screen readers name a window by its title; the frameless dialog shows its own label.
+void tst_MsgDlg::windowTitleNamesTheConfirmationLikeItsTitleLabel() {
+    StyledConfirmation f;
+    QCOMPARE(f.msg->windowTitle(), QStringLiteral("提示"));
+    QCOMPARE(namedPart<QLabel>(f.msg, "labelTitle")->text(), QStringLiteral("提示"));
 }
 
 QTEST_MAIN(tst_MsgDlg)
