@@ -1,5 +1,6 @@
 #include "kxtooltip.h"
 
+#include <QAccessible>
 #include <QFont>
 #include <QGuiApplication>
 #include <QPalette>
@@ -86,6 +87,11 @@ void KxToolTip::showMessage(const QString& text, int msec) {
         connect(displayTimer, &QTimer::timeout, this, &KxToolTip::sltMessageTimeout);
     }
     displayTimer->start(msec);
+
+    // A toast never takes the focus, so a screen reader would not notice it: it is announced as an alert,
+    // with the label's text as its name.
+    QAccessibleEvent alert(this, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
 }
 
 QRect KxToolTip::placeWithin(const QRect& wanted, const QRect& area) {

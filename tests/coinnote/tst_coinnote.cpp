@@ -7,6 +7,7 @@
 #include "livetooleventparamcommon.h"
 #include "msgdlg.h"
 
+#include <QAccessible>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QListWidget>
@@ -16,6 +17,7 @@
 #include <QWidget>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -39,6 +41,36 @@ public:
     int listRequests() const { return requestsTo("getStickyMessage"); }
     // The dialog the manager made in the host window, found as the host would.
     CoinNoteDlg* dialog() const { return window.findChild<CoinNoteDlg*>(QStringLiteral("CoinNoteDlg")); }
+    // Opens the window with the switch on and these entries of "message_list"; true once a row shows.
+    bool showList(const QString& entries) {
+        FakeNetrove& net = FakeNetrove::instance();
+        plugin->showWindow(QString());
+        net.completeRequest(net.requests().size() - 1, 0,
+                            QStringLiteral(R"({"code":0,"body":{"switch":1}})"));
+        net.completeRequest(net.requests().size() - 1, 0,
+                            QStringLiteral(R"({"code":0,"body":{"message_list":%1}})").arg(entries));
+        QListWidget* list = dialog()->findChild<QListWidget*>(QStringLiteral("listWidget"));
+        return QTest::qWaitFor([list]() { return list->count() > 0 && list->itemWidget(list->item(0)); });
+    }
+    // The row widget of the list's item at index, once it has one.
+    QWidget* row(int index) const {
+        QListWidget* list = dialog()->findChild<QListWidget*>(QStringLiteral("listWidget"));
+        return list->itemWidget(list->item(index));
+    }
+    // Runs act on the confirmation once its modal run shows it, from a timer inside that run.
+    void whenConfirming(std::function<void(MsgDlg*)> act) {
+        auto* poll = new QTimer(dialog());
+        poll->setInterval(0);
+        QObject::connect(poll, &QTimer::timeout, poll, [this, poll, act]() {
+            auto* confirmation = dialog()->findChild<MsgDlg*>(QStringLiteral("MsgDlg"));
+            if (!confirmation || !confirmation->isVisible())
+                return;
+            poll->stop();
+            poll->deleteLater();
+            act(confirmation);
+        });
+        poll->start();
+    }
 
     QWidget window;
     std::shared_ptr<FakeLiveEventHub> hub = std::make_shared<FakeLiveEventHub>();
@@ -72,6 +104,7 @@ private slots:
     void destructionDeletesManagerAndDialog();
     void destructionWithoutUninitDoesNotTouchTheHub();
     void dialogWindowIsTitledLikeItsTitleLabel();
+    void confirmationDescribesTheMessageOfItsRow();
 };
 
 // The host may call init and uninit in any order; each row is a sequence of calls with the results and the
@@ -326,6 +359,25 @@ void tst_CoinNote::dialogWindowIsTitledLikeItsTitleLabel() {
     QVERIFY(dialog);
     QCOMPARE(dialog->windowTitle(), QStringLiteral("留言编辑"));
     QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("labelTitle"))->text(), QStringLiteral("留言编辑"));
+}
+
+// The question on screen is the same for every message; what a screen reader hears names the one whose
+// delete button was pressed.
+void tst_CoinNote::confirmationDescribesTheMessageOfItsRow() {
+    PluginFixture f;
+    QVERIFY(f.init());
+    QVERIFY(f.showList(QStringLiteral(R"([{"msg_id":"a1","user_name":"Ann","msg":"first","coins":100},
+                                          {"msg_id":"b2","user_name":"<i>Bo</i>","msg":"second","coins":20}])")));
+    QTRY_VERIFY(f.row(1));
+    QString heard;
+    f.whenConfirming([&heard](MsgDlg* confirmation) {
+        heard = QAccessible::queryAccessibleInterface(confirmation)->text(QAccessible::Description);
+        confirmation->reject();
+    });
+    f.row(1)->findChild<QPushButton*>(QStringLiteral("btnDelete"))->click();
+    QTRY_VERIFY(!heard.isEmpty());
+    QCOMPARE(heard, QStringLiteral("<i>Bo</i>的付费留言：second"));
+    QCOMPARE(f.hub->fires.size(), 0);
 }
 
 QTEST_MAIN(tst_CoinNote)

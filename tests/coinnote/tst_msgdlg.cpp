@@ -1,7 +1,9 @@
 #include "kxstylesheet.h"
 #include "msgdlg.h"
 #include "namedpart.h"
+#include "showntext.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -61,6 +63,8 @@ private slots:
     void onlyConfirmAccepts();
     void draggingTheTitleMovesOnlyTheConfirmation();
     void windowTitleNamesTheConfirmationLikeItsTitleLabel();
+    void descriptionNamesThePayerAndTheTextAsShown_data();
+    void descriptionNamesThePayerAndTheTextAsShown();
 };
 
 void tst_MsgDlg::onlyConfirmAccepts_data() {
@@ -164,6 +168,52 @@ void tst_MsgDlg::windowTitleNamesTheConfirmationLikeItsTitleLabel() {
     StyledConfirmation f;
     QCOMPARE(f.msg->windowTitle(), QStringLiteral("提示"));
     QCOMPARE(namedPart<QLabel>(f.msg, "labelTitle")->text(), QStringLiteral("提示"));
+}
+
+// A screen reader hears which message the question is about. Viewer text stays text and is cut as a row cuts
+// it: a name past 64 clusters, a cluster of a million marks, a message past 400 characters.
+void tst_MsgDlg::descriptionNamesThePayerAndTheTextAsShown_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("description"); // empty: only bounded and made of the shown parts
+
+    QTest::addRow("plain") << "小明"
+                           << "主播加油"
+                           << "小明的付费留言：主播加油";
+    QTest::addRow("markup and placeholders stay text") << "<b>%1</b>"
+                                                       << "<img src=x>%2"
+                                                       << "<b>%1</b>的付费留言：<img src=x>%2";
+    QTest::addRow("no message") << ""
+                                << ""
+                                << "";
+    QTest::addRow("long name") << QString(500, QChar(u'名')) << "hi" << QString();
+    QTest::addRow("one cluster of a million marks")
+        << QStringLiteral("a") + QString(1000000, QChar(0x0301)) << "hi" << QString();
+    QTest::addRow("long message") << "小明" << QString(5000, QChar(u'长')) << QString();
+}
+
+void tst_MsgDlg::descriptionNamesThePayerAndTheTextAsShown() {
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(QString, description);
+
+    StyledConfirmation f;
+    f.msg->setMessage("earlier", "message");
+    f.msg->setMessage(name, text);
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(f.msg);
+    QVERIFY(iface);
+    const QString heard = iface->text(QAccessible::Description);
+    if (!description.isEmpty() || (name.isEmpty() && text.isEmpty())) {
+        QCOMPARE(heard, description);
+        return;
+    }
+    QVERIFY(heard.startsWith(ShownText::name(name)));
+    QVERIFY(heard.endsWith(ShownText::message(text)));
+    QVERIFY2(heard.size() < 64 * 16 + ShownText::maxMessageLength + 20,
+             qPrintable(QString::number(heard.size())));
+    // The title and the question stay the same for every message.
+    QCOMPARE(f.msg->windowTitle(), QStringLiteral("提示"));
+    QCOMPARE(namedPart<QLabel>(f.msg, "lbErrMsg")->text(), QStringLiteral("是否确定删除该付费留言"));
 }
 
 QTEST_MAIN(tst_MsgDlg)

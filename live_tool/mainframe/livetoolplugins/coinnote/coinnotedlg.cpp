@@ -13,6 +13,8 @@
 #include <QSize>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 // Heights are measured in slices of about this long, each an event-loop turn of its own, so the host's window
@@ -317,6 +319,13 @@ void CoinNoteDlg::reject() {
 void CoinNoteDlg::sltDeleteMsg(QString id) {
     if (!msgDlg)
         msgDlg = new MsgDlg(this);
+    // Tells a screen reader which message the question is about.
+    const auto record = std::find_if(records.cbegin(), records.cend(),
+                                     [&id](const CoinNoteInfo& info) { return info.msgId == id; });
+    if (record != records.cend())
+        msgDlg->setMessage(record->userName, record->msg);
+    else
+        msgDlg->setMessage(QString(), QString());
     // The window may be closed or destroyed during the modal run; id is our own copy for the same reason.
     QPointer<CoinNoteDlg> self(this);
     const int result = msgDlg->exec();

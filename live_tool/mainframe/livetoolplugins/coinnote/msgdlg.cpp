@@ -1,4 +1,5 @@
 #include "msgdlg.h"
+#include "showntext.h"
 #include "ui_msgdlg.h"
 
 MsgDlg::MsgDlg(QWidget* parent)
@@ -16,6 +17,15 @@ MsgDlg::MsgDlg(QWidget* parent)
     ui->btnClose->setAccessibleName(tr("关闭"));
     ui->btnConfirm->setAccessibleName(tr("确认删除"));
     ui->btnCancel->setAccessibleName(tr("取消删除"));
+}
+
+void MsgDlg::setMessage(const QString& userName, const QString& msg) {
+    if (userName.isEmpty() && msg.isEmpty()) {
+        setAccessibleDescription(QString());
+        return;
+    }
+    // One pass of arg: a name holding "%1" stays text.
+    setAccessibleDescription(tr("%1的付费留言：%2").arg(ShownText::name(userName), ShownText::message(msg)));
 }
 
 void MsgDlg::showEvent(QShowEvent* event) {
