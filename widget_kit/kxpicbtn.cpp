@@ -1,5 +1,6 @@
 #include "kxpicbtn.h"
 
+#include "kxfocusring.h"
 #include "kxpicrenderer.h"
 
 #include <QFile>
@@ -222,6 +223,13 @@ int KxPicBtn::textAlignment() {
     default: // Top and anything unknown
         return Qt::AlignHCenter | Qt::AlignBottom;
     }
+}
+
+void KxPicBtn::focusInEvent(QFocusEvent* event) {
+    // Made on the first focus only: most buttons (every row's delete button) never take it. Space and, as a
+    // push button, Enter press a focused button.
+    KxFocusRing::attach(this);
+    QPushButton::focusInEvent(event);
 }
 
 void KxPicBtn::enterEvent(QEvent* event) {

@@ -54,6 +54,7 @@ public:
     virtual int textAlignment();
 
 protected:
+    void focusInEvent(QFocusEvent* event) override;
     void enterEvent(QEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

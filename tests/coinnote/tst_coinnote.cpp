@@ -2,12 +2,15 @@
 
 #include "coinnotedlg.h"
 #include "commonparam.h"
+#include "contrast.h"
 #include "fakeliveeventhub.h"
 #include "fakenetrove.h"
 #include "livetooleventparamcommon.h"
 #include "msgdlg.h"
+#include "namedpart.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QListWidget>
@@ -105,6 +108,9 @@ private slots:
     void destructionWithoutUninitDoesNotTouchTheHub();
     void dialogWindowIsTitledLikeItsTitleLabel();
     void confirmationDescribesTheMessageOfItsRow();
+    void tabGoesSwitchListCloseAndSpaceFlipsTheSwitch();
+    void focusedSwitchAndCloseButtonShowAMarkThatStandsOut_data();
+    void focusedSwitchAndCloseButtonShowAMarkThatStandsOut();
 };
 
 // The host may call init and uninit in any order; each row is a sequence of calls with the results and the
@@ -378,6 +384,80 @@ void tst_CoinNote::confirmationDescribesTheMessageOfItsRow() {
     QTRY_VERIFY(!heard.isEmpty());
     QCOMPARE(heard, QStringLiteral("<i>Bo</i>的付费留言：second"));
     QCOMPARE(f.hub->fires.size(), 0);
+}
+
+// The window's keyboard path runs top to bottom and wraps; Space on the switch is a click on it: the switch
+// flips and the request goes out, as for the mouse.
+void tst_CoinNote::tabGoesSwitchListCloseAndSpaceFlipsTheSwitch() {
+    PluginFixture f;
+    QVERIFY(f.init());
+    QVERIFY(f.showList(QStringLiteral(R"([{"msg_id":"a1","user_name":"Ann","msg":"first","coins":100}])")));
+    CoinNoteDlg* dialog = f.dialog();
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
+    auto* sw = dialog->findChild<QPushButton*>(QStringLiteral("btnSwitch"));
+    auto* list = dialog->findChild<QListWidget*>(QStringLiteral("listWidget"));
+    auto* close = namedPart<QPushButton>(dialog, "btnClose");
+    // The list takes the keyboard as the list of a window does.
+    list->setFocusPolicy(Qt::StrongFocus);
+
+    sw->setFocus(Qt::TabFocusReason);
+    QList<QWidget*> path{QApplication::focusWidget()};
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        path << QApplication::focusWidget();
+    }
+    QCOMPARE(path, (QList<QWidget*>{sw, list, close, sw}));
+
+    QVERIFY(sw->isChecked());
+    const int requests = f.requestsTo("setSwitch");
+    QTest::keyClick(sw, Qt::Key_Space);
+    QVERIFY(!sw->isChecked());
+    QCOMPARE(f.requestsTo("setSwitch"), requests + 1);
+    QVERIFY(dialog->isVisible());
+}
+
+// A mark outside the control's own picture (the switch's track fills its whole rectangle), at least 3 : 1
+// against what lies beside it: the dark header behind the switch, the title bar behind the close button.
+void tst_CoinNote::focusedSwitchAndCloseButtonShowAMarkThatStandsOut_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("checked");
+
+    QTest::addRow("switch off") << "btnSwitch" << false;
+    QTest::addRow("switch on") << "btnSwitch" << true;
+    QTest::addRow("close button") << "btnClose" << false;
+    QTest::addRow("a row's delete button") << "btnDelete" << false;
+}
+
+void tst_CoinNote::focusedSwitchAndCloseButtonShowAMarkThatStandsOut() {
+    QFETCH(QString, name);
+    QFETCH(bool, checked);
+    PluginFixture f;
+    QVERIFY(f.init());
+    QVERIFY(f.showList(QStringLiteral(R"([{"msg_id":"a1","user_name":"Ann","msg":"first","coins":100}])")));
+    CoinNoteDlg* dialog = f.dialog();
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
+    auto* control = namedPart<QPushButton>(dialog, qPrintable(name));
+    // The list decides how the keyboard reaches a row's button; here it is given the focus directly.
+    control->setFocusPolicy(Qt::TabFocus);
+    dialog->findChild<QPushButton*>(QStringLiteral("btnSwitch"))->setChecked(checked);
+
+    const auto besideLeft = [dialog, control](int distance) {
+        const QImage shot = dialog->grab().toImage();
+        const QPoint middleLeft = control->mapTo(dialog, QPoint(0, control->height() / 2));
+        return shot.pixelColor(middleLeft - QPoint(distance, 0));
+    };
+    control->clearFocus();
+    const QColor unfocused = besideLeft(3);
+    control->setFocus(Qt::TabFocusReason);
+    QVERIFY(control->hasFocus());
+    const QColor mark = besideLeft(3);
+    const QColor background = besideLeft(7);
+
+    QCOMPARE(unfocused, background);
+    QVERIFY2(contrastRatio(mark, background) >= 3.0,
+             qPrintable(QString::number(contrastRatio(mark, background))));
+    control->clearFocus();
+    QCOMPARE(besideLeft(3), background);
 }
 
 QTEST_MAIN(tst_CoinNote)

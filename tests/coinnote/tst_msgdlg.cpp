@@ -1,3 +1,4 @@
+#include "contrast.h"
 #include "kxstylesheet.h"
 #include "msgdlg.h"
 #include "namedpart.h"
@@ -65,6 +66,7 @@ private slots:
     void windowTitleNamesTheConfirmationLikeItsTitleLabel();
     void descriptionNamesThePayerAndTheTextAsShown_data();
     void descriptionNamesThePayerAndTheTextAsShown();
+    void focusMarkStandsOutFromOpeningAndTabSwapsTheAnswers();
 };
 
 void tst_MsgDlg::onlyConfirmAccepts_data() {
@@ -214,6 +216,48 @@ void tst_MsgDlg::descriptionNamesThePayerAndTheTextAsShown() {
     // The title and the question stay the same for every message.
     QCOMPARE(f.msg->windowTitle(), QStringLiteral("提示"));
     QCOMPARE(namedPart<QLabel>(f.msg, "lbErrMsg")->text(), QStringLiteral("是否确定删除该付费留言"));
+}
+
+// The keyboard's place must be seen: "取消" carries a mark from the moment the dialog opens (its default,
+// which Enter presses), Tab moves it to "确认" and back, and each mark stands at least 3 : 1 against the
+// dialog's dark background beside the button.
+void tst_MsgDlg::focusMarkStandsOutFromOpeningAndTabSwapsTheAnswers() {
+    StyledConfirmation f;
+    f.owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.owner));
+    MsgDlg* msg = f.msg;
+    QPushButton* confirm = namedPart<QPushButton>(msg, "btnConfirm");
+    QPushButton* cancel = namedPart<QPushButton>(msg, "btnCancel");
+
+    // The mark's colour left of the button's middle, and the background a little further out.
+    const auto contrastBeside = [msg](QPushButton* button) {
+        const QImage shot = msg->grab().toImage();
+        const QPoint middleLeft(button->x(), button->y() + button->height() / 2);
+        return contrastRatio(shot.pixelColor(middleLeft - QPoint(3, 0)),
+                             shot.pixelColor(middleLeft - QPoint(8, 0)));
+    };
+    QList<double> contrasts;
+    QList<QWidget*> focused;
+    whenShown(msg, [&]() {
+        if (!QTest::qWaitFor([cancel]() { return cancel->hasFocus(); }))
+            return msg->reject();
+        QCoreApplication::processEvents();
+        focused << msg->focusWidget();
+        contrasts << contrastBeside(cancel) << contrastBeside(confirm);
+        QTest::keyClick(msg->focusWidget(), Qt::Key_Tab);
+        focused << msg->focusWidget();
+        contrasts << contrastBeside(confirm) << contrastBeside(cancel);
+        QTest::keyClick(msg->focusWidget(), Qt::Key_Tab);
+        focused << msg->focusWidget();
+        QTest::keyClick(msg->focusWidget(), Qt::Key_Return);
+    });
+    QCOMPARE(msg->exec(), int(QDialog::Rejected));
+    QCOMPARE(focused, (QList<QWidget*>{cancel, confirm, cancel}));
+    QCOMPARE(contrasts.size(), 4);
+    QVERIFY2(contrasts.at(0) >= 3.0, qPrintable(QString::number(contrasts.at(0))));
+    QCOMPARE(contrasts.at(1), 1.0); // no mark beside the other answer
+    QVERIFY2(contrasts.at(2) >= 3.0, qPrintable(QString::number(contrasts.at(2))));
+    QCOMPARE(contrasts.at(3), 1.0);
 }
 
 QTEST_MAIN(tst_MsgDlg)

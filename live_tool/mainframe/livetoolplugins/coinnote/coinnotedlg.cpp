@@ -49,6 +49,13 @@ CoinNoteDlg::CoinNoteDlg(CoinNoteMgr* manager, QWidget* parent)
     ui->btnSwitch->setPictureAt(QStringLiteral(":/default/SwitchOff_Disabled.svg"), KxPicBtn::Disabled);
     ui->btnSwitch->setCheckable(true);
 
+    // Keys reach the switch and the close button with Tab (a click does not move the focus there); the order
+    // follows the window from top to bottom.
+    ui->btnSwitch->setFocusPolicy(Qt::TabFocus);
+    ui->btnClose->setFocusPolicy(Qt::TabFocus);
+    setTabOrder(ui->btnSwitch, ui->listWidget);
+    setTabOrder(ui->listWidget, ui->btnClose);
+
     ui->btnClose->setAccessibleName(tr("关闭"));
     ui->btnClose->setAccessibleDescription(tr("关闭留言编辑窗口"));
     ui->btnSwitch->setAccessibleName(tr("付费留言开关"));

@@ -1,4 +1,5 @@
 #include "msgdlg.h"
+#include "kxfocusring.h"
 #include "showntext.h"
 #include "ui_msgdlg.h"
 
@@ -14,6 +15,11 @@ MsgDlg::MsgDlg(QWidget* parent)
     ui->btnConfirm->setAutoDefault(false);
     ui->btnCancel->setAutoDefault(true);
     ui->btnCancel->setDefault(true);
+    // Tab goes between the two answers only; the close button is the mouse's way out, Escape the keyboard's.
+    setTabOrder(ui->btnCancel, ui->btnConfirm);
+    // The style's own mark on these round buttons is a faint dotted line; the ring stands out.
+    KxFocusRing::attach(ui->btnCancel);
+    KxFocusRing::attach(ui->btnConfirm);
     ui->btnClose->setAccessibleName(tr("关闭"));
     ui->btnConfirm->setAccessibleName(tr("确认删除"));
     ui->btnCancel->setAccessibleName(tr("取消删除"));
