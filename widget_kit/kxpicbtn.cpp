@@ -10,6 +10,9 @@
 
 namespace {
 
+// Between an icon moved aside and its text.
+constexpr int iconTextGap = 2;
+
 bool isState(int state) {
     return state >= 0 && state < KxPicBtn::StateCount;
 }
@@ -32,6 +35,9 @@ KxPicBtn::KxPicBtn(QWidget* parent)
     setForState(textColors, QColor(Qt::transparent), AllStates);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
+    // Never a dialog's default: Enter anywhere in the window would press it (close the window, flip the
+    // switch). Space presses a focused picture button.
+    setAutoDefault(false);
 }
 
 KxPicBtn::~KxPicBtn() = default;
@@ -129,7 +135,14 @@ void KxPicBtn::drawIcon(int state, QPainter* painter) {
     picRenderer->setPath(path, KxPicRenderer::None);
     const QSize size =
         fixedIconSize.width() >= 1 && fixedIconSize.height() >= 1 ? fixedIconSize : picRenderer->size();
-    picRenderer->render(painter, QRect(iconPos(size), size));
+    QPoint at = iconPos(size);
+    // A text longer than the one the button was made for (a translation) would run into an icon centred
+    // beside it: the icon then moves left, clear of the text, no further than the edge.
+    if (iconPosValue == Left && !text().isEmpty() && (textAlignment() & Qt::AlignRight)) {
+        const int textLeft = textRect().right() + 1 - fontMetrics().horizontalAdvance(text());
+        at.setX(std::max(0, std::min(at.x(), textLeft - iconTextGap - size.width())));
+    }
+    picRenderer->render(painter, QRect(at, size));
 }
 
 void KxPicBtn::drawText(int state, QPainter* painter) {

@@ -5,6 +5,7 @@
 #include "contrast.h"
 #include "fakeliveeventhub.h"
 #include "fakenetrove.h"
+#include "kxtooltip.h"
 #include "livetooleventparamcommon.h"
 #include "msgdlg.h"
 #include "namedpart.h"
@@ -14,6 +15,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QListWidget>
+#include <QLocale>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -80,6 +82,23 @@ public:
     std::shared_ptr<CoinNote> plugin = std::make_shared<CoinNote>();
 };
 
+// The host's language for one test, as a host sets it; the earlier one comes back after it.
+class HostLanguage {
+public:
+    explicit HostLanguage(const QLocale& language)
+        : before(QLocale()) {
+        QLocale::setDefault(language);
+    }
+    ~HostLanguage() { QLocale::setDefault(before); }
+
+private:
+    QLocale before;
+};
+
+QString toastText() {
+    return sharedToolTip() ? sharedToolTip()->text() : QString();
+}
+
 std::shared_ptr<LiveToolEventParamCommon> commonRecord(const QJsonObject& json) {
     auto record = std::make_shared<LiveToolEventParamCommon>();
     record->json = json;
@@ -111,6 +130,8 @@ private slots:
     void tabGoesSwitchListCloseAndSpaceFlipsTheSwitch();
     void focusedSwitchAndCloseButtonShowAMarkThatStandsOut_data();
     void focusedSwitchAndCloseButtonShowAMarkThatStandsOut();
+    void hostLanguageChoosesTheTexts_data();
+    void hostLanguageChoosesTheTexts();
 };
 
 // The host may call init and uninit in any order; each row is a sequence of calls with the results and the
@@ -391,16 +412,18 @@ void tst_CoinNote::confirmationDescribesTheMessageOfItsRow() {
 void tst_CoinNote::tabGoesSwitchListCloseAndSpaceFlipsTheSwitch() {
     PluginFixture f;
     QVERIFY(f.init());
+    // The list takes the keyboard as the list of a window does.
+    auto* list = f.dialog()->findChild<QListWidget*>(QStringLiteral("listWidget"));
+    list->setFocusPolicy(Qt::StrongFocus);
     QVERIFY(f.showList(QStringLiteral(R"([{"msg_id":"a1","user_name":"Ann","msg":"first","coins":100}])")));
     CoinNoteDlg* dialog = f.dialog();
     QVERIFY(QTest::qWaitForWindowActive(dialog));
     auto* sw = dialog->findChild<QPushButton*>(QStringLiteral("btnSwitch"));
-    auto* list = dialog->findChild<QListWidget*>(QStringLiteral("listWidget"));
     auto* close = namedPart<QPushButton>(dialog, "btnClose");
-    // The list takes the keyboard as the list of a window does.
-    list->setFocusPolicy(Qt::StrongFocus);
+    // The window opens with the keyboard at the top; no control is a default that Enter would press.
+    QCOMPARE(QApplication::focusWidget(), sw);
+    QVERIFY(!sw->isDefault() && !close->isDefault());
 
-    sw->setFocus(Qt::TabFocusReason);
     QList<QWidget*> path{QApplication::focusWidget()};
     for (int i = 0; i < 3; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -458,6 +481,80 @@ void tst_CoinNote::focusedSwitchAndCloseButtonShowAMarkThatStandsOut() {
              qPrintable(QString::number(contrastRatio(mark, background))));
     control->clearFocus();
     QCOMPARE(besideLeft(3), background);
+}
+
+// English hosts get English everywhere the module writes: forms, rows, the confirmation, toasts and the
+// plugin's name (asked before init too). Chinese is the source; a language without a translation (German)
+// gets it. The server's texts and the viewers' are shown as they come; digits follow the host's locale.
+void tst_CoinNote::hostLanguageChoosesTheTexts_data() {
+    QTest::addColumn<QLocale>("language");
+    QTest::addColumn<QStringList>("texts"); // name, title, caption, delete, question, confirm, cancel, toast
+    QTest::addColumn<QString>("amount");
+
+    const QStringList english{
+        "Paid messages", "Edit messages", "Paid messages",        "Delete", "Delete this paid message?",
+        "Delete",        "Cancel",        "Paid messages are off"};
+    const QStringList chinese{"付费留言", "留言编辑", "付费留言",        "删除", "是否确定删除该付费留言",
+                              "确认",     "取消",     "您已关闭付费留言"};
+    QTest::addRow("English (United States)")
+        << QLocale(QLocale::English, QLocale::UnitedStates) << english << "12,345";
+    QTest::addRow("English (United Kingdom)")
+        << QLocale(QLocale::English, QLocale::UnitedKingdom) << english << "12,345";
+    QTest::addRow("German has no translation")
+        << QLocale(QLocale::German, QLocale::Germany) << chinese << "12.345";
+    QTest::addRow("Chinese") << QLocale(QLocale::Chinese, QLocale::China) << chinese << "12,345";
+}
+
+void tst_CoinNote::hostLanguageChoosesTheTexts() {
+    QFETCH(QLocale, language);
+    QFETCH(QStringList, texts);
+    QFETCH(QString, amount);
+    HostLanguage host(language);
+    PluginFixture f;
+    QJsonObject info;
+    QVERIFY(f.plugin->getPluginInfo(info));
+    QCOMPARE(info.value("name").toString(), texts.at(0));
+
+    QVERIFY(f.init());
+    QVERIFY(f.showList(
+        QStringLiteral(R"([{"msg_id":"a1","user_name":"Ann <b>x</b>","msg":"加油 go","coins":12345}])")));
+    CoinNoteDlg* dialog = f.dialog();
+    QCOMPARE(dialog->windowTitle(), texts.at(1));
+    QCOMPARE(namedPart<QLabel>(dialog, "labelTitle")->text(), texts.at(1));
+    QCOMPARE(namedPart<QLabel>(dialog, "label")->text(), texts.at(2));
+    // Each header label shows its whole text; the Chinese ones keep the form's geometry.
+    for (const char* name : {"label", "label_2"}) {
+        auto* label = namedPart<QLabel>(dialog, name);
+        QVERIFY2(label->width() >= label->sizeHint().width(), name);
+    }
+    if (texts.at(2) == QStringLiteral("付费留言")) {
+        QCOMPARE(namedPart<QLabel>(dialog, "label")->geometry(), QRect(20, 10, 54, 12));
+        QCOMPARE(namedPart<QLabel>(dialog, "label_2")->geometry(), QRect(20, 40, 171, 16));
+    }
+    QWidget* row = f.row(0);
+    QCOMPARE(row->findChild<QPushButton*>(QStringLiteral("btnDelete"))->text(), texts.at(3));
+    QVERIFY(row->findChild<QLabel*>(QStringLiteral("lbCoin"))->text().contains(amount));
+    QCOMPARE(row->findChild<QLabel*>(QStringLiteral("lbMsg"))->text(), QStringLiteral("加油 go"));
+
+    QStringList confirmation;
+    f.whenConfirming([&confirmation](MsgDlg* msg) {
+        confirmation << namedPart<QLabel>(msg, "lbErrMsg")->text()
+                     << namedPart<QPushButton>(msg, "btnConfirm")->text()
+                     << namedPart<QPushButton>(msg, "btnCancel")->text();
+        msg->reject();
+    });
+    row->findChild<QPushButton*>(QStringLiteral("btnDelete"))->click();
+    QTRY_COMPARE(confirmation, texts.mid(4, 3));
+
+    // A switch turned off: the module's own toast. Then a refusal: the server's text as it came.
+    FakeNetrove& net = FakeNetrove::instance();
+    dialog->findChild<QPushButton*>(QStringLiteral("btnSwitch"))->click();
+    net.completeRequest(net.requests().size() - 1, 0, QStringLiteral(R"({"code":0})"));
+    QCOMPARE(toastText(), texts.at(7));
+    dialog->findChild<QPushButton*>(QStringLiteral("btnSwitch"))->click();
+    net.completeRequest(net.requests().size() - 1, 0,
+                        QStringLiteral(R"({"code":3,"message":"服务器: nope"})"));
+    QCOMPARE(toastText(), QStringLiteral("服务器: nope"));
 }
 
 QTEST_MAIN(tst_CoinNote)

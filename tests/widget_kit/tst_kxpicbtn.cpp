@@ -84,6 +84,8 @@ private slots:
     void buttonWithoutPicturesPaintsNothingInAnyState_data();
     void buttonWithoutPicturesPaintsNothingInAnyState();
     void paintStepsLayerBackgroundBorderIconAndText();
+    void longerTextMovesALeftIconClearOfIt_data();
+    void longerTextMovesALeftIconClearOfIt();
 
 private:
     QString file(const QString& name) const { return dir.filePath(name); }
@@ -432,6 +434,49 @@ void tst_KxPicBtn::paintStepsLayerBackgroundBorderIconAndText() {
     QCOMPARE(image.pixelColor(15, 15), kNormal);
     QCOMPARE(image.pixelColor(10, 10), kNormal);
     QCOMPARE(image.pixelColor(9, 9), QColor(Qt::blue));
+}
+
+// The row's delete button: a 16 px icon at the left, centred, and a right-aligned text. The text it was
+// made for leaves the icon centred; a longer one (a translation) pushes the icon left, clear of the text.
+void tst_KxPicBtn::longerTextMovesALeftIconClearOfIt_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("centred");
+
+    QTest::addRow("the text it was made for") << QStringLiteral("删除") << true;
+    QTest::addRow("a longer translation") << QStringLiteral("Delete") << false;
+    QTest::addRow("a text wider than the button") << QStringLiteral("Delete this one") << false;
+}
+
+void tst_KxPicBtn::longerTextMovesALeftIconClearOfIt() {
+    QFETCH(QString, text);
+    QFETCH(bool, centred);
+
+    QWidget host;
+    auto* button = new KxPicBtn(&host);
+    button->resize(70, 20);
+    QFont font;
+    font.setPixelSize(12);
+    button->setFont(font);
+    button->setIconPosition(KxPicBtn::Left);
+    button->setPicture(file("normal.png")); // 10 x 10, red
+    button->setText(text);
+    const QImage image = paintedAlone(button);
+
+    int iconLeft = -1;
+    int iconRight = -1;
+    for (int x = 0; x < image.width(); ++x) {
+        if (image.pixelColor(x, 10) == kNormal) {
+            iconLeft = iconLeft < 0 ? x : iconLeft;
+            iconRight = x;
+        }
+    }
+    QCOMPARE(iconRight - iconLeft + 1, 10);
+    if (centred) {
+        QCOMPARE(iconLeft, 30);
+        return;
+    }
+    const int textLeft = 70 - button->fontMetrics().horizontalAdvance(text);
+    QCOMPARE(iconLeft, qMax(0, textLeft - 2 - 10));
 }
 
 QTEST_MAIN(tst_KxPicBtn)

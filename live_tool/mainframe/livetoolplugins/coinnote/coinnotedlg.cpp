@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QLabel>
 #include <QListWidgetItem>
 #include <QPointer>
 #include <QScrollBar>
@@ -41,6 +42,15 @@ CoinNoteDlg::CoinNoteDlg(CoinNoteMgr* manager, QWidget* parent)
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowCloseButtonHint);
     applyStyleSheet(this, QStringLiteral(":/default/CoinNote.qss"), true);
+    // A translation may need more room than the form gives the Chinese text: the header's two labels then
+    // grow to their text, up to the switch.
+    for (QLabel* label : {ui->label, ui->label_2}) {
+        label->ensurePolished();
+        const int room = ui->btnSwitch->x() - label->x() - 8;
+        const QSize hint = label->sizeHint();
+        if (hint.width() > label->width())
+            label->resize(qMin(hint.width(), room), qMax(hint.height(), label->height()));
+    }
 
     ui->btnClose->setPicture(QStringLiteral(":/default/Close.svg"));
     // Hover states stay without pictures of their own: hovering the switch must not change its look.
@@ -50,11 +60,9 @@ CoinNoteDlg::CoinNoteDlg(CoinNoteMgr* manager, QWidget* parent)
     ui->btnSwitch->setCheckable(true);
 
     // Keys reach the switch and the close button with Tab (a click does not move the focus there); the order
-    // follows the window from top to bottom.
+    // is set as the window shows.
     ui->btnSwitch->setFocusPolicy(Qt::TabFocus);
     ui->btnClose->setFocusPolicy(Qt::TabFocus);
-    setTabOrder(ui->btnSwitch, ui->listWidget);
-    setTabOrder(ui->listWidget, ui->btnClose);
 
     ui->btnClose->setAccessibleName(tr("关闭"));
     ui->btnClose->setAccessibleDescription(tr("关闭留言编辑窗口"));
@@ -307,6 +315,15 @@ void CoinNoteDlg::updateSwitchDescription() {
 void CoinNoteDlg::closeConfirmation() {
     if (msgDlg && msgDlg->isVisible())
         msgDlg->reject();
+}
+
+void CoinNoteDlg::showEvent(QShowEvent* event) {
+    // Top to bottom: switch, list, close button. Set here, once every control has its focus policy, since
+    // setTabOrder passes over a control that takes no focus.
+    setTabOrder(ui->btnSwitch, ui->btnClose);
+    setTabOrder(ui->btnSwitch, ui->listWidget);
+    setTabOrder(ui->listWidget, ui->btnClose);
+    QDialog::showEvent(event);
 }
 
 void CoinNoteDlg::hideEvent(QHideEvent* event) {
