@@ -1,5 +1,7 @@
 #include "kxtooltip.h"
 
+#include "kxscreenfit.h"
+
 #include <QAccessible>
 #include <QFont>
 #include <QGuiApplication>
@@ -95,17 +97,7 @@ void KxToolTip::showMessage(const QString& text, int msec) {
 }
 
 QRect KxToolTip::placeWithin(const QRect& wanted, const QRect& area) {
-    QRect placed = wanted;
-    if (placed.right() > area.right())
-        placed.moveRight(area.right());
-    if (placed.bottom() > area.bottom())
-        placed.moveBottom(area.bottom());
-    // Last, so that a toast larger than the area shows the start of its text.
-    if (placed.left() < area.left())
-        placed.moveLeft(area.left());
-    if (placed.top() < area.top())
-        placed.moveTop(area.top());
-    return placed;
+    return KxScreenFit::moveInside(wanted, area);
 }
 
 void KxToolTip::sltMessageTimeout() {

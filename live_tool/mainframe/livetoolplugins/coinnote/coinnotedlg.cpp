@@ -1,6 +1,7 @@
 #include "coinnotedlg.h"
 #include "coinnoteitemwdg.h"
 #include "coinnotemgr.h"
+#include "kxscreenfit.h"
 #include "kxstylesheet.h"
 #include "msgdlg.h"
 #include "ui_coinnotedlg.h"
@@ -323,6 +324,11 @@ void CoinNoteDlg::showEvent(QShowEvent* event) {
     setTabOrder(ui->btnSwitch, ui->btnClose);
     setTabOrder(ui->btnSwitch, ui->listWidget);
     setTabOrder(ui->listWidget, ui->btnClose);
+    // The keyboard starts at the top, not wherever the host's focus chain leads (the close button).
+    if (!focusWidget())
+        ui->btnSwitch->setFocus(Qt::OtherFocusReason);
+    // On a small or scaled screen the window lies inside it, its list shorter.
+    KxScreenFit::fitWindow(this);
     QDialog::showEvent(event);
 }
 

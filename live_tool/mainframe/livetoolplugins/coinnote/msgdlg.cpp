@@ -1,5 +1,6 @@
 #include "msgdlg.h"
 #include "kxfocusring.h"
+#include "kxscreenfit.h"
 #include "showntext.h"
 #include "ui_msgdlg.h"
 
@@ -37,6 +38,7 @@ void MsgDlg::setMessage(const QString& userName, const QString& msg) {
 void MsgDlg::showEvent(QShowEvent* event) {
     // Each time it opens, as the dialog is reused.
     ui->btnCancel->setFocus();
+    KxScreenFit::fitWindow(this);
     QDialog::showEvent(event);
 }
 
