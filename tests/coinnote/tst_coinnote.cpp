@@ -1,10 +1,12 @@
 #include "coinnote.h"
 
 #include "coinnotedlg.h"
+#include "coinnoteitemwdg.h"
 #include "commonparam.h"
 #include "contrast.h"
 #include "fakeliveeventhub.h"
 #include "fakenetrove.h"
+#include "kxstylesheet.h"
 #include "kxtooltip.h"
 #include "livetooleventparamcommon.h"
 #include "msgdlg.h"
@@ -132,6 +134,7 @@ private slots:
     void focusedSwitchAndCloseButtonShowAMarkThatStandsOut();
     void hostLanguageChoosesTheTexts_data();
     void hostLanguageChoosesTheTexts();
+    void rowAvatarLeavesItsCornersToTheRowsBackground();
 };
 
 // The host may call init and uninit in any order; each row is a sequence of calls with the results and the
@@ -555,6 +558,28 @@ void tst_CoinNote::hostLanguageChoosesTheTexts() {
     net.completeRequest(net.requests().size() - 1, 0,
                         QStringLiteral(R"({"code":3,"message":"服务器: nope"})"));
     QCOMPARE(toastText(), QStringLiteral("服务器: nope"));
+}
+
+// A row's avatar is cut to its circle, so a row's hover or selection colour shows around it (no square of
+// the dialog's colour).
+void tst_CoinNote::rowAvatarLeavesItsCornersToTheRowsBackground() {
+    QWidget host;
+    QPalette palette;
+    palette.setColor(QPalette::Window, Qt::blue);
+    host.setPalette(palette);
+    host.setAutoFillBackground(true);
+    host.resize(430, 120);
+    applyStyleSheet(&host, QStringLiteral(":/default/CoinNote.qss"), true);
+    auto* row = new CoinNoteItemWdg(&host);
+    row->setItemData(QStringLiteral(":/default/AvatarBorder.png"), QStringLiteral("Ann"),
+                     QStringLiteral("hi"), 5);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+
+    auto* avatar = row->findChild<QLabel*>(QStringLiteral("lbImg"));
+    const QImage drawn = host.grab(QRect(avatar->mapTo(&host, QPoint(0, 0)), avatar->size())).toImage();
+    QCOMPARE(drawn.pixelColor(1, 1), QColor(Qt::blue));
+    QCOMPARE(drawn.pixelColor(30, 30), QColor(Qt::blue));
 }
 
 QTEST_MAIN(tst_CoinNote)

@@ -2,7 +2,9 @@
 #include "testpictures.h"
 
 #include <QTemporaryDir>
+
 #include <QtTest>
+#include <cmath>
 
 namespace {
 
@@ -37,6 +39,15 @@ Probe probe(QWidget* label) {
             image.pixelColor(36, 36)};
 }
 
+// The label as a screen of this device pixel ratio shows it, on the surface's colour.
+QImage renderedAt(QWidget* label, qreal ratio) {
+    QPixmap canvas(label->size() * ratio);
+    canvas.setDevicePixelRatio(ratio);
+    canvas.fill(kSurface);
+    label->render(&canvas, QPoint(), QRegion(), QWidget::DrawChildren);
+    return canvas.toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
 } // namespace
 
 class tst_KxRoundImgLabel : public QObject {
@@ -48,6 +59,10 @@ private slots:
     void paintsBorderOrMask();
     void newPathsShowAtTheNextPaintOnly();
     void roundedPixmapOfNullPixmapIsNull();
+    void atTwiceTheResolutionThePictureKeepsItsDetail_data();
+    void atTwiceTheResolutionThePictureKeepsItsDetail();
+    void roundEdgeIsSmoothedAndNothingIsDrawnOutsideTheCircle_data();
+    void roundEdgeIsSmoothedAndNothingIsDrawnOutsideTheCircle();
 
 private:
     QString file(const QString& name) const { return dir.filePath(name); }
@@ -59,6 +74,12 @@ void tst_KxRoundImgLabel::initTestCase() {
     QVERIFY(dir.isValid());
     QVERIFY(testpictures::writePng(file("square.png"), QSize(64, 64), kPicture));
     QVERIFY(testpictures::writePng(file("wide.png"), QSize(80, 40), kPicture));
+    // One-pixel black and white squares: detail that a 32 px copy blown up to 64 loses.
+    QImage checks(64, 64, QImage::Format_RGB32);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            checks.setPixelColor(x, y, (x + y) % 2 ? Qt::white : Qt::black);
+    QVERIFY(checks.save(file("checks.png")));
 }
 
 void tst_KxRoundImgLabel::paintsBorderOrMask_data() {
@@ -138,6 +159,66 @@ void tst_KxRoundImgLabel::roundedPixmapOfNullPixmapIsNull() {
     QVERIFY(roundedPixmap(QPixmap(), 16).isNull());
     const QPixmap round = roundedPixmap(QPixmap(file("wide.png")), 16);
     QCOMPARE(round.size(), QSize(32, 32));
+}
+
+void tst_KxRoundImgLabel::atTwiceTheResolutionThePictureKeepsItsDetail_data() {
+    QTest::addColumn<bool>("withBorder");
+    QTest::addRow("cut to its circle") << false;
+    QTest::addRow("under a border picture") << true;
+}
+
+// At 2x the 32 px avatar has 64 device pixels: a 64 px picture shows every one of its pixels.
+void tst_KxRoundImgLabel::atTwiceTheResolutionThePictureKeepsItsDetail() {
+    QFETCH(bool, withBorder);
+    Host host;
+    auto* label = new KxRoundImgLabel(&host);
+    label->resize(40, 40);
+    label->setRadius(16);
+    label->setImagePath(file("checks.png"), withBorder ? borderPath : QString());
+
+    const QImage image = renderedAt(label, 2.0);
+    QCOMPARE(image.size(), QSize(80, 80));
+    for (int x = 20; x < 44; ++x) {
+        QVERIFY2(image.pixelColor(x, 32) != image.pixelColor(x + 1, 32), qPrintable(QString::number(x)));
+        QCOMPARE(image.pixelColor(x, 32), QColor((x + 32) % 2 ? Qt::white : Qt::black));
+    }
+}
+
+void tst_KxRoundImgLabel::roundEdgeIsSmoothedAndNothingIsDrawnOutsideTheCircle_data() {
+    QTest::addColumn<qreal>("ratio");
+    QTest::addRow("1x") << 1.0;
+    QTest::addRow("1.5x") << 1.5;
+    QTest::addRow("2x") << 2.0;
+}
+
+// Cut to its circle, the avatar leaves the corners of its square to what is behind (a hovered row's colour,
+// not a dark square), and its edge blends into it at the screen's resolution.
+void tst_KxRoundImgLabel::roundEdgeIsSmoothedAndNothingIsDrawnOutsideTheCircle() {
+    QFETCH(qreal, ratio);
+    Host host;
+    auto* label = new KxRoundImgLabel(&host);
+    label->resize(40, 40);
+    label->setRadius(16);
+    label->setImagePath(file("square.png"), QString());
+
+    const QImage image = renderedAt(label, ratio);
+    const int side = qRound(32 * ratio);
+    const qreal centre = side / 2.0;
+    int blended = 0;
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            const qreal distance = std::hypot(x + 0.5 - centre, y + 0.5 - centre);
+            const QColor pixel = image.pixelColor(x, y);
+            if (distance > centre + 1)
+                QCOMPARE(pixel, kSurface);
+            else if (distance < centre - 1)
+                QCOMPARE(pixel, kPicture);
+            else if (pixel != kSurface && pixel != kPicture)
+                ++blended;
+        }
+    }
+    // Along the whole edge, about one blended pixel per device pixel of its length.
+    QVERIFY2(blended > 3 * side, qPrintable(QString::number(blended)));
 }
 
 QTEST_MAIN(tst_KxRoundImgLabel)
