@@ -2,11 +2,16 @@
 
 #include <QCache>
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QPaintEngine>
 #include <QPainter>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -15,12 +20,36 @@ constexpr int maxPictureSide = 4096;
 
 // The avatar file comes from the network: its header is read first, so that a small file declaring huge
 // dimensions is refused before the decoder allocates for them.
-QImage decodePicture(const QString& path) {
-    QImageReader reader(path);
+QImage decodeFrom(QImageReader& reader) {
     const QSize declared = reader.size();
     if (declared.width() > maxPictureSide || declared.height() > maxPictureSide)
         return QImage();
     return reader.read();
+}
+
+// Only a regular file is read. Opening a FIFO (or a device) at the picture's path the usual way would wait
+// for a writer, for ever, on the GUI thread: the file is opened without waiting and looked at first, so what
+// is read is what was looked at.
+QImage decodePicture(const QString& path) {
+    if (path.startsWith(QLatin1String(":/"))) {
+        QImageReader reader(path);
+        return decodeFrom(reader);
+    }
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return QImage();
+    struct stat status;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return QImage();
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return QImage();
+    }
+    QImageReader reader(&file);
+    return decodeFrom(reader);
 }
 
 // Decoding at every paint was most of a repaint. A picture is decoded again only when its file changed (its

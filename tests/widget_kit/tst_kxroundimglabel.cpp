@@ -1,10 +1,19 @@
 #include "kxroundimglabel.h"
+#include "privatetempdir.h"
 #include "testpictures.h"
 
 #include <QTemporaryDir>
 
 #include <QtTest>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -63,6 +72,8 @@ private slots:
     void atTwiceTheResolutionThePictureKeepsItsDetail();
     void roundEdgeIsSmoothedAndNothingIsDrawnOutsideTheCircle_data();
     void roundEdgeIsSmoothedAndNothingIsDrawnOutsideTheCircle();
+    void fifoAtThePicturePathIsNeverWaitedOn_data();
+    void fifoAtThePicturePathIsNeverWaitedOn();
 
 private:
     QString file(const QString& name) const { return dir.filePath(name); }
@@ -219,6 +230,63 @@ void tst_KxRoundImgLabel::roundEdgeIsSmoothedAndNothingIsDrawnOutsideTheCircle()
     }
     // Along the whole edge, about one blended pixel per device pixel of its length.
     QVERIFY2(blended > 3 * side, qPrintable(QString::number(blended)));
+}
+
+void tst_KxRoundImgLabel::fifoAtThePicturePathIsNeverWaitedOn_data() {
+    QTest::addColumn<bool>("withBorder");
+    QTest::addColumn<bool>("throughLink"); // the picture's path a link to the FIFO
+    QTest::addRow("cut to its circle") << false << false;
+    QTest::addRow("under a border picture") << true << false;
+    QTest::addRow("through a symbolic link") << false << true;
+}
+
+// Whoever can write into the picture folder can put a FIFO where a picture is expected; opening it to read
+// waits for a writer. The label paints without one: it draws what it draws for an unreadable picture. Should
+// the paint wait after all, a helper thread lets it go after a while (as a writer that closes at once) and
+// the test fails, rather than hanging.
+void tst_KxRoundImgLabel::fifoAtThePicturePathIsNeverWaitedOn() {
+    QFETCH(bool, withBorder);
+    QFETCH(bool, throughLink);
+    PrivateTempDir folder;
+    const QString fifo = folder.filePath(QStringLiteral("815.png"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QString path = fifo;
+    if (throughLink) {
+        path = folder.filePath(QStringLiteral("9.png"));
+        QVERIFY(QFile::link(fifo, path));
+    }
+
+    std::mutex mutex;
+    std::condition_variable painted;
+    bool done = false;
+    bool rescued = false;
+    std::thread rescuer([&]() {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (painted.wait_for(lock, std::chrono::seconds(20), [&]() { return done; }))
+            return;
+        rescued = true;
+        lock.unlock();
+        const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY);
+        if (writer >= 0)
+            ::close(writer);
+    });
+
+    Host host;
+    auto* label = new KxRoundImgLabel(&host);
+    label->resize(40, 40);
+    label->setRadius(16);
+    label->setImagePath(path, withBorder ? borderPath : QString());
+    const Probe p = probe(label);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+    }
+    painted.notify_all();
+    rescuer.join();
+
+    QVERIFY2(!rescued, "the paint waited on the FIFO");
+    QCOMPARE(p.centre.rgba(), kSurface.rgba());
+    QCOMPARE(p.corner.rgba(), (withBorder ? kBorder : kSurface).rgba());
 }
 
 QTEST_MAIN(tst_KxRoundImgLabel)
