@@ -65,34 +65,6 @@ void KxPicBtn::setTextColor(const QColor& color, int state) {
     setForState(textColors, color, state);
 }
 
-void KxPicBtn::setFixedIconSize(const QSize& size) {
-    fixedIconSize = size;
-}
-
-void KxPicBtn::setIconMargin(int margin) {
-    iconMargin = margin;
-}
-
-void KxPicBtn::setTextMargin(int margin) {
-    textMargin = margin;
-}
-
-void KxPicBtn::setSpacing(int value) {
-    spacing = value;
-}
-
-void KxPicBtn::setTextAlignment(int alignment) {
-    textAlign = alignment;
-}
-
-QString KxPicBtn::pictureAt(int state) const {
-    return isState(state) ? iconPaths[state] : QString();
-}
-
-QColor KxPicBtn::textColor(int state) const {
-    return isState(state) ? textColors[state] : QColor();
-}
-
 int KxPicBtn::currentState() const {
     if (!isEnabled())
         return Disabled;

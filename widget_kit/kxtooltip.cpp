@@ -116,6 +116,7 @@ void KxToolTip::sltEndAnimationFinished() {
 void showToolTip(const QString& text, int msec) {
     if (!sharedToast) {
         sharedToast = new KxToolTip(nullptr);
+        sharedToast->setObjectName(QStringLiteral("sharedToolTip"));
         QPalette palette;
         palette.setBrush(QPalette::All, QPalette::WindowText, QBrush(QColor(0xFF, 0xFF, 0xFF)));
         palette.setBrush(QPalette::All, QPalette::Window, QBrush(QColor(73, 76, 81)));
@@ -125,8 +126,4 @@ void showToolTip(const QString& text, int msec) {
         sharedToast->resize(400, 40);
     }
     sharedToast->showMessage(text, msec);
-}
-
-KxToolTip* sharedToolTip() {
-    return sharedToast;
 }

@@ -7,10 +7,10 @@
 #include "fakeliveeventhub.h"
 #include "fakenetrove.h"
 #include "kxstylesheet.h"
-#include "kxtooltip.h"
 #include "livetooleventparamcommon.h"
 #include "msgdlg.h"
 #include "namedpart.h"
+#include "sharedtooltip.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -61,6 +61,26 @@ public:
     QStringList steps;
 };
 
+// A button as a subclass sees it: the layout of icon and text set as it likes, and what is kept per state
+// read back.
+class ProbedButton : public KxPicBtn {
+public:
+    using KxPicBtn::KxPicBtn;
+
+    void setTextMargin(int margin) { textMargin = margin; }
+    void setSpacing(int value) { spacing = value; }
+    void setIconMargin(int margin) { iconMargin = margin; }
+    void setFixedIconSize(const QSize& size) { fixedIconSize = size; }
+    void setTextAlignment(int alignment) { textAlign = alignment; }
+    QString pictureAt(int state) const { return iconPaths[state]; }
+    QColor textColor(int state) const { return textColors[state]; }
+};
+
+// The button's renderer, its one child of that kind.
+KxPicRenderer* rendererOf(QWidget* button) {
+    return button->findChild<KxPicRenderer*>();
+}
+
 } // namespace
 
 class tst_KxPicBtn : public QObject {
@@ -190,7 +210,7 @@ void tst_KxPicBtn::setPictureDerivesVariantsBeforeLastDot() {
     QFETCH(QString, hover);
     QFETCH(QString, disabled);
 
-    KxPicBtn button;
+    ProbedButton button;
     button.setPictureAt("checked", KxPicBtn::Checked);
     button.setPicture(path);
     QCOMPARE(button.pictureAt(KxPicBtn::Normal), path);
@@ -222,10 +242,10 @@ void tst_KxPicBtn::closeButtonShowsItsResourceHoverPicture() {
 void tst_KxPicBtn::defaultTextColourDrawsTextInvisibly() {
     QWidget host;
     auto* plain = new KxPicBtn(&host);
-    auto* withText = new KxPicBtn(&host);
+    auto* withText = new ProbedButton(&host);
     QFont font;
     font.setPixelSize(20);
-    for (KxPicBtn* b : {plain, withText}) {
+    for (KxPicBtn* b : {plain, static_cast<KxPicBtn*>(withText)}) {
         b->resize(80, 30);
         b->setFont(font);
     }
@@ -281,7 +301,7 @@ void tst_KxPicBtn::textRectAndAlignmentFollowIconPosition() {
     QFETCH(QRect, rect);
     QFETCH(int, expectedAlignment);
 
-    KxPicBtn button;
+    ProbedButton button;
     button.resize(100, 40);
     button.setPicture(file("icon12x8.png"));
     button.setIconPosition(position);
@@ -332,7 +352,7 @@ void tst_KxPicBtn::iconPositionCentresOrKeepsMargin() {
     QFETCH(QPointF, pointF);
     QFETCH(QPoint, point);
 
-    KxPicBtn button;
+    ProbedButton button;
     button.resize(40, 30);
     button.setIconPosition(position);
     button.setIconMargin(margin);
@@ -358,13 +378,13 @@ void tst_KxPicBtn::missingPictureDrawsNothingAndKeepsRendererSize() {
     button->resize(20, 20);
     button->setPicture(file("icon12x8.png"));
     const QImage drawn = button->grab().toImage();
-    QCOMPARE(button->renderer()->size(), QSize(12, 8));
+    QCOMPARE(rendererOf(button)->size(), QSize(12, 8));
     QVERIFY(drawn != empty->grab().toImage());
 
     button->setPicture(file("gone.png"));
     QCOMPARE(button->grab().toImage(), empty->grab().toImage());
-    QCOMPARE(button->renderer()->kind(), int(KxPicRenderer::None));
-    QCOMPARE(button->renderer()->size(), QSize(12, 8));
+    QCOMPARE(rendererOf(button)->kind(), int(KxPicRenderer::None));
+    QCOMPARE(rendererOf(button)->size(), QSize(12, 8));
 }
 
 void tst_KxPicBtn::animatedPictureShowsItsFirstFrame() {
@@ -372,9 +392,9 @@ void tst_KxPicBtn::animatedPictureShowsItsFirstFrame() {
     button.resize(10, 10);
     button.setPicture(file("anim.gif"));
     QCOMPARE(centreColour(&button), kNormal);
-    QCOMPARE(button.renderer()->kind(), int(KxPicRenderer::Movie));
+    QCOMPARE(rendererOf(&button)->kind(), int(KxPicRenderer::Movie));
     // Let the movie advance; the next paint starts a fresh movie and shows frame one again.
-    QSignalSpy frames(button.renderer(), &KxPicRenderer::sglNeedUpdate);
+    QSignalSpy frames(rendererOf(&button), &KxPicRenderer::sglNeedUpdate);
     QVERIFY(frames.wait());
     QCOMPARE(centreColour(&button), kNormal);
 }

@@ -1,5 +1,5 @@
-#include "kxtooltip.h"
 #include "screenreaderprobe.h"
+#include "sharedtooltip.h"
 
 #include <QElapsedTimer>
 #include <QScreen>
