@@ -1,6 +1,7 @@
 #include "kxpicbtn.h"
 
 #include "kxfocusring.h"
+#include "kxpicbtnaccessible.h"
 #include "kxpicrenderer.h"
 
 #include <QFile>
@@ -38,6 +39,7 @@ KxPicBtn::KxPicBtn(QWidget* parent)
     // Never a dialog's default: Enter anywhere in the window would press it (close the window, flip the
     // switch). Space presses a focused picture button.
     setAutoDefault(false);
+    KxPicBtnAccessible::install();
 }
 
 KxPicBtn::~KxPicBtn() = default;

@@ -129,7 +129,7 @@ private slots:
     void destructionWithoutUninitDoesNotTouchTheHub();
     void dialogWindowIsTitledLikeItsTitleLabel();
     void confirmationDescribesTheMessageOfItsRow();
-    void tabGoesSwitchListCloseAndSpaceFlipsTheSwitch();
+    void tabGoesSwitchListCloseAndSpaceOrAScreenReaderFlipsTheSwitch();
     void focusedSwitchAndCloseButtonShowAMarkThatStandsOut_data();
     void focusedSwitchAndCloseButtonShowAMarkThatStandsOut();
     void hostLanguageChoosesTheTexts_data();
@@ -411,8 +411,8 @@ void tst_CoinNote::confirmationDescribesTheMessageOfItsRow() {
 }
 
 // The window's keyboard path runs top to bottom and wraps; Space on the switch is a click on it: the switch
-// flips and the request goes out, as for the mouse.
-void tst_CoinNote::tabGoesSwitchListCloseAndSpaceFlipsTheSwitch() {
+// flips and the request goes out, as for the mouse; so is a screen reader's toggle.
+void tst_CoinNote::tabGoesSwitchListCloseAndSpaceOrAScreenReaderFlipsTheSwitch() {
     PluginFixture f;
     QVERIFY(f.init());
     // The list takes the keyboard as the list of a window does.
@@ -440,6 +440,12 @@ void tst_CoinNote::tabGoesSwitchListCloseAndSpaceFlipsTheSwitch() {
     QVERIFY(!sw->isChecked());
     QCOMPARE(f.requestsTo("setSwitch"), requests + 1);
     QVERIFY(dialog->isVisible());
+
+    // A screen reader's toggle is a click too: the switch flips and the server is asked.
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(sw);
+    iface->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QVERIFY(sw->isChecked());
+    QCOMPARE(f.requestsTo("setSwitch"), requests + 2);
 }
 
 // A mark outside the control's own picture (the switch's track fills its whole rectangle), at least 3 : 1

@@ -2,6 +2,7 @@
 #include "kxpicrenderer.h"
 #include "testpictures.h"
 
+#include <QAccessible>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -106,6 +107,8 @@ private slots:
     void paintStepsLayerBackgroundBorderIconAndText();
     void longerTextMovesALeftIconClearOfIt_data();
     void longerTextMovesALeftIconClearOfIt();
+    void screenReaderActionIsAClick_data();
+    void screenReaderActionIsAClick();
 
 private:
     QString file(const QString& name) const { return dir.filePath(name); }
@@ -497,6 +500,53 @@ void tst_KxPicBtn::longerTextMovesALeftIconClearOfIt() {
     }
     const int textLeft = 70 - button->fontMetrics().horizontalAdvance(text);
     QCOMPARE(iconLeft, qMax(0, textLeft - 2 - 10));
+}
+
+// What a screen reader can do with a picture button is what a click does: a checkable one (the switch) is
+// toggled by a click, so whoever listens to clicks hears of it; a disabled one offers nothing.
+void tst_KxPicBtn::screenReaderActionIsAClick_data() {
+    QTest::addColumn<bool>("checkable");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<int>("role");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("clicks");
+
+    QTest::addRow("push button") << false << true << int(QAccessible::Button)
+                                 << QAccessibleActionInterface::pressAction() << 1;
+    QTest::addRow("switch") << true << true << int(QAccessible::CheckBox)
+                            << QAccessibleActionInterface::toggleAction() << 1;
+    QTest::addRow("disabled switch") << true << false << int(QAccessible::CheckBox) << QString() << 0;
+}
+
+void tst_KxPicBtn::screenReaderActionIsAClick() {
+    QFETCH(bool, checkable);
+    QFETCH(bool, enabled);
+    QFETCH(int, role);
+    QFETCH(QString, action);
+    QFETCH(int, clicks);
+
+    QWidget host;
+    auto* button = new KxPicBtn(&host);
+    // Asked about before it becomes checkable, as when a screen reader runs while the form is built.
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(button);
+    QVERIFY(iface);
+    button->setCheckable(checkable);
+    button->setEnabled(enabled);
+    button->setText("Off");
+    QSignalSpy clicked(button, &QPushButton::clicked);
+
+    QCOMPARE(int(iface->role()), role);
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Off"));
+    QCOMPARE(iface->state().checkable, checkable);
+    QAccessibleActionInterface* actions = iface->actionInterface();
+    QVERIFY(actions);
+    QCOMPARE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()) ||
+                 actions->actionNames().contains(QAccessibleActionInterface::toggleAction()),
+             enabled);
+    actions->doAction(enabled ? action : QAccessibleActionInterface::toggleAction());
+    QCOMPARE(clicked.count(), clicks);
+    QCOMPARE(button->isChecked(), checkable && enabled);
+    QCOMPARE(iface->state().checked, checkable && enabled);
 }
 
 QTEST_MAIN(tst_KxPicBtn)
