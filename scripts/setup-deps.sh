@@ -9,6 +9,7 @@ packages=(
   libcpp-httplib-dev zlib1g-dev libbenchmark-dev
   fonts-wqy-microhei fonts-noto-color-emoji
   clang libclang-rt-14-dev clang-format
+  qttools5-dev-tools qtbase5-private-dev
 )
 
 missing=()

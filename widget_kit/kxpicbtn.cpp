@@ -1,5 +1,7 @@
 #include "kxpicbtn.h"
 
+#include "kxfocusring.h"
+#include "kxpicbtnaccessible.h"
 #include "kxpicrenderer.h"
 
 #include <QFile>
@@ -8,6 +10,9 @@
 #include <algorithm>
 
 namespace {
+
+// Between an icon moved aside and its text.
+constexpr int iconTextGap = 2;
 
 bool isState(int state) {
     return state >= 0 && state < KxPicBtn::StateCount;
@@ -31,6 +36,10 @@ KxPicBtn::KxPicBtn(QWidget* parent)
     setForState(textColors, QColor(Qt::transparent), AllStates);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
+    // Never a dialog's default: Enter anywhere in the window would press it (close the window, flip the
+    // switch). Space presses a focused picture button.
+    setAutoDefault(false);
+    KxPicBtnAccessible::install();
 }
 
 KxPicBtn::~KxPicBtn() = default;
@@ -56,34 +65,6 @@ void KxPicBtn::setIconPosition(int pos) {
 
 void KxPicBtn::setTextColor(const QColor& color, int state) {
     setForState(textColors, color, state);
-}
-
-void KxPicBtn::setFixedIconSize(const QSize& size) {
-    fixedIconSize = size;
-}
-
-void KxPicBtn::setIconMargin(int margin) {
-    iconMargin = margin;
-}
-
-void KxPicBtn::setTextMargin(int margin) {
-    textMargin = margin;
-}
-
-void KxPicBtn::setSpacing(int value) {
-    spacing = value;
-}
-
-void KxPicBtn::setTextAlignment(int alignment) {
-    textAlign = alignment;
-}
-
-QString KxPicBtn::pictureAt(int state) const {
-    return isState(state) ? iconPaths[state] : QString();
-}
-
-QColor KxPicBtn::textColor(int state) const {
-    return isState(state) ? textColors[state] : QColor();
 }
 
 int KxPicBtn::currentState() const {
@@ -128,7 +109,14 @@ void KxPicBtn::drawIcon(int state, QPainter* painter) {
     picRenderer->setPath(path, KxPicRenderer::None);
     const QSize size =
         fixedIconSize.width() >= 1 && fixedIconSize.height() >= 1 ? fixedIconSize : picRenderer->size();
-    picRenderer->render(painter, QRect(iconPos(size), size));
+    QPoint at = iconPos(size);
+    // A text longer than the one the button was made for (a translation) would run into an icon centred
+    // beside it: the icon then moves left, clear of the text, no further than the edge.
+    if (iconPosValue == Left && !text().isEmpty() && (textAlignment() & Qt::AlignRight)) {
+        const int textLeft = textRect().right() + 1 - fontMetrics().horizontalAdvance(text());
+        at.setX(std::max(0, std::min(at.x(), textLeft - iconTextGap - size.width())));
+    }
+    picRenderer->render(painter, QRect(at, size));
 }
 
 void KxPicBtn::drawText(int state, QPainter* painter) {
@@ -222,6 +210,13 @@ int KxPicBtn::textAlignment() {
     default: // Top and anything unknown
         return Qt::AlignHCenter | Qt::AlignBottom;
     }
+}
+
+void KxPicBtn::focusInEvent(QFocusEvent* event) {
+    // Made on the first focus only: most buttons (every row's delete button) never take it. Space and, as a
+    // push button, Enter press a focused button.
+    KxFocusRing::attach(this);
+    QPushButton::focusInEvent(event);
 }
 
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)

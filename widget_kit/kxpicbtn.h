@@ -23,17 +23,7 @@ public:
     void setPictureAt(const QString& path, int state);
     void setIconPosition(int pos);
     void setTextColor(const QColor& color, int state);
-    // Nothing in the module sets these; they keep their defaults there.
-    void setFixedIconSize(const QSize& size);
-    void setIconMargin(int margin);
-    void setTextMargin(int margin);
-    void setSpacing(int value);
-    void setTextAlignment(int alignment);
 
-    QString pictureAt(int state) const;
-    QColor textColor(int state) const;
-    int iconPosition() const { return iconPosValue; }
-    KxPicRenderer* renderer() const { return picRenderer; }
     // The state the next paint draws.
     int currentState() const;
     // The picture path a state resolves to, with the fallbacks for missing state pictures.
@@ -54,6 +44,7 @@ public:
     virtual int textAlignment();
 
 protected:
+    void focusInEvent(QFocusEvent* event) override;
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
     void enterEvent(QEnterEvent* event) override;
 #else
@@ -62,17 +53,20 @@ protected:
     void leaveEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
+    // The pictures and colours by state, and the layout of icon and text. The module's buttons keep the
+    // layout's defaults; a subclass that lays its icon and text out otherwise sets them.
+    QString iconPaths[StateCount];
+    QColor textColors[StateCount];
+    QSize fixedIconSize{-1, -1}; // below 1 x 1: the picture's own size
+    int iconMargin = -1;         // negative: the icon centred
+    int textMargin = -1;         // 0 or negative: the text in the whole button
+    int spacing = -1;
+    int iconPosValue = Top;
+    int textAlign = -1; // 0 or negative: following the icon position
+
 private:
     QSize iconSize();
 
     KxPicRenderer* picRenderer = nullptr;
-    QString iconPaths[StateCount];
-    QColor textColors[StateCount];
-    QSize fixedIconSize{-1, -1};
-    int iconMargin = -1;
-    int textMargin = -1;
-    int spacing = -1;
-    int iconPosValue = Top;
-    int textAlign = -1;
     bool hover = false;
 };

@@ -1,12 +1,17 @@
 #include "kxroundimglabel.h"
 
-#include <QBitmap>
 #include <QCache>
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QPaintEngine>
 #include <QPainter>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -15,12 +20,36 @@ constexpr int maxPictureSide = 4096;
 
 // The avatar file comes from the network: its header is read first, so that a small file declaring huge
 // dimensions is refused before the decoder allocates for them.
-QImage decodePicture(const QString& path) {
-    QImageReader reader(path);
+QImage decodeFrom(QImageReader& reader) {
     const QSize declared = reader.size();
     if (declared.width() > maxPictureSide || declared.height() > maxPictureSide)
         return QImage();
     return reader.read();
+}
+
+// Only a regular file is read. Opening a FIFO (or a device) at the picture's path the usual way would wait
+// for a writer, for ever, on the GUI thread: the file is opened without waiting and looked at first, so what
+// is read is what was looked at.
+QImage decodePicture(const QString& path) {
+    if (path.startsWith(QLatin1String(":/"))) {
+        QImageReader reader(path);
+        return decodeFrom(reader);
+    }
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return QImage();
+    struct stat status;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return QImage();
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return QImage();
+    }
+    QImageReader reader(&file);
+    return decodeFrom(reader);
 }
 
 // Decoding at every paint was most of a repaint. A picture is decoded again only when its file changed (its
@@ -55,6 +84,27 @@ QImage readPicture(const QString& path) {
     return image;
 }
 
+// The picture stretched to a 2r square at the screen's resolution and cut to the circle in it, its edge
+// smoothed. A 1-bit mask would leave the edge jagged, at 1x and worse at 2x.
+QImage roundedImage(const QImage& picture, int r, qreal ratio) {
+    if (picture.isNull() || r <= 0)
+        return QImage();
+    const QSize device = (QSizeF(2 * r, 2 * r) * ratio).toSize();
+    const Qt::TransformationMode mode =
+        qFuzzyCompare(ratio, 1.0) ? Qt::FastTransformation : Qt::SmoothTransformation;
+    QImage round(device, QImage::Format_ARGB32_Premultiplied);
+    round.fill(Qt::transparent);
+    {
+        QPainter circle(&round);
+        circle.setRenderHint(QPainter::Antialiasing);
+        circle.setPen(Qt::NoPen);
+        circle.setBrush(QBrush(picture.scaled(device, Qt::IgnoreAspectRatio, mode)));
+        circle.drawEllipse(QRect(QPoint(0, 0), device));
+    }
+    round.setDevicePixelRatio(ratio);
+    return round;
+}
+
 } // namespace
 
 KxRoundImgLabel::KxRoundImgLabel(QWidget* parent)
@@ -77,39 +127,34 @@ void KxRoundImgLabel::paintEvent(QPaintEvent* event) {
     Q_UNUSED(event)
     if (rad <= 0)
         return;
-    if (!bdrPath.isEmpty()) {
-        const QSize square(2 * rad, 2 * rad);
-        // Read at every paint: the avatar file may have been written since the last one.
-        const QImage picture = readPicture(imgPath);
-        const QImage border = readPicture(bdrPath);
-        QPainter painter(this);
-        if (!picture.isNull())
-            painter.drawImage(0, 0, picture.scaled(square, Qt::KeepAspectRatio, Qt::FastTransformation));
-        if (!border.isNull())
-            painter.drawImage(0, 0, border.scaled(square, Qt::KeepAspectRatio, Qt::FastTransformation));
+    QPainter painter(this);
+    // Drawn at the resolution of what is painted on (the screen's, or a picture's when the widget is
+    // rendered into one): at 2x the 32 px avatar takes 64 device pixels of the picture, not a 32 px copy
+    // blown up. At 1x the pictures are scaled as they always were.
+    const QPaintDevice* target = painter.paintEngine() ? painter.paintEngine()->paintDevice() : nullptr;
+    const qreal ratio = target ? target->devicePixelRatioF() : devicePixelRatioF();
+    if (bdrPath.isEmpty()) {
+        const QImage round = roundedImage(readPicture(imgPath), rad, ratio);
+        if (!round.isNull())
+            painter.drawImage(0, 0, round);
         return;
     }
-    QPainter painter(this);
-    const QPixmap rounded = roundedPixmap(QPixmap::fromImage(readPicture(imgPath)), rad);
-    if (!rounded.isNull())
-        painter.drawPixmap(0, 0, rounded);
+    const QSize device = (QSizeF(2 * rad, 2 * rad) * ratio).toSize();
+    const Qt::TransformationMode mode =
+        qFuzzyCompare(ratio, 1.0) ? Qt::FastTransformation : Qt::SmoothTransformation;
+    // Read at every paint: the avatar file may have been written since the last one.
+    for (const QString& path : {imgPath, bdrPath}) {
+        const QImage image = readPicture(path);
+        if (image.isNull())
+            continue;
+        QImage scaled = image.scaled(device, Qt::KeepAspectRatio, mode);
+        scaled.setDevicePixelRatio(ratio);
+        painter.drawImage(0, 0, scaled);
+    }
 }
 
 QPixmap roundedPixmap(const QPixmap& pixmap, int r) {
-    if (pixmap.isNull() || r <= 0)
+    if (pixmap.isNull())
         return QPixmap();
-    const QSize square(2 * r, 2 * r);
-    QBitmap mask(square);
-    {
-        QPainter painter(&mask);
-        painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-        // On a bitmap white is the transparent bit and black the opaque one.
-        painter.fillRect(mask.rect(), Qt::white);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QBrush(Qt::black));
-        painter.drawRoundedRect(mask.rect(), r, r, Qt::AbsoluteSize);
-    }
-    QPixmap scaled = pixmap.scaled(square, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    scaled.setMask(mask);
-    return scaled;
+    return QPixmap::fromImage(roundedImage(pixmap.toImage(), r, 1.0));
 }

@@ -4,8 +4,9 @@
 #include <QPixmap>
 #include <QString>
 
-// Shows a picture file as a round avatar: either under a border picture that hides the corners, or cut
-// with a circular mask. Reads its files at every paint, so a file written later shows at the next repaint.
+// Shows a picture file as a round avatar: either under a border picture that hides the corners (in the
+// colour of what is behind), or cut to its circle with a smoothed edge. Drawn at the resolution of the
+// screen. Reads its files at every paint, so a file written later shows at the next repaint.
 class KxRoundImgLabel : public QLabel {
     Q_OBJECT
 
@@ -29,5 +30,5 @@ private:
     int rad = 0; // 0 draws nothing until the owner sets a radius
 };
 
-// The pixmap cut to a circle of diameter 2r; null for a null pixmap.
+// The pixmap stretched to 2r x 2r and cut to the circle in it, its edge smoothed; null for a null pixmap.
 QPixmap roundedPixmap(const QPixmap& pixmap, int r);

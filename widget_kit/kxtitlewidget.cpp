@@ -1,5 +1,7 @@
 #include "kxtitlewidget.h"
 
+#include "kxscreenfit.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOption>
@@ -38,8 +40,17 @@ void KxTitleWidget::mouseMoveEvent(QMouseEvent* event) {
     if (dragging && (event->buttons() & Qt::LeftButton)) {
         const QPoint global = globalPoint(event);
         // Moving by the step since the last event keeps the grab point under the cursor, with no jump.
-        if (auto* window = qobject_cast<QWidget*>(parent()))
-            window->move(window->x() + global.x() - lastX, window->y() + global.y() - lastY);
+        if (auto* window = qobject_cast<QWidget*>(parent())) {
+            QPoint to(window->x() + global.x() - lastX, window->y() + global.y() - lastY);
+            // The title bar is how the window is moved: it never leaves the screen under the cursor.
+            if (window->isWindow()) {
+                const QRect area = KxScreenFit::availableAreaAt(global, window);
+                const QPoint offset = mapTo(window, QPoint(0, 0));
+                if (!area.isNull())
+                    to = KxScreenFit::moveInside(QRect(to + offset, size()), area).topLeft() - offset;
+            }
+            window->move(to);
+        }
         lastX = global.x();
         lastY = global.y();
     }

@@ -1,5 +1,8 @@
 #include "kxtooltip.h"
 
+#include "kxscreenfit.h"
+
+#include <QAccessible>
 #include <QFont>
 #include <QGuiApplication>
 #include <QPalette>
@@ -86,20 +89,15 @@ void KxToolTip::showMessage(const QString& text, int msec) {
         connect(displayTimer, &QTimer::timeout, this, &KxToolTip::sltMessageTimeout);
     }
     displayTimer->start(msec);
+
+    // A toast never takes the focus, so a screen reader would not notice it: it is announced as an alert,
+    // with the label's text as its name.
+    QAccessibleEvent alert(this, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
 }
 
 QRect KxToolTip::placeWithin(const QRect& wanted, const QRect& area) {
-    QRect placed = wanted;
-    if (placed.right() > area.right())
-        placed.moveRight(area.right());
-    if (placed.bottom() > area.bottom())
-        placed.moveBottom(area.bottom());
-    // Last, so that a toast larger than the area shows the start of its text.
-    if (placed.left() < area.left())
-        placed.moveLeft(area.left());
-    if (placed.top() < area.top())
-        placed.moveTop(area.top());
-    return placed;
+    return KxScreenFit::moveInside(wanted, area);
 }
 
 void KxToolTip::sltMessageTimeout() {
@@ -118,6 +116,7 @@ void KxToolTip::sltEndAnimationFinished() {
 void showToolTip(const QString& text, int msec) {
     if (!sharedToast) {
         sharedToast = new KxToolTip(nullptr);
+        sharedToast->setObjectName(QStringLiteral("sharedToolTip"));
         QPalette palette;
         palette.setBrush(QPalette::All, QPalette::WindowText, QBrush(QColor(0xFF, 0xFF, 0xFF)));
         palette.setBrush(QPalette::All, QPalette::Window, QBrush(QColor(73, 76, 81)));
@@ -127,8 +126,4 @@ void showToolTip(const QString& text, int msec) {
         sharedToast->resize(400, 40);
     }
     sharedToast->showMessage(text, msec);
-}
-
-KxToolTip* sharedToolTip() {
-    return sharedToast;
 }

@@ -33,5 +33,3 @@ private:
 
 // Shows text in the shared toast for msec milliseconds, creating the toast on first use.
 void showToolTip(const QString& text, int msec);
-// The shared toast, or null before the first showToolTip. For tests and diagnostics.
-KxToolTip* sharedToolTip();

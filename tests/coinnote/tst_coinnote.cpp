@@ -1,20 +1,30 @@
 #include "coinnote.h"
 
 #include "coinnotedlg.h"
+#include "coinnoteitemwdg.h"
 #include "commonparam.h"
+#include "contrast.h"
 #include "fakeliveeventhub.h"
 #include "fakenetrove.h"
+#include "kxstylesheet.h"
 #include "livetooleventparamcommon.h"
 #include "msgdlg.h"
+#include "namedpart.h"
+#include "sharedtooltip.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QListWidget>
+#include <QLocale>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -38,11 +48,58 @@ public:
     int listRequests() const { return requestsTo("getStickyMessage"); }
     // The dialog the manager made in the host window, found as the host would.
     CoinNoteDlg* dialog() const { return window.findChild<CoinNoteDlg*>(QStringLiteral("CoinNoteDlg")); }
+    // Opens the window with the switch on and these entries of "message_list"; true once a row shows.
+    bool showList(const QString& entries) {
+        FakeNetrove& net = FakeNetrove::instance();
+        plugin->showWindow(QString());
+        net.completeRequest(net.requests().size() - 1, 0,
+                            QStringLiteral(R"({"code":0,"body":{"switch":1}})"));
+        net.completeRequest(net.requests().size() - 1, 0,
+                            QStringLiteral(R"({"code":0,"body":{"message_list":%1}})").arg(entries));
+        QListWidget* list = dialog()->findChild<QListWidget*>(QStringLiteral("listWidget"));
+        return QTest::qWaitFor([list]() { return list->count() > 0 && list->itemWidget(list->item(0)); });
+    }
+    // The row widget of the list's item at index, once it has one.
+    QWidget* row(int index) const {
+        QListWidget* list = dialog()->findChild<QListWidget*>(QStringLiteral("listWidget"));
+        return list->itemWidget(list->item(index));
+    }
+    // Runs act on the confirmation once its modal run shows it, from a timer inside that run.
+    void whenConfirming(std::function<void(MsgDlg*)> act) {
+        auto* poll = new QTimer(dialog());
+        poll->setInterval(0);
+        QObject::connect(poll, &QTimer::timeout, poll, [this, poll, act]() {
+            auto* confirmation = dialog()->findChild<MsgDlg*>(QStringLiteral("MsgDlg"));
+            if (!confirmation || !confirmation->isVisible())
+                return;
+            poll->stop();
+            poll->deleteLater();
+            act(confirmation);
+        });
+        poll->start();
+    }
 
     QWidget window;
     std::shared_ptr<FakeLiveEventHub> hub = std::make_shared<FakeLiveEventHub>();
     std::shared_ptr<CoinNote> plugin = std::make_shared<CoinNote>();
 };
+
+// The host's language for one test, as a host sets it; the earlier one comes back after it.
+class HostLanguage {
+public:
+    explicit HostLanguage(const QLocale& language)
+        : before(QLocale()) {
+        QLocale::setDefault(language);
+    }
+    ~HostLanguage() { QLocale::setDefault(before); }
+
+private:
+    QLocale before;
+};
+
+QString toastText() {
+    return sharedToolTip() ? sharedToolTip()->text() : QString();
+}
 
 std::shared_ptr<LiveToolEventParamCommon> commonRecord(const QJsonObject& json) {
     auto record = std::make_shared<LiveToolEventParamCommon>();
@@ -70,6 +127,14 @@ private slots:
     void windowClosedSignalReachesEveryHandler();
     void destructionDeletesManagerAndDialog();
     void destructionWithoutUninitDoesNotTouchTheHub();
+    void dialogWindowIsTitledLikeItsTitleLabel();
+    void confirmationDescribesTheMessageOfItsRow();
+    void tabGoesSwitchListCloseAndSpaceOrAScreenReaderFlipsTheSwitch();
+    void focusedSwitchAndCloseButtonShowAMarkThatStandsOut_data();
+    void focusedSwitchAndCloseButtonShowAMarkThatStandsOut();
+    void hostLanguageChoosesTheTexts_data();
+    void hostLanguageChoosesTheTexts();
+    void rowAvatarLeavesItsCornersToTheRowsBackground();
 };
 
 // The host may call init and uninit in any order; each row is a sequence of calls with the results and the
@@ -314,6 +379,213 @@ void tst_CoinNote::destructionWithoutUninitDoesNotTouchTheHub() {
 
     QCOMPARE(f.hub->unbinds.size(), 0);
     QCOMPARE(f.hub->fires.size(), 0);
+}
+
+// Window lists and screen readers name a window by its title; the frameless dialog shows its own label.
+void tst_CoinNote::dialogWindowIsTitledLikeItsTitleLabel() {
+    PluginFixture f;
+    QVERIFY(f.init());
+    CoinNoteDlg* dialog = f.dialog();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("留言编辑"));
+    QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("labelTitle"))->text(), QStringLiteral("留言编辑"));
+}
+
+// The question on screen is the same for every message; what a screen reader hears names the one whose
+// delete button was pressed.
+void tst_CoinNote::confirmationDescribesTheMessageOfItsRow() {
+    PluginFixture f;
+    QVERIFY(f.init());
+    QVERIFY(f.showList(QStringLiteral(R"([{"msg_id":"a1","user_name":"Ann","msg":"first","coins":100},
+                                          {"msg_id":"b2","user_name":"<i>Bo</i>","msg":"second","coins":20}])")));
+    QTRY_VERIFY(f.row(1));
+    QString heard;
+    f.whenConfirming([&heard](MsgDlg* confirmation) {
+        heard = QAccessible::queryAccessibleInterface(confirmation)->text(QAccessible::Description);
+        confirmation->reject();
+    });
+    f.row(1)->findChild<QPushButton*>(QStringLiteral("btnDelete"))->click();
+    QTRY_VERIFY(!heard.isEmpty());
+    QCOMPARE(heard, QStringLiteral("<i>Bo</i>的付费留言：second"));
+    QCOMPARE(f.hub->fires.size(), 0);
+}
+
+// The window's keyboard path runs top to bottom and wraps; Space on the switch is a click on it: the switch
+// flips and the request goes out, as for the mouse; so is a screen reader's toggle.
+void tst_CoinNote::tabGoesSwitchListCloseAndSpaceOrAScreenReaderFlipsTheSwitch() {
+    PluginFixture f;
+    QVERIFY(f.init());
+    // The list takes the keyboard as the list of a window does.
+    auto* list = f.dialog()->findChild<QListWidget*>(QStringLiteral("listWidget"));
+    list->setFocusPolicy(Qt::StrongFocus);
+    QVERIFY(f.showList(QStringLiteral(R"([{"msg_id":"a1","user_name":"Ann","msg":"first","coins":100}])")));
+    CoinNoteDlg* dialog = f.dialog();
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
+    auto* sw = dialog->findChild<QPushButton*>(QStringLiteral("btnSwitch"));
+    auto* close = namedPart<QPushButton>(dialog, "btnClose");
+    // The window opens with the keyboard at the top; no control is a default that Enter would press.
+    QCOMPARE(QApplication::focusWidget(), sw);
+    QVERIFY(!sw->isDefault() && !close->isDefault());
+
+    QList<QWidget*> path{QApplication::focusWidget()};
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        path << QApplication::focusWidget();
+    }
+    QCOMPARE(path, (QList<QWidget*>{sw, list, close, sw}));
+
+    QVERIFY(sw->isChecked());
+    const int requests = f.requestsTo("setSwitch");
+    QTest::keyClick(sw, Qt::Key_Space);
+    QVERIFY(!sw->isChecked());
+    QCOMPARE(f.requestsTo("setSwitch"), requests + 1);
+    QVERIFY(dialog->isVisible());
+
+    // A screen reader's toggle is a click too: the switch flips and the server is asked.
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(sw);
+    iface->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QVERIFY(sw->isChecked());
+    QCOMPARE(f.requestsTo("setSwitch"), requests + 2);
+}
+
+// A mark outside the control's own picture (the switch's track fills its whole rectangle), at least 3 : 1
+// against what lies beside it: the dark header behind the switch, the title bar behind the close button.
+void tst_CoinNote::focusedSwitchAndCloseButtonShowAMarkThatStandsOut_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("checked");
+
+    QTest::addRow("switch off") << "btnSwitch" << false;
+    QTest::addRow("switch on") << "btnSwitch" << true;
+    QTest::addRow("close button") << "btnClose" << false;
+    QTest::addRow("a row's delete button") << "btnDelete" << false;
+}
+
+void tst_CoinNote::focusedSwitchAndCloseButtonShowAMarkThatStandsOut() {
+    QFETCH(QString, name);
+    QFETCH(bool, checked);
+    PluginFixture f;
+    QVERIFY(f.init());
+    QVERIFY(f.showList(QStringLiteral(R"([{"msg_id":"a1","user_name":"Ann","msg":"first","coins":100}])")));
+    CoinNoteDlg* dialog = f.dialog();
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
+    auto* control = namedPart<QPushButton>(dialog, qPrintable(name));
+    // The list decides how the keyboard reaches a row's button; here it is given the focus directly.
+    control->setFocusPolicy(Qt::TabFocus);
+    dialog->findChild<QPushButton*>(QStringLiteral("btnSwitch"))->setChecked(checked);
+
+    const auto besideLeft = [dialog, control](int distance) {
+        const QImage shot = dialog->grab().toImage();
+        const QPoint middleLeft = control->mapTo(dialog, QPoint(0, control->height() / 2));
+        return shot.pixelColor(middleLeft - QPoint(distance, 0));
+    };
+    control->clearFocus();
+    const QColor unfocused = besideLeft(3);
+    control->setFocus(Qt::TabFocusReason);
+    QVERIFY(control->hasFocus());
+    const QColor mark = besideLeft(3);
+    const QColor background = besideLeft(7);
+
+    QCOMPARE(unfocused, background);
+    QVERIFY2(contrastRatio(mark, background) >= 3.0,
+             qPrintable(QString::number(contrastRatio(mark, background))));
+    control->clearFocus();
+    QCOMPARE(besideLeft(3), background);
+}
+
+// English hosts get English everywhere the module writes: forms, rows, the confirmation, toasts and the
+// plugin's name (asked before init too). Chinese is the source; a language without a translation (German)
+// gets it. The server's texts and the viewers' are shown as they come; digits follow the host's locale.
+void tst_CoinNote::hostLanguageChoosesTheTexts_data() {
+    QTest::addColumn<QLocale>("language");
+    QTest::addColumn<QStringList>("texts"); // name, title, caption, delete, question, confirm, cancel, toast
+    QTest::addColumn<QString>("amount");
+
+    const QStringList english{
+        "Paid messages", "Edit messages", "Paid messages",        "Delete", "Delete this paid message?",
+        "Delete",        "Cancel",        "Paid messages are off"};
+    const QStringList chinese{"付费留言", "留言编辑", "付费留言",        "删除", "是否确定删除该付费留言",
+                              "确认",     "取消",     "您已关闭付费留言"};
+    QTest::addRow("English (United States)")
+        << QLocale(QLocale::English, QLocale::UnitedStates) << english << "12,345";
+    QTest::addRow("English (United Kingdom)")
+        << QLocale(QLocale::English, QLocale::UnitedKingdom) << english << "12,345";
+    QTest::addRow("German has no translation")
+        << QLocale(QLocale::German, QLocale::Germany) << chinese << "12.345";
+    QTest::addRow("Chinese") << QLocale(QLocale::Chinese, QLocale::China) << chinese << "12,345";
+}
+
+void tst_CoinNote::hostLanguageChoosesTheTexts() {
+    QFETCH(QLocale, language);
+    QFETCH(QStringList, texts);
+    QFETCH(QString, amount);
+    HostLanguage host(language);
+    PluginFixture f;
+    QJsonObject info;
+    QVERIFY(f.plugin->getPluginInfo(info));
+    QCOMPARE(info.value("name").toString(), texts.at(0));
+
+    QVERIFY(f.init());
+    QVERIFY(f.showList(
+        QStringLiteral(R"([{"msg_id":"a1","user_name":"Ann <b>x</b>","msg":"加油 go","coins":12345}])")));
+    CoinNoteDlg* dialog = f.dialog();
+    QCOMPARE(dialog->windowTitle(), texts.at(1));
+    QCOMPARE(namedPart<QLabel>(dialog, "labelTitle")->text(), texts.at(1));
+    QCOMPARE(namedPart<QLabel>(dialog, "label")->text(), texts.at(2));
+    // Each header label shows its whole text; the Chinese ones keep the form's geometry.
+    for (const char* name : {"label", "label_2"}) {
+        auto* label = namedPart<QLabel>(dialog, name);
+        QVERIFY2(label->width() >= label->sizeHint().width(), name);
+    }
+    if (texts.at(2) == QStringLiteral("付费留言")) {
+        QCOMPARE(namedPart<QLabel>(dialog, "label")->geometry(), QRect(20, 10, 54, 12));
+        QCOMPARE(namedPart<QLabel>(dialog, "label_2")->geometry(), QRect(20, 40, 171, 16));
+    }
+    QWidget* row = f.row(0);
+    QCOMPARE(row->findChild<QPushButton*>(QStringLiteral("btnDelete"))->text(), texts.at(3));
+    QVERIFY(row->findChild<QLabel*>(QStringLiteral("lbCoin"))->text().contains(amount));
+    QCOMPARE(row->findChild<QLabel*>(QStringLiteral("lbMsg"))->text(), QStringLiteral("加油 go"));
+
+    QStringList confirmation;
+    f.whenConfirming([&confirmation](MsgDlg* msg) {
+        confirmation << namedPart<QLabel>(msg, "lbErrMsg")->text()
+                     << namedPart<QPushButton>(msg, "btnConfirm")->text()
+                     << namedPart<QPushButton>(msg, "btnCancel")->text();
+        msg->reject();
+    });
+    row->findChild<QPushButton*>(QStringLiteral("btnDelete"))->click();
+    QTRY_COMPARE(confirmation, texts.mid(4, 3));
+
+    // A switch turned off: the module's own toast. Then a refusal: the server's text as it came.
+    FakeNetrove& net = FakeNetrove::instance();
+    dialog->findChild<QPushButton*>(QStringLiteral("btnSwitch"))->click();
+    net.completeRequest(net.requests().size() - 1, 0, QStringLiteral(R"({"code":0})"));
+    QCOMPARE(toastText(), texts.at(7));
+    dialog->findChild<QPushButton*>(QStringLiteral("btnSwitch"))->click();
+    net.completeRequest(net.requests().size() - 1, 0,
+                        QStringLiteral(R"({"code":3,"message":"服务器: nope"})"));
+    QCOMPARE(toastText(), QStringLiteral("服务器: nope"));
+}
+
+// A row's avatar is cut to its circle, so a row's hover or selection colour shows around it (no square of
+// the dialog's colour).
+void tst_CoinNote::rowAvatarLeavesItsCornersToTheRowsBackground() {
+    QWidget host;
+    QPalette palette;
+    palette.setColor(QPalette::Window, Qt::blue);
+    host.setPalette(palette);
+    host.setAutoFillBackground(true);
+    host.resize(430, 120);
+    applyStyleSheet(&host, QStringLiteral(":/default/CoinNote.qss"), true);
+    auto* row = new CoinNoteItemWdg(&host);
+    row->setItemData(QStringLiteral(":/default/AvatarBorder.png"), QStringLiteral("Ann"),
+                     QStringLiteral("hi"), 5);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+
+    auto* avatar = row->findChild<QLabel*>(QStringLiteral("lbImg"));
+    const QImage drawn = host.grab(QRect(avatar->mapTo(&host, QPoint(0, 0)), avatar->size())).toImage();
+    QCOMPARE(drawn.pixelColor(1, 1), QColor(Qt::blue));
+    QCOMPARE(drawn.pixelColor(30, 30), QColor(Qt::blue));
 }
 
 QTEST_MAIN(tst_CoinNote)

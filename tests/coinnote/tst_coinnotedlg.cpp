@@ -8,10 +8,10 @@
 #include "fakenetrove.h"
 #include "kxpicbtn.h"
 #include "kxroundimglabel.h"
-#include "kxtooltip.h"
 #include "msgdlg.h"
 #include "namedpart.h"
 #include "privatetempdir.h"
+#include "sharedtooltip.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -7,9 +7,9 @@
 #include "fakeliveeventhub.h"
 #include "fakenetrove.h"
 #include "kxlog2.h"
-#include "kxtooltip.h"
 #include "logcapture.h"
 #include "privatetempdir.h"
+#include "sharedtooltip.h"
 
 #include <QAbstractButton>
 #include <QCryptographicHash>

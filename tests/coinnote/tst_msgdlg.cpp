@@ -1,9 +1,13 @@
+#include "contrast.h"
 #include "kxstylesheet.h"
 #include "msgdlg.h"
 #include "namedpart.h"
+#include "showntext.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
@@ -59,6 +63,10 @@ private slots:
     void onlyConfirmAccepts_data();
     void onlyConfirmAccepts();
     void draggingTheTitleMovesOnlyTheConfirmation();
+    void windowTitleNamesTheConfirmationLikeItsTitleLabel();
+    void descriptionNamesThePayerAndTheTextAsShown_data();
+    void descriptionNamesThePayerAndTheTextAsShown();
+    void focusMarkStandsOutFromOpeningAndTabSwapsTheAnswers();
 };
 
 void tst_MsgDlg::onlyConfirmAccepts_data() {
@@ -155,6 +163,101 @@ void tst_MsgDlg::draggingTheTitleMovesOnlyTheConfirmation() {
 
     QTRY_COMPARE(f.msg->pos(), before + step * 2);
     QCOMPARE(f.owner.pos(), ownerBefore);
+}
+
+// Window lists and screen readers name a window by its title; the frameless dialog shows its own label.
+void tst_MsgDlg::windowTitleNamesTheConfirmationLikeItsTitleLabel() {
+    StyledConfirmation f;
+    QCOMPARE(f.msg->windowTitle(), QStringLiteral("提示"));
+    QCOMPARE(namedPart<QLabel>(f.msg, "labelTitle")->text(), QStringLiteral("提示"));
+}
+
+// A screen reader hears which message the question is about. Viewer text stays text and is cut as a row cuts
+// it: a name past 64 clusters, a cluster of a million marks, a message past 400 characters.
+void tst_MsgDlg::descriptionNamesThePayerAndTheTextAsShown_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("description"); // empty: only bounded and made of the shown parts
+
+    QTest::addRow("plain") << "小明"
+                           << "主播加油"
+                           << "小明的付费留言：主播加油";
+    QTest::addRow("markup and placeholders stay text") << "<b>%1</b>"
+                                                       << "<img src=x>%2"
+                                                       << "<b>%1</b>的付费留言：<img src=x>%2";
+    QTest::addRow("no message") << ""
+                                << ""
+                                << "";
+    QTest::addRow("long name") << QString(500, QChar(u'名')) << "hi" << QString();
+    QTest::addRow("one cluster of a million marks")
+        << QStringLiteral("a") + QString(1000000, QChar(0x0301)) << "hi" << QString();
+    QTest::addRow("long message") << "小明" << QString(5000, QChar(u'长')) << QString();
+}
+
+void tst_MsgDlg::descriptionNamesThePayerAndTheTextAsShown() {
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(QString, description);
+
+    StyledConfirmation f;
+    f.msg->setMessage("earlier", "message");
+    f.msg->setMessage(name, text);
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(f.msg);
+    QVERIFY(iface);
+    const QString heard = iface->text(QAccessible::Description);
+    if (!description.isEmpty() || (name.isEmpty() && text.isEmpty())) {
+        QCOMPARE(heard, description);
+        return;
+    }
+    QVERIFY(heard.startsWith(ShownText::name(name)));
+    QVERIFY(heard.endsWith(ShownText::message(text)));
+    QVERIFY2(heard.size() < 64 * 16 + ShownText::maxMessageLength + 20,
+             qPrintable(QString::number(heard.size())));
+    // The title and the question stay the same for every message.
+    QCOMPARE(f.msg->windowTitle(), QStringLiteral("提示"));
+    QCOMPARE(namedPart<QLabel>(f.msg, "lbErrMsg")->text(), QStringLiteral("是否确定删除该付费留言"));
+}
+
+// The keyboard's place must be seen: "取消" carries a mark from the moment the dialog opens (its default,
+// which Enter presses), Tab moves it to "确认" and back, and each mark stands at least 3 : 1 against the
+// dialog's dark background beside the button.
+void tst_MsgDlg::focusMarkStandsOutFromOpeningAndTabSwapsTheAnswers() {
+    StyledConfirmation f;
+    f.owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.owner));
+    MsgDlg* msg = f.msg;
+    QPushButton* confirm = namedPart<QPushButton>(msg, "btnConfirm");
+    QPushButton* cancel = namedPart<QPushButton>(msg, "btnCancel");
+
+    // The mark's colour left of the button's middle, and the background a little further out.
+    const auto contrastBeside = [msg](QPushButton* button) {
+        const QImage shot = msg->grab().toImage();
+        const QPoint middleLeft(button->x(), button->y() + button->height() / 2);
+        return contrastRatio(shot.pixelColor(middleLeft - QPoint(3, 0)),
+                             shot.pixelColor(middleLeft - QPoint(8, 0)));
+    };
+    QList<double> contrasts;
+    QList<QWidget*> focused;
+    whenShown(msg, [&]() {
+        if (!QTest::qWaitFor([cancel]() { return cancel->hasFocus(); }))
+            return msg->reject();
+        QCoreApplication::processEvents();
+        focused << msg->focusWidget();
+        contrasts << contrastBeside(cancel) << contrastBeside(confirm);
+        QTest::keyClick(msg->focusWidget(), Qt::Key_Tab);
+        focused << msg->focusWidget();
+        contrasts << contrastBeside(confirm) << contrastBeside(cancel);
+        QTest::keyClick(msg->focusWidget(), Qt::Key_Tab);
+        focused << msg->focusWidget();
+        QTest::keyClick(msg->focusWidget(), Qt::Key_Return);
+    });
+    QCOMPARE(msg->exec(), int(QDialog::Rejected));
+    QCOMPARE(focused, (QList<QWidget*>{cancel, confirm, cancel}));
+    QCOMPARE(contrasts.size(), 4);
+    QVERIFY2(contrasts.at(0) >= 3.0, qPrintable(QString::number(contrasts.at(0))));
+    QCOMPARE(contrasts.at(1), 1.0); // no mark beside the other answer
+    QVERIFY2(contrasts.at(2) >= 3.0, qPrintable(QString::number(contrasts.at(2))));
+    QCOMPARE(contrasts.at(3), 1.0);
 }
 
 QTEST_MAIN(tst_MsgDlg)

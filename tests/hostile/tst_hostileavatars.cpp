@@ -186,8 +186,8 @@ private slots:
     void hostilePictureDrawsOnlyTheBorder();
     void picturesWithinTheBoundDrawAsBefore_data();
     void picturesWithinTheBoundDrawAsBefore();
-    void rowWithHostileAvatarShowsItsBorder_data();
-    void rowWithHostileAvatarShowsItsBorder();
+    void rowWithHostileAvatarShowsOnlyWhatIsBehindIt_data();
+    void rowWithHostileAvatarShowsOnlyWhatIsBehindIt();
 
 private:
     QString write(const QString& name, const QByteArray& bytes);
@@ -263,7 +263,7 @@ void tst_HostileAvatars::picturesWithinTheBoundDrawAsBefore() {
     QCOMPARE(drawn.pixelColor(16, 6).rgb(), pictureColour.rgb());
 }
 
-void tst_HostileAvatars::rowWithHostileAvatarShowsItsBorder_data() {
+void tst_HostileAvatars::rowWithHostileAvatarShowsOnlyWhatIsBehindIt_data() {
     QTest::addColumn<QByteArray>("avatar");
     QTest::addColumn<bool>("pictureShown");
 
@@ -271,7 +271,7 @@ void tst_HostileAvatars::rowWithHostileAvatarShowsItsBorder_data() {
     QTest::addRow("ordinary picture") << encodedPng(solid(QSize(64, 64))) << true;
 }
 
-void tst_HostileAvatars::rowWithHostileAvatarShowsItsBorder() {
+void tst_HostileAvatars::rowWithHostileAvatarShowsOnlyWhatIsBehindIt() {
     QFETCH(QByteArray, avatar);
     QFETCH(bool, pictureShown);
 
@@ -284,14 +284,12 @@ void tst_HostileAvatars::rowWithHostileAvatarShowsItsBorder() {
     host.show();
     QVERIFY(QTest::qWaitForWindowExposed(&host));
 
+    // The row's avatar is cut to its circle (no border picture): outside it, and in place of a refused
+    // picture, the surface shows.
     const QImage drawn = lbImg->grab().toImage();
     const QColor centre = drawn.pixelColor(16, 16);
-    QCOMPARE(drawn.pixelColor(1, 1).rgb(), borderColour.rgb());
-    if (pictureShown)
-        QCOMPARE(centre.rgb(), pictureColour.rgb());
-    else
-        QVERIFY2(centre.rgb() != pictureColour.rgb() && centre.rgb() != borderColour.rgb(),
-                 qPrintable(centre.name()));
+    QCOMPARE(drawn.pixelColor(1, 1).rgb(), surface.rgb());
+    QCOMPARE(centre.rgb(), (pictureShown ? pictureColour : surface).rgb());
 }
 
 QTEST_MAIN(tst_HostileAvatars)

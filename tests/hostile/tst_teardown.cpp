@@ -4,9 +4,9 @@
 #include "fakeliveeventhub.h"
 #include "fakenetrove.h"
 #include "kxpicbtn.h"
-#include "kxtooltip.h"
 #include "msgdlg.h"
 #include "privatetempdir.h"
+#include "sharedtooltip.h"
 
 #include <QApplication>
 #include <QJsonArray>

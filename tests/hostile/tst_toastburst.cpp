@@ -1,4 +1,4 @@
-#include "kxtooltip.h"
+#include "sharedtooltip.h"
 
 #include <QAnimationDriver>
 #include <QApplication>

@@ -2,6 +2,7 @@
 #include "kxpicrenderer.h"
 #include "testpictures.h"
 
+#include <QAccessible>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -61,6 +62,26 @@ public:
     QStringList steps;
 };
 
+// A button as a subclass sees it: the layout of icon and text set as it likes, and what is kept per state
+// read back.
+class ProbedButton : public KxPicBtn {
+public:
+    using KxPicBtn::KxPicBtn;
+
+    void setTextMargin(int margin) { textMargin = margin; }
+    void setSpacing(int value) { spacing = value; }
+    void setIconMargin(int margin) { iconMargin = margin; }
+    void setFixedIconSize(const QSize& size) { fixedIconSize = size; }
+    void setTextAlignment(int alignment) { textAlign = alignment; }
+    QString pictureAt(int state) const { return iconPaths[state]; }
+    QColor textColor(int state) const { return textColors[state]; }
+};
+
+// The button's renderer, its one child of that kind.
+KxPicRenderer* rendererOf(QWidget* button) {
+    return button->findChild<KxPicRenderer*>();
+}
+
 } // namespace
 
 class tst_KxPicBtn : public QObject {
@@ -84,6 +105,10 @@ private slots:
     void buttonWithoutPicturesPaintsNothingInAnyState_data();
     void buttonWithoutPicturesPaintsNothingInAnyState();
     void paintStepsLayerBackgroundBorderIconAndText();
+    void longerTextMovesALeftIconClearOfIt_data();
+    void longerTextMovesALeftIconClearOfIt();
+    void screenReaderActionIsAClick_data();
+    void screenReaderActionIsAClick();
 
 private:
     QString file(const QString& name) const { return dir.filePath(name); }
@@ -188,7 +213,7 @@ void tst_KxPicBtn::setPictureDerivesVariantsBeforeLastDot() {
     QFETCH(QString, hover);
     QFETCH(QString, disabled);
 
-    KxPicBtn button;
+    ProbedButton button;
     button.setPictureAt("checked", KxPicBtn::Checked);
     button.setPicture(path);
     QCOMPARE(button.pictureAt(KxPicBtn::Normal), path);
@@ -220,10 +245,10 @@ void tst_KxPicBtn::closeButtonShowsItsResourceHoverPicture() {
 void tst_KxPicBtn::defaultTextColourDrawsTextInvisibly() {
     QWidget host;
     auto* plain = new KxPicBtn(&host);
-    auto* withText = new KxPicBtn(&host);
+    auto* withText = new ProbedButton(&host);
     QFont font;
     font.setPixelSize(20);
-    for (KxPicBtn* b : {plain, withText}) {
+    for (KxPicBtn* b : {plain, static_cast<KxPicBtn*>(withText)}) {
         b->resize(80, 30);
         b->setFont(font);
     }
@@ -279,7 +304,7 @@ void tst_KxPicBtn::textRectAndAlignmentFollowIconPosition() {
     QFETCH(QRect, rect);
     QFETCH(int, expectedAlignment);
 
-    KxPicBtn button;
+    ProbedButton button;
     button.resize(100, 40);
     button.setPicture(file("icon12x8.png"));
     button.setIconPosition(position);
@@ -330,7 +355,7 @@ void tst_KxPicBtn::iconPositionCentresOrKeepsMargin() {
     QFETCH(QPointF, pointF);
     QFETCH(QPoint, point);
 
-    KxPicBtn button;
+    ProbedButton button;
     button.resize(40, 30);
     button.setIconPosition(position);
     button.setIconMargin(margin);
@@ -356,13 +381,13 @@ void tst_KxPicBtn::missingPictureDrawsNothingAndKeepsRendererSize() {
     button->resize(20, 20);
     button->setPicture(file("icon12x8.png"));
     const QImage drawn = button->grab().toImage();
-    QCOMPARE(button->renderer()->size(), QSize(12, 8));
+    QCOMPARE(rendererOf(button)->size(), QSize(12, 8));
     QVERIFY(drawn != empty->grab().toImage());
 
     button->setPicture(file("gone.png"));
     QCOMPARE(button->grab().toImage(), empty->grab().toImage());
-    QCOMPARE(button->renderer()->kind(), int(KxPicRenderer::None));
-    QCOMPARE(button->renderer()->size(), QSize(12, 8));
+    QCOMPARE(rendererOf(button)->kind(), int(KxPicRenderer::None));
+    QCOMPARE(rendererOf(button)->size(), QSize(12, 8));
 }
 
 void tst_KxPicBtn::animatedPictureShowsItsFirstFrame() {
@@ -370,9 +395,9 @@ void tst_KxPicBtn::animatedPictureShowsItsFirstFrame() {
     button.resize(10, 10);
     button.setPicture(file("anim.gif"));
     QCOMPARE(centreColour(&button), kNormal);
-    QCOMPARE(button.renderer()->kind(), int(KxPicRenderer::Movie));
+    QCOMPARE(rendererOf(&button)->kind(), int(KxPicRenderer::Movie));
     // Let the movie advance; the next paint starts a fresh movie and shows frame one again.
-    QSignalSpy frames(button.renderer(), &KxPicRenderer::sglNeedUpdate);
+    QSignalSpy frames(rendererOf(&button), &KxPicRenderer::sglNeedUpdate);
     QVERIFY(frames.wait());
     QCOMPARE(centreColour(&button), kNormal);
 }
@@ -432,6 +457,96 @@ void tst_KxPicBtn::paintStepsLayerBackgroundBorderIconAndText() {
     QCOMPARE(image.pixelColor(15, 15), kNormal);
     QCOMPARE(image.pixelColor(10, 10), kNormal);
     QCOMPARE(image.pixelColor(9, 9), QColor(Qt::blue));
+}
+
+// The row's delete button: a 16 px icon at the left, centred, and a right-aligned text. The text it was
+// made for leaves the icon centred; a longer one (a translation) pushes the icon left, clear of the text.
+void tst_KxPicBtn::longerTextMovesALeftIconClearOfIt_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("centred");
+
+    QTest::addRow("the text it was made for") << QStringLiteral("删除") << true;
+    QTest::addRow("a longer translation") << QStringLiteral("Delete") << false;
+    QTest::addRow("a text wider than the button") << QStringLiteral("Delete this one") << false;
+}
+
+void tst_KxPicBtn::longerTextMovesALeftIconClearOfIt() {
+    QFETCH(QString, text);
+    QFETCH(bool, centred);
+
+    QWidget host;
+    auto* button = new KxPicBtn(&host);
+    button->resize(70, 20);
+    QFont font;
+    font.setPixelSize(12);
+    button->setFont(font);
+    button->setIconPosition(KxPicBtn::Left);
+    button->setPicture(file("normal.png")); // 10 x 10, red
+    button->setText(text);
+    const QImage image = paintedAlone(button);
+
+    int iconLeft = -1;
+    int iconRight = -1;
+    for (int x = 0; x < image.width(); ++x) {
+        if (image.pixelColor(x, 10) == kNormal) {
+            iconLeft = iconLeft < 0 ? x : iconLeft;
+            iconRight = x;
+        }
+    }
+    QCOMPARE(iconRight - iconLeft + 1, 10);
+    if (centred) {
+        QCOMPARE(iconLeft, 30);
+        return;
+    }
+    const int textLeft = 70 - button->fontMetrics().horizontalAdvance(text);
+    QCOMPARE(iconLeft, qMax(0, textLeft - 2 - 10));
+}
+
+// What a screen reader can do with a picture button is what a click does: a checkable one (the switch) is
+// toggled by a click, so whoever listens to clicks hears of it; a disabled one offers nothing.
+void tst_KxPicBtn::screenReaderActionIsAClick_data() {
+    QTest::addColumn<bool>("checkable");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<int>("role");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("clicks");
+
+    QTest::addRow("push button") << false << true << int(QAccessible::Button)
+                                 << QAccessibleActionInterface::pressAction() << 1;
+    QTest::addRow("switch") << true << true << int(QAccessible::CheckBox)
+                            << QAccessibleActionInterface::toggleAction() << 1;
+    QTest::addRow("disabled switch") << true << false << int(QAccessible::CheckBox) << QString() << 0;
+}
+
+void tst_KxPicBtn::screenReaderActionIsAClick() {
+    QFETCH(bool, checkable);
+    QFETCH(bool, enabled);
+    QFETCH(int, role);
+    QFETCH(QString, action);
+    QFETCH(int, clicks);
+
+    QWidget host;
+    auto* button = new KxPicBtn(&host);
+    // Asked about before it becomes checkable, as when a screen reader runs while the form is built.
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(button);
+    QVERIFY(iface);
+    button->setCheckable(checkable);
+    button->setEnabled(enabled);
+    button->setText("Off");
+    QSignalSpy clicked(button, &QPushButton::clicked);
+
+    QCOMPARE(int(iface->role()), role);
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Off"));
+    QCOMPARE(iface->state().checkable, checkable);
+    QAccessibleActionInterface* actions = iface->actionInterface();
+    QVERIFY(actions);
+    QCOMPARE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()) ||
+                 actions->actionNames().contains(QAccessibleActionInterface::toggleAction()),
+             enabled);
+    actions->doAction(enabled ? action : QAccessibleActionInterface::toggleAction());
+    QCOMPARE(clicked.count(), clicks);
+    QCOMPARE(button->isChecked(), checkable && enabled);
+    QCOMPARE(iface->state().checked, checkable && enabled);
 }
 
 QTEST_MAIN(tst_KxPicBtn)

@@ -1,8 +1,19 @@
 #include "kxroundimglabel.h"
+#include "privatetempdir.h"
 #include "testpictures.h"
 
 #include <QTemporaryDir>
+
 #include <QtTest>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -37,6 +48,15 @@ Probe probe(QWidget* label) {
             image.pixelColor(36, 36)};
 }
 
+// The label as a screen of this device pixel ratio shows it, on the surface's colour.
+QImage renderedAt(QWidget* label, qreal ratio) {
+    QPixmap canvas(label->size() * ratio);
+    canvas.setDevicePixelRatio(ratio);
+    canvas.fill(kSurface);
+    label->render(&canvas, QPoint(), QRegion(), QWidget::DrawChildren);
+    return canvas.toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
 } // namespace
 
 class tst_KxRoundImgLabel : public QObject {
@@ -48,6 +68,12 @@ private slots:
     void paintsBorderOrMask();
     void newPathsShowAtTheNextPaintOnly();
     void roundedPixmapOfNullPixmapIsNull();
+    void atTwiceTheResolutionThePictureKeepsItsDetail_data();
+    void atTwiceTheResolutionThePictureKeepsItsDetail();
+    void roundEdgeIsSmoothedAndNothingIsDrawnOutsideTheCircle_data();
+    void roundEdgeIsSmoothedAndNothingIsDrawnOutsideTheCircle();
+    void fifoAtThePicturePathIsNeverWaitedOn_data();
+    void fifoAtThePicturePathIsNeverWaitedOn();
 
 private:
     QString file(const QString& name) const { return dir.filePath(name); }
@@ -59,6 +85,12 @@ void tst_KxRoundImgLabel::initTestCase() {
     QVERIFY(dir.isValid());
     QVERIFY(testpictures::writePng(file("square.png"), QSize(64, 64), kPicture));
     QVERIFY(testpictures::writePng(file("wide.png"), QSize(80, 40), kPicture));
+    // One-pixel black and white squares: detail that a 32 px copy blown up to 64 loses.
+    QImage checks(64, 64, QImage::Format_RGB32);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            checks.setPixelColor(x, y, (x + y) % 2 ? Qt::white : Qt::black);
+    QVERIFY(checks.save(file("checks.png")));
 }
 
 void tst_KxRoundImgLabel::paintsBorderOrMask_data() {
@@ -138,6 +170,123 @@ void tst_KxRoundImgLabel::roundedPixmapOfNullPixmapIsNull() {
     QVERIFY(roundedPixmap(QPixmap(), 16).isNull());
     const QPixmap round = roundedPixmap(QPixmap(file("wide.png")), 16);
     QCOMPARE(round.size(), QSize(32, 32));
+}
+
+void tst_KxRoundImgLabel::atTwiceTheResolutionThePictureKeepsItsDetail_data() {
+    QTest::addColumn<bool>("withBorder");
+    QTest::addRow("cut to its circle") << false;
+    QTest::addRow("under a border picture") << true;
+}
+
+// At 2x the 32 px avatar has 64 device pixels: a 64 px picture shows every one of its pixels.
+void tst_KxRoundImgLabel::atTwiceTheResolutionThePictureKeepsItsDetail() {
+    QFETCH(bool, withBorder);
+    Host host;
+    auto* label = new KxRoundImgLabel(&host);
+    label->resize(40, 40);
+    label->setRadius(16);
+    label->setImagePath(file("checks.png"), withBorder ? borderPath : QString());
+
+    const QImage image = renderedAt(label, 2.0);
+    QCOMPARE(image.size(), QSize(80, 80));
+    for (int x = 20; x < 44; ++x) {
+        QVERIFY2(image.pixelColor(x, 32) != image.pixelColor(x + 1, 32), qPrintable(QString::number(x)));
+        QCOMPARE(image.pixelColor(x, 32), QColor((x + 32) % 2 ? Qt::white : Qt::black));
+    }
+}
+
+void tst_KxRoundImgLabel::roundEdgeIsSmoothedAndNothingIsDrawnOutsideTheCircle_data() {
+    QTest::addColumn<qreal>("ratio");
+    QTest::addRow("1x") << 1.0;
+    QTest::addRow("1.5x") << 1.5;
+    QTest::addRow("2x") << 2.0;
+}
+
+// Cut to its circle, the avatar leaves the corners of its square to what is behind (a hovered row's colour,
+// not a dark square), and its edge blends into it at the screen's resolution.
+void tst_KxRoundImgLabel::roundEdgeIsSmoothedAndNothingIsDrawnOutsideTheCircle() {
+    QFETCH(qreal, ratio);
+    Host host;
+    auto* label = new KxRoundImgLabel(&host);
+    label->resize(40, 40);
+    label->setRadius(16);
+    label->setImagePath(file("square.png"), QString());
+
+    const QImage image = renderedAt(label, ratio);
+    const int side = qRound(32 * ratio);
+    const qreal centre = side / 2.0;
+    int blended = 0;
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            const qreal distance = std::hypot(x + 0.5 - centre, y + 0.5 - centre);
+            const QColor pixel = image.pixelColor(x, y);
+            if (distance > centre + 1)
+                QCOMPARE(pixel, kSurface);
+            else if (distance < centre - 1)
+                QCOMPARE(pixel, kPicture);
+            else if (pixel != kSurface && pixel != kPicture)
+                ++blended;
+        }
+    }
+    // Along the whole edge, about one blended pixel per device pixel of its length.
+    QVERIFY2(blended > 3 * side, qPrintable(QString::number(blended)));
+}
+
+void tst_KxRoundImgLabel::fifoAtThePicturePathIsNeverWaitedOn_data() {
+    QTest::addColumn<bool>("withBorder");
+    QTest::addColumn<bool>("throughLink"); // the picture's path a link to the FIFO
+    QTest::addRow("cut to its circle") << false << false;
+    QTest::addRow("under a border picture") << true << false;
+    QTest::addRow("through a symbolic link") << false << true;
+}
+
+// Whoever can write into the picture folder can put a FIFO where a picture is expected; opening it to read
+// waits for a writer. The label paints without one: it draws what it draws for an unreadable picture. Should
+// the paint wait after all, a helper thread lets it go after a while (as a writer that closes at once) and
+// the test fails, rather than hanging.
+void tst_KxRoundImgLabel::fifoAtThePicturePathIsNeverWaitedOn() {
+    QFETCH(bool, withBorder);
+    QFETCH(bool, throughLink);
+    PrivateTempDir folder;
+    const QString fifo = folder.filePath(QStringLiteral("815.png"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QString path = fifo;
+    if (throughLink) {
+        path = folder.filePath(QStringLiteral("9.png"));
+        QVERIFY(QFile::link(fifo, path));
+    }
+
+    std::mutex mutex;
+    std::condition_variable painted;
+    bool done = false;
+    bool rescued = false;
+    std::thread rescuer([&]() {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (painted.wait_for(lock, std::chrono::seconds(20), [&]() { return done; }))
+            return;
+        rescued = true;
+        lock.unlock();
+        const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY);
+        if (writer >= 0)
+            ::close(writer);
+    });
+
+    Host host;
+    auto* label = new KxRoundImgLabel(&host);
+    label->resize(40, 40);
+    label->setRadius(16);
+    label->setImagePath(path, withBorder ? borderPath : QString());
+    const Probe p = probe(label);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+    }
+    painted.notify_all();
+    rescuer.join();
+
+    QVERIFY2(!rescued, "the paint waited on the FIFO");
+    QCOMPARE(p.centre.rgba(), kSurface.rgba());
+    QCOMPARE(p.corner.rgba(), (withBorder ? kBorder : kSurface).rgba());
 }
 
 QTEST_MAIN(tst_KxRoundImgLabel)

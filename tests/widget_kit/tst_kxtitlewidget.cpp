@@ -42,6 +42,7 @@ private slots:
     void dragWithoutLeftButtonMovesNothing();
     void pressOnTitleLabelDragsButNotOnCloseButton();
     void titleWithoutParentMovesNothing();
+    void dragStopsWhereTheTitleBarWouldLeaveTheScreen();
     void stylesheetBackgroundIsPainted_data();
     void stylesheetBackgroundIsPainted();
 };
@@ -121,6 +122,22 @@ void tst_KxTitleWidget::titleWithoutParentMovesNothing() {
     sendMouse(&title, QEvent::MouseMove, QPoint(90, 80), Qt::NoButton, Qt::LeftButton);
     QVERIFY(title.isDragging());
     QCOMPARE(title.pos(), start);
+}
+
+// The title bar is the only handle on a frameless window: pulled far past the screen's top, it stops at the
+// edge, and the window follows the cursor again from there.
+void tst_KxTitleWidget::dragStopsWhereTheTitleBarWouldLeaveTheScreen() {
+    TitledDialog f;
+    QVERIFY(QTest::qWaitForWindowExposed(&f.dialog));
+    const QPoint start = f.dialog.pos();
+    const QPoint grab = f.title->mapToGlobal(QPoint(50, 10));
+
+    sendMouse(f.title, QEvent::MouseButtonPress, grab, Qt::LeftButton, Qt::LeftButton);
+    sendMouse(f.title, QEvent::MouseMove, grab + QPoint(10, -500), Qt::NoButton, Qt::LeftButton);
+    QTRY_COMPARE(f.dialog.pos(), QPoint(start.x() + 10, 0));
+    sendMouse(f.title, QEvent::MouseMove, grab + QPoint(20, -480), Qt::NoButton, Qt::LeftButton);
+    sendMouse(f.title, QEvent::MouseButtonRelease, grab + QPoint(20, -480), Qt::LeftButton, Qt::NoButton);
+    QTRY_COMPARE(f.dialog.pos(), QPoint(start.x() + 20, 20));
 }
 
 void tst_KxTitleWidget::stylesheetBackgroundIsPainted_data() {

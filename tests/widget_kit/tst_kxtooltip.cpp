@@ -1,4 +1,5 @@
-#include "kxtooltip.h"
+#include "screenreaderprobe.h"
+#include "sharedtooltip.h"
 
 #include <QElapsedTimer>
 #include <QScreen>
@@ -54,6 +55,7 @@ private slots:
     void toastLooksLikeItsPalette();
     void toastAnchoredNearTheScreenEdgeLiesWhollyOnTheScreen_data();
     void toastAnchoredNearTheScreenEdgeLiesWhollyOnTheScreen();
+    void everyToastRaisesAnAccessibilityAlertWithItsText();
 
 private:
     void waitUntilHidden();
@@ -255,6 +257,19 @@ void tst_KxToolTip::toastAnchoredNearTheScreenEdgeLiesWhollyOnTheScreen() {
     // Moved no further than the edges make it: it touches them, and the anchor stays inside it.
     QCOMPARE(toast->geometry().topLeft(), screen.topLeft());
     QVERIFY(toast->geometry().contains(anchor));
+}
+
+// A toast never has the focus; without an alert a screen reader says nothing of it. A replacing text is
+// announced again, so the streamer hears the latest message.
+void tst_KxToolTip::everyToastRaisesAnAccessibilityAlertWithItsText() {
+    ScreenReaderProbe screenReader;
+    if (!ScreenReaderProbe::available())
+        QSKIP("Qt's private headers were missing at build time; nothing switches accessibility on offscreen");
+
+    showToolTip("您已开启付费留言", 3000);
+    showToolTip("<b>server</b> says no", 3000);
+
+    QCOMPARE(screenReader.alerts(), (QStringList{"您已开启付费留言", "<b>server</b> says no"}));
 }
 
 QTEST_MAIN(tst_KxToolTip)

@@ -4,9 +4,12 @@
 #include "commonparam.h"
 #include "livetooleventparamcommon.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <QLocale>
 #include <QObject>
+#include <QTranslator>
 
 #include <functional>
 
@@ -15,6 +18,8 @@ namespace {
 constexpr int liveRoomMessageEvent = 15000;
 constexpr int liveCommandEvent = 15002;
 constexpr int windowClosedSignal = 1;
+// Compiled from translations/coinnote_en.ts into the module's resources.
+const char* const englishTranslation = ":/coinnote/i18n/coinnote_en.qm";
 } // namespace
 
 CoinNote::CoinNote() = default;
@@ -23,11 +28,35 @@ CoinNote::~CoinNote() {
     // The manager goes before the registry and the hub, which the base classes still hold.
     delete mgr;
     mgr = nullptr;
+    // Only after the windows are gone: nothing of ours asks for a text any more. Without an application
+    // object there is nothing to remove it from.
+    if (translatorInstalled && QCoreApplication::instance())
+        QCoreApplication::removeTranslator(translator.get());
+    translatorInstalled = false;
+}
+
+QTranslator* CoinNote::hostLanguageTranslator() {
+    if (!translatorChosen) {
+        translatorChosen = true;
+        // QLocale() is the host's choice (QLocale::setDefault), else the system's. Chinese is the source;
+        // any language without a translation of its own stays Chinese.
+        if (QLocale().language() == QLocale::English) {
+            auto english = std::make_unique<QTranslator>();
+            if (english->load(QString::fromLatin1(englishTranslation)))
+                translator = std::move(english);
+        }
+    }
+    return translator.get();
 }
 
 bool CoinNote::init(const PluginInitParam& param) {
     if (mgr)
         return false;
+    // Before anything is built: the forms take their texts as they are set up. Kept until the plugin
+    // object goes, since the window and its toasts outlive uninit.
+    if (QTranslator* language = hostLanguageTranslator()) {
+        translatorInstalled = QCoreApplication::installTranslator(language);
+    }
     mgr = new CoinNoteMgr(this, nullptr);
     if (std::shared_ptr<ILiveEventHub> liveHub = eventHub())
         liveHub->bindEvent(liveRoomMessageEvent, liveEventCallback(), 0, QString());
@@ -55,7 +84,14 @@ bool CoinNote::closeWindow() {
 }
 
 bool CoinNote::getPluginInfo(QJsonObject& info) {
-    info.insert(QStringLiteral("name"), QObject::tr("付费留言"));
+    // Named in the host's language from the start: the host may ask before init.
+    QString name = QObject::tr("付费留言");
+    if (QTranslator* language = hostLanguageTranslator()) {
+        const QString translated = language->translate("QObject", "付费留言");
+        if (!translated.isEmpty())
+            name = translated;
+    }
+    info.insert(QStringLiteral("name"), name);
     info.insert(QStringLiteral("needLogin"), true);
     info.insert(QStringLiteral("needBroadcast"), false);
     info.insert(QStringLiteral("noLoginTip"), QString());

@@ -12,6 +12,7 @@
 #include <memory>
 
 class CoinNoteMgr;
+class QTranslator;
 
 // The plugin object the host drives: owns the manager, routes live-room messages to it and carries its
 // commands and the window-closed signal to the host. It does no paid-message work of its own.
@@ -32,6 +33,11 @@ public:
 
 private:
     LiveEventCallback liveEventCallback();
+    // The translation the host's language asks for, or null for the Chinese source texts.
+    QTranslator* hostLanguageTranslator();
 
     CoinNoteMgr* mgr = nullptr;
+    std::unique_ptr<QTranslator> translator;
+    bool translatorChosen = false;
+    bool translatorInstalled = false;
 };

@@ -1,17 +1,21 @@
 #include "coinnotedlg.h"
 #include "coinnoteitemwdg.h"
 #include "coinnotemgr.h"
+#include "kxscreenfit.h"
 #include "kxstylesheet.h"
 #include "msgdlg.h"
 #include "ui_coinnotedlg.h"
 
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QLabel>
 #include <QListWidgetItem>
 #include <QPointer>
 #include <QScrollBar>
 #include <QSize>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -39,6 +43,15 @@ CoinNoteDlg::CoinNoteDlg(CoinNoteMgr* manager, QWidget* parent)
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowCloseButtonHint);
     applyStyleSheet(this, QStringLiteral(":/default/CoinNote.qss"), true);
+    // A translation may need more room than the form gives the Chinese text: the header's two labels then
+    // grow to their text, up to the switch.
+    for (QLabel* label : {ui->label, ui->label_2}) {
+        label->ensurePolished();
+        const int room = ui->btnSwitch->x() - label->x() - 8;
+        const QSize hint = label->sizeHint();
+        if (hint.width() > label->width())
+            label->resize(qMin(hint.width(), room), qMax(hint.height(), label->height()));
+    }
 
     ui->btnClose->setPicture(QStringLiteral(":/default/Close.svg"));
     // Hover states stay without pictures of their own: hovering the switch must not change its look.
@@ -46,6 +59,11 @@ CoinNoteDlg::CoinNoteDlg(CoinNoteMgr* manager, QWidget* parent)
     ui->btnSwitch->setPictureAt(QStringLiteral(":/default/SwitchOff.svg"), KxPicBtn::Normal);
     ui->btnSwitch->setPictureAt(QStringLiteral(":/default/SwitchOff_Disabled.svg"), KxPicBtn::Disabled);
     ui->btnSwitch->setCheckable(true);
+
+    // Keys reach the switch and the close button with Tab (a click does not move the focus there); the order
+    // is set as the window shows.
+    ui->btnSwitch->setFocusPolicy(Qt::TabFocus);
+    ui->btnClose->setFocusPolicy(Qt::TabFocus);
 
     ui->btnClose->setAccessibleName(tr("关闭"));
     ui->btnClose->setAccessibleDescription(tr("关闭留言编辑窗口"));
@@ -322,6 +340,20 @@ void CoinNoteDlg::closeConfirmation() {
         msgDlg->reject();
 }
 
+void CoinNoteDlg::showEvent(QShowEvent* event) {
+    // Top to bottom: switch, list, close button. Set here, once every control has its focus policy, since
+    // setTabOrder passes over a control that takes no focus.
+    setTabOrder(ui->btnSwitch, ui->btnClose);
+    setTabOrder(ui->btnSwitch, ui->listWidget);
+    setTabOrder(ui->listWidget, ui->btnClose);
+    // The keyboard starts at the top, not wherever the host's focus chain leads (the close button).
+    if (!focusWidget())
+        ui->btnSwitch->setFocus(Qt::OtherFocusReason);
+    // On a small or scaled screen the window lies inside it, its list shorter.
+    KxScreenFit::fitWindow(this);
+    QDialog::showEvent(event);
+}
+
 void CoinNoteDlg::hideEvent(QHideEvent* event) {
     // The confirmation is a window of its own and would stay up, still able to send the recall.
     closeConfirmation();
@@ -339,6 +371,13 @@ void CoinNoteDlg::reject() {
 void CoinNoteDlg::sltDeleteMsg(QString id) {
     if (!msgDlg)
         msgDlg = new MsgDlg(this);
+    // Tells a screen reader which message the question is about.
+    const auto record = std::find_if(records.cbegin(), records.cend(),
+                                     [&id](const CoinNoteInfo& info) { return info.msgId == id; });
+    if (record != records.cend())
+        msgDlg->setMessage(record->userName, record->msg);
+    else
+        msgDlg->setMessage(QString(), QString());
     // The window may be closed or destroyed during the modal run; id is our own copy for the same reason.
     QPointer<CoinNoteDlg> self(this);
     const int result = msgDlg->exec();

@@ -57,7 +57,8 @@ void CoinNoteItemWdg::setItemData(const QString& avatarPath, const QString& user
     const QString shown = shownMessage(msg);
     const QString name = ShownText::name(userName);
 
-    ui->lbImg->setImagePath(avatarPath, QStringLiteral(":/default/AvatarBorder.png"));
+    // Cut to its circle: no square of the dialog's colour around it on a hovered or selected row.
+    ui->lbImg->setImagePath(avatarPath, QString());
     ui->lbImg->setRadius(16);
     const QString amount = QStringLiteral("%L1").arg(coins, 0, 'f', 0, QLatin1Char(' '));
     ui->lbCoin->setText(coinHtmlTemplate.arg(amount, 0, QLatin1Char(' ')));

@@ -1,4 +1,7 @@
 #include "msgdlg.h"
+#include "kxfocusring.h"
+#include "kxscreenfit.h"
+#include "showntext.h"
 #include "ui_msgdlg.h"
 
 MsgDlg::MsgDlg(QWidget* parent)
@@ -13,14 +16,29 @@ MsgDlg::MsgDlg(QWidget* parent)
     ui->btnConfirm->setAutoDefault(false);
     ui->btnCancel->setAutoDefault(true);
     ui->btnCancel->setDefault(true);
+    // Tab goes between the two answers only; the close button is the mouse's way out, Escape the keyboard's.
+    setTabOrder(ui->btnCancel, ui->btnConfirm);
+    // The style's own mark on these round buttons is a faint dotted line; the ring stands out.
+    KxFocusRing::attach(ui->btnCancel);
+    KxFocusRing::attach(ui->btnConfirm);
     ui->btnClose->setAccessibleName(tr("关闭"));
     ui->btnConfirm->setAccessibleName(tr("确认删除"));
     ui->btnCancel->setAccessibleName(tr("取消删除"));
 }
 
+void MsgDlg::setMessage(const QString& userName, const QString& msg) {
+    if (userName.isEmpty() && msg.isEmpty()) {
+        setAccessibleDescription(QString());
+        return;
+    }
+    // One pass of arg: a name holding "%1" stays text.
+    setAccessibleDescription(tr("%1的付费留言：%2").arg(ShownText::name(userName), ShownText::message(msg)));
+}
+
 void MsgDlg::showEvent(QShowEvent* event) {
     // Each time it opens, as the dialog is reused.
     ui->btnCancel->setFocus();
+    KxScreenFit::fitWindow(this);
     QDialog::showEvent(event);
 }
 

@@ -14,6 +14,10 @@ public:
     explicit MsgDlg(QWidget* parent = nullptr);
     ~MsgDlg() override;
 
+    // Names the message to be deleted for screen readers (the dialog's description): the payer's name and
+    // the text, cut as a row shows them. The question on screen stays the same for every message.
+    void setMessage(const QString& userName, const QString& msg);
+
 protected:
     void showEvent(QShowEvent* event) override;
 

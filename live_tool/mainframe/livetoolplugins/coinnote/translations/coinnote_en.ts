@@ -1,0 +1,175 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US" sourcelanguage="zh_CN">
+<context>
+    <name>CoinNoteDlg</name>
+    <message>
+        <source>留言编辑</source>
+        <translation>Edit messages</translation>
+    </message>
+    <message>
+        <source>付费留言</source>
+        <translation>Paid messages</translation>
+    </message>
+    <message>
+        <source>您的粉丝达到1000人可以开启</source>
+        <translation>Available at 1,000 fans</translation>
+    </message>
+    <message>
+        <source>您暂时没有付费留言</source>
+        <translation>No paid messages yet</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>关闭留言编辑窗口</source>
+        <translation>Close the message window</translation>
+    </message>
+    <message>
+        <source>付费留言开关</source>
+        <translation>Paid messages switch</translation>
+    </message>
+    <message>
+        <source>付费留言列表</source>
+        <translation>Paid message list</translation>
+    </message>
+    <message>
+        <source>观众付费置顶的留言</source>
+        <translation>Messages viewers paid to pin</translation>
+    </message>
+    <message>
+        <source>加载中…</source>
+        <translation>Loading…</translation>
+    </message>
+    <message>
+        <source>您已开启付费留言</source>
+        <translation>Paid messages are on</translation>
+    </message>
+    <message>
+        <source>您已关闭付费留言</source>
+        <translation>Paid messages are off</translation>
+    </message>
+    <message>
+        <source>加载失败，请稍后重试</source>
+        <translation>Loading failed. Try again later</translation>
+    </message>
+    <message>
+        <source>付费留言未开启</source>
+        <translation>Paid messages are off</translation>
+    </message>
+    <message>
+        <source>已开启</source>
+        <translation>On</translation>
+    </message>
+    <message>
+        <source>已关闭</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>更新失败，点击重试</source>
+        <translation>Update failed. Click to retry</translation>
+    </message>
+    <message>
+        <source>状态未知</source>
+        <translation>State unknown</translation>
+    </message>
+    <message>
+        <source>%1条新留言</source>
+        <translation>%1 new messages</translation>
+    </message>
+    <message>
+        <source>共 %1 条 · %2 金币</source>
+        <translation>%1 messages · %2 coins</translation>
+    </message>
+</context>
+<context>
+    <name>CoinNoteItemWdg</name>
+    <message>
+        <source>CoinNoteItemWdg</source>
+        <translation>CoinNoteItemWdg</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>TextLabel</source>
+        <translation>TextLabel</translation>
+    </message>
+    <message>
+        <source>%1金币：%2</source>
+        <translation>%1 coins: %2</translation>
+    </message>
+    <message>
+        <source>留言</source>
+        <translation>Message</translation>
+    </message>
+    <message>
+        <source>金币</source>
+        <translation>Coins</translation>
+    </message>
+    <message>
+        <source>昵称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>删除%1的付费留言</source>
+        <translation>Delete %1&apos;s paid message</translation>
+    </message>
+</context>
+<context>
+    <name>CoinNoteMgr</name>
+    <message>
+        <source>网络异常，请稍后重试</source>
+        <translation>Network error. Try again later</translation>
+    </message>
+    <message>
+        <source>删除失败，请稍后重试</source>
+        <translation>Delete failed. Try again later</translation>
+    </message>
+</context>
+<context>
+    <name>MsgDlg</name>
+    <message>
+        <source>提示</source>
+        <translation>Confirm</translation>
+    </message>
+    <message>
+        <source>是否确定删除该付费留言</source>
+        <translation>Delete this paid message?</translation>
+    </message>
+    <message>
+        <source>确认</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>确认删除</source>
+        <translation>Confirm delete</translation>
+    </message>
+    <message>
+        <source>取消删除</source>
+        <translation>Keep the message</translation>
+    </message>
+    <message>
+        <source>%1的付费留言：%2</source>
+        <translation>%1&apos;s paid message: %2</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>付费留言</source>
+        <translation>Paid messages</translation>
+    </message>
+</context>
+</TS>
