@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ make pkg-config
   qtbase5-dev qtbase5-dev-tools libqt5svg5-dev qttools5-dev-tools
-  qt6-base-dev qt6-svg-dev qt6-l10n-tools
+  qt6-base-dev qt6-base-private-dev qt6-svg-dev qt6-l10n-tools
   libcpp-httplib-dev zlib1g-dev libbenchmark-dev
   fonts-wqy-microhei fonts-noto-color-emoji
   clang libclang-rt-14-dev clang-format
