@@ -285,9 +285,12 @@ void HttpDownloaderImpl::sltWritten(quint64 id, bool placed, const QString& reas
 }
 
 // Time-outs in a row pause a host; any other outcome of a transfer that went out starts the count again.
+// Transfers that were out before the pause and time out during it are not counted: one pause, one record.
 void HttpDownloaderImpl::countOutcome(const QString& host, int code) {
     HostQueue& queue = hosts[host];
     --queue.running;
+    if (!queue.pausedUntil.hasExpired())
+        return;
     if (code != ErrorTimeout) {
         queue.timeoutsInARow = 0;
         return;
