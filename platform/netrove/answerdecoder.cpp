@@ -94,8 +94,12 @@ AnswerDecoder::Status AnswerDecoder::inflateChunk(const char* data, qint64 size,
     }
     stream->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
     stream->avail_in = uInt(size);
-    while (stream->avail_in > 0) {
+    // Until the input is used up and inflate has nothing more to give: a slice it filled may leave output
+    // pending that needs no more input.
+    for (;;) {
         if (betweenMembers) {
+            if (stream->avail_in == 0)
+                return Status::Ok;
             // Another gzip member follows the one that ended: the answer goes on with it.
             if (inflateReset(stream.get()) != Z_OK) {
                 failed = true;
@@ -129,12 +133,15 @@ AnswerDecoder::Status AnswerDecoder::inflateChunk(const char* data, qint64 size,
             }
             return Status::Ok;
         }
-        if (result != Z_OK && !(result == Z_BUF_ERROR && made > 0)) {
+        // Z_BUF_ERROR only says that no progress was possible: fine once the input is used up.
+        const bool stalled = result == Z_BUF_ERROR && made == 0;
+        if ((result != Z_OK && result != Z_BUF_ERROR) || (stalled && stream->avail_in > 0)) {
             failed = true;
             return Status::Corrupt;
         }
+        if (stream->avail_in == 0 && (stream->avail_out > 0 || stalled))
+            return Status::Ok;
     }
-    return Status::Ok;
 }
 
 bool AnswerDecoder::isComplete() const {
