@@ -76,6 +76,7 @@ private slots:
 
     void wireAnswerGivesCode_data();
     void wireAnswerGivesCode();
+    void malformedChunkSizeOfAPlainAnswerFails();
     void answerThatNeverEndsFailsAtOnceWhateverItsStatus_data();
     void answerThatNeverEndsFailsAtOnceWhateverItsStatus();
     void answerOutside2xxThatStopsComingFailsAtTheLimit();
@@ -173,6 +174,19 @@ void tst_NetroveWire::wireAnswerGivesCode() {
     QCOMPARE(result.code, code);
     if (code == 0)
         QCOMPARE(result.data.toUtf8(), data);
+}
+
+void tst_NetroveWire::malformedChunkSizeOfAPlainAnswerFails() {
+    // Qt 5.15 reads a chunk size that is not a hexadecimal number as 0, the last chunk, and hands on the
+    // answer so far as whole and successful; nothing of the framing reaches its callers. A compressed answer
+    // shows the cut (see wireAnswerGivesCode); a plain one cannot until the framing is read below Qt.
+    RawLoopbackServer server([](const std::string&, const RawLoopbackServer::Send& send) {
+        send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunk("{\"code\":0,") +
+             "zz\r\n\"body\":{}}\r\n0\r\n\r\n");
+    });
+    const Result result = requestFrom(server);
+    QEXPECT_FAIL("", "Qt takes a malformed chunk size for the last chunk", Continue);
+    QCOMPARE(result.code, int(ErrorNetwork));
 }
 
 void tst_NetroveWire::answerThatNeverEndsFailsAtOnceWhateverItsStatus_data() {
