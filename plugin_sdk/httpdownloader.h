@@ -20,7 +20,7 @@ namespace Netrove {
 //   that a link at the path is replaced, never followed, and a folder swapped during the download is not
 //   written into. The writing happens off the calling thread.
 // - Bodies are capped at 8 MiB, as they travel and once decoded (-6). Of an answer outside 2xx at most
-//   64 KiB are read before the download fails with its status.
+//   64 KiB are read before the download follows it (a redirect) or fails with its status.
 // - timeoutMs limits a transfer from the moment it goes out, redirects included; 0 or less means 30 s
 //   (-4). Six transfers per host are out at a time, the rest wait in call order without their limit
 //   running.
