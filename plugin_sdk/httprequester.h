@@ -8,7 +8,32 @@
 namespace Zentrin {
 namespace Netrove {
 
-// Sends requests to the service's server. Deleting it ends its pending requests without calling back.
+// Bits a caller may add to request()'s method; the library reads no other part of it.
+enum HttpRequestFlag : int {
+    // The streamer asked for this request (a click), the caller did not send it on its own: it goes out at
+    // once, on connections of its own, ahead of every other request and never behind them. For example
+    // request(7 | RequestByStreamer, ...).
+    RequestByStreamer = 0x100
+};
+
+// Sends requests to the service's server: each is one JSON POST of params to the configured base URL plus
+// path, with the signed-in user's access token as a Bearer header.
+//
+// What every implementation promises:
+// - request() returns at once; callback is called exactly once, later, on the thread that created the
+//   requester (the GUI thread), from its event loop, never from inside request(), and never after
+//   abortAll() or the requester's deletion. A callback may delete the requester.
+// - The code is 0 when the server answered with a 2xx status, and data is then the answer's body (UTF-8,
+//   inflated when it came compressed). Any other code is a failure (netroveerror.h): the server's own status
+//   outside 2xx, with the status line and the start of the answer as data, or a negative code.
+// - timeoutMs limits the whole exchange, counted from the call: waiting for a connection, sending, reading
+//   and decoding, whatever the answer's status; 0 or less means 30 s. Past it the code is -4.
+// - Every answer is counted as it arrives: past 8 MiB (as it travels or once decoded) the exchange ends at
+//   once with -9; of an answer outside 2xx at most 64 KiB are read before the exchange ends with its status.
+// - Six requests per requester are out at a time, the rest wait in call order; those marked
+//   RequestByStreamer have six of their own and wait only behind each other.
+// - Each failure leaves one Warning record with the path and the code, never a parameter, header, token or
+//   answer.
 class HttpRequester {
 public:
     virtual ~HttpRequester() = default;

@@ -1,6 +1,9 @@
 #pragma once
 
-// The host's log library.
+// The host's log library. Records may be written from any thread; each is written whole, as one line,
+// when its LogMessage ends. In the line the text, file and function are escaped (controls, format controls
+// such as the bidi overrides, and bytes that are not UTF-8), so that one record never looks like two or
+// hides what it holds; a sink gets the fields unescaped.
 #include "kxlog2api.h"
 #include "kxlogmessage.h"
 #include "kxlogstream.h"

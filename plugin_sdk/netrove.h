@@ -1,6 +1,8 @@
 #pragma once
 
-// The host's HTTP library, as a plugin sees it. Any library that provides GetDllInstance may stand in.
+// The host's HTTP library, as a plugin sees it. Any library that provides GetDllInstance may stand in; what
+// its requesters and downloaders promise is written in httprequester.h and httpdownloader.h, the codes in
+// netroveerror.h.
 #include "accountinfo.h"
 #include "httpcallback.h"
 #include "httpdownloader.h"
@@ -11,6 +13,7 @@
 namespace Zentrin {
 namespace Netrove {
 
+// The library's one shared object, for the life of the process; never deleted by the caller.
 NETROVE_API IHttpObject* GetDllInstance();
 
 } // namespace Netrove

@@ -129,6 +129,11 @@ QList<SandboxMessage> seededRoom() {
 
 constexpr int firstPinNumber = 2001;
 
+// The sandbox's workers, and how long one waits for a client that sends (or takes) nothing.
+constexpr size_t workerThreads = 64;
+constexpr time_t idleSeconds = 2;
+constexpr int listenBacklog = 128;
+
 } // namespace
 
 SandboxServer::SandboxServer(QObject* parent)
@@ -164,13 +169,22 @@ bool SandboxServer::start(quint16 port) {
     addRoutes(*server);
     // One request per connection: idle keep-alive connections would hold up stop() for their timeout.
     server->set_keep_alive_max_count(1);
+    // Every open connection holds a worker until its request is in, so a few dozen that send nothing (a
+    // browser's spare connections, a port scanner) took every worker of the library's default pool and
+    // held off everyone else for seconds. More workers than clients open, and a short wait for each request.
+    server->new_task_queue = [] { return new httplib::ThreadPool(workerThreads); };
+    server->set_keep_alive_timeout(idleSeconds);
+    server->set_read_timeout(idleSeconds, 0);
+    server->set_write_timeout(idleSeconds, 0);
     // A declared length past the limit is read and dropped by the library, never kept (see readBody).
     server->set_payload_max_length(maxBodyBytes);
     // The library's default also sets SO_REUSEPORT, which lets a second sandbox share the port silently (and
     // split the requests between two tokens); SO_REUSEADDR alone still allows a quick restart.
-    server->set_socket_options([](socket_t sock) {
+    auto listening = std::make_shared<socket_t>(INVALID_SOCKET);
+    server->set_socket_options([listening](socket_t sock) {
         int yes = 1;
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const void*>(&yes), sizeof(yes));
+        *listening = sock;
     });
 
     quint16 wanted = port;
@@ -183,6 +197,10 @@ bool SandboxServer::start(quint16 port) {
         bound = server->bind_to_any_port("127.0.0.1");
     else
         bound = server->bind_to_port("127.0.0.1", wanted) ? wanted : -1;
+    // The library listens with a backlog of 5: a burst of connections beyond it waits a second for the
+    // kernel's retry. Listening again on the same socket only makes the queue longer.
+    if (bound > 0 && *listening != INVALID_SOCKET)
+        ::listen(*listening, listenBacklog);
     if (bound <= 0) {
         DEVLOG_WARNING(QStringLiteral("sandbox: cannot listen on 127.0.0.1:%1").arg(wanted));
         return false;

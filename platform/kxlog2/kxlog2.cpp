@@ -15,8 +15,10 @@
 // unknown one), the source file and line, the function (left out with its space when empty), " - " and the
 // text. File, function and text are escaped so that one record can never look like two or hide bytes:
 // a backslash as \\, \n \r \t, every other control byte (0x00-0x1F, 0x7F) as \xHH, bytes that are not
-// valid UTF-8 as \xHH each, and the Unicode controls that some viewers break lines at (U+0080-U+009F,
-// U+2028, U+2029) as \uHHHH. Valid UTF-8 otherwise passes unchanged.
+// valid UTF-8 as \xHH each, and as \uHHHH (\UHHHHHH past U+FFFF) the Unicode controls that some viewers
+// break lines at (U+0080-U+009F, U+2028, U+2029) and every format control (general category Cf: the bidi
+// embeddings, overrides and isolates, the marks, joiners and the other invisible ones), which could reorder
+// or hide what a line shows. Valid UTF-8 otherwise passes unchanged.
 
 namespace kx {
 namespace {
@@ -77,9 +79,30 @@ void appendHexByte(std::string& out, unsigned char byte) {
 }
 
 void appendCodePointEscape(std::string& out, unsigned int codePoint) {
-    char buffer[8];
-    std::snprintf(buffer, sizeof buffer, "\\u%04X", codePoint);
+    char buffer[12];
+    if (codePoint > 0xFFFF)
+        std::snprintf(buffer, sizeof buffer, "\\U%06X", codePoint);
+    else
+        std::snprintf(buffer, sizeof buffer, "\\u%04X", codePoint);
     out += buffer;
+}
+
+// The code points of general category Cf (format), as of Unicode 15, in ranges.
+bool isFormatControl(unsigned int c) {
+    static const unsigned int ranges[][2] = {
+        {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},   {0x06DD, 0x06DD},   {0x070F, 0x070F},
+        {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x180E, 0x180E},   {0x200B, 0x200F},   {0x202A, 0x202E},
+        {0x2060, 0x2064},   {0x2066, 0x206F},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD},
+        {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
+        {0xE0020, 0xE007F},
+    };
+    for (const auto& range : ranges) {
+        if (c < range[0])
+            return false;
+        if (c <= range[1])
+            return true;
+    }
+    return false;
 }
 
 // Length of the valid UTF-8 sequence at text[i] (2 to 4) and its code point, or 0 when it is not valid:
@@ -147,7 +170,8 @@ void appendEscaped(std::string& out, const std::string& text) {
         if (length == 0) {
             appendHexByte(out, byte);
             ++i;
-        } else if (codePoint <= 0x9F || codePoint == 0x2028 || codePoint == 0x2029) {
+        } else if (codePoint <= 0x9F || codePoint == 0x2028 || codePoint == 0x2029 ||
+                   isFormatControl(codePoint)) {
             appendCodePointEscape(out, codePoint);
             i += length;
         } else {

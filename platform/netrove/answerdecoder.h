@@ -24,22 +24,31 @@ public:
     AnswerDecoder& operator=(const AnswerDecoder&) = delete;
 
     // The answer's Content-Encoding header; false for one it cannot undo (anything but none, identity,
-    // gzip, x-gzip and deflate, or a list of several).
+    // gzip, x-gzip and deflate, or a list of several). gzip may come as several members one after the
+    // other; deflate in the zlib format or raw, as servers send both.
     bool setEncoding(const QByteArray& contentEncoding);
     // Appends what `chunk` decodes to onto `out`. TooLarge as soon as the decoded bytes would pass the
     // cap (nothing past it is kept), Corrupt for a stream that cannot be inflated or goes on after its end.
+    // After either, the decoder takes nothing more.
     Status feed(const QByteArray& chunk, QByteArray& out);
-    // Whether what was fed is a whole answer: a compressed stream must have reached its end.
+    // Whether what was fed is a whole answer: a compressed stream must have reached its end (for gzip, the
+    // end of its last member).
     bool isComplete() const;
-    qint64 decodedBytes() const { return decoded; }
 
 private:
-    Status inflateChunk(const QByteArray& chunk, QByteArray& out);
+    enum class Format { Plain, Gzip, Deflate };
+
+    Status inflateChunk(const char* data, qint64 size, QByteArray& out);
+    bool startStream(int windowBits);
 
     const qint64 maxDecoded;
-    std::unique_ptr<z_stream_s> stream; // null: the body is not encoded
+    Format format = Format::Plain;
+    std::unique_ptr<z_stream_s> stream; // made at the first bytes of a compressed body
+    QByteArray head;                    // deflate: bytes held until its format can be told
     qint64 decoded = 0;
-    bool streamEnded = false;
+    bool betweenMembers = false; // gzip: the last member ended with the bytes fed so far
+    bool streamEnded = false;    // deflate: the stream ended; nothing may follow
+    bool failed = false;
 };
 
 } // namespace Netrove

@@ -3,17 +3,12 @@
 #include "netrovedelivery.h"
 #include "netroveerror.h"
 #include "netrovelog.h"
+#include "picturewriter.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QTemporaryFile>
-
-#include <cerrno>
-#include <cstdio>
 
 namespace Zentrin {
 namespace Netrove {
@@ -59,9 +54,12 @@ HttpDownloaderImpl::~HttpDownloaderImpl() {
 }
 
 void HttpDownloaderImpl::abortAll() {
-    // The temporary files go with their objects; the earlier files stay.
-    for (auto& entry : transfers)
+    // The unfinished files go with their writers; the earlier files stay.
+    for (auto& entry : transfers) {
         entry.second.net.close(this);
+        if (entry.second.writer)
+            entry.second.writer->cancel();
+    }
     transfers.clear();
     transferOf.clear();
     hosts.clear();
@@ -98,9 +96,15 @@ void HttpDownloaderImpl::download(const QString& url, const QString& localPath, 
         end(id, ErrorLocalFile, QStringLiteral("no local path"));
         return;
     }
+    transfer.host = hostOf(transfer.url);
+    const auto paused = hosts.constFind(transfer.host);
+    if (paused != hosts.cend() && !paused->pausedUntil.hasExpired()) {
+        // Logged once, when the pause began.
+        end(id, ErrorTimeout, QStringLiteral("host paused after repeated time-outs"), false);
+        return;
+    }
     transfer.key = key;
     transferOf.insert(std::move(key), id);
-    transfer.host = hostOf(transfer.url);
     hosts[transfer.host].waiting.push_back(id);
     startWaiting(transfer.host);
 }
@@ -117,7 +121,9 @@ void HttpDownloaderImpl::startWaiting(const QString& host) {
         ++queue.running;
         start(id);
     }
-    if (queue.running == 0 && queue.waiting.empty())
+    // A host's record stays while it is paused or counting time-outs.
+    if (queue.running == 0 && queue.waiting.empty() && queue.timeoutsInARow == 0 &&
+        queue.pausedUntil.hasExpired())
         hosts.erase(it);
 }
 
@@ -142,7 +148,7 @@ void HttpDownloaderImpl::get(quint64 id) {
     transfer.net.send(manager->get(request));
     QNetworkReply* reply = transfer.net.reply();
     connect(reply, &QNetworkReply::metaDataChanged, this, [this, id] { sltMetaDataChanged(id); });
-    connect(reply, &QNetworkReply::readyRead, this, [this, id] { sltReadyRead(id); });
+    connect(reply, &QNetworkReply::readyRead, this, [this, id] { storeAvailable(id); });
     connect(reply, &QNetworkReply::finished, this, [this, id] { sltReplyFinished(id); });
 }
 
@@ -153,71 +159,44 @@ void HttpDownloaderImpl::sltMetaDataChanged(quint64 id) {
     QNetworkReply* reply = it->second.net.reply();
     // Of an encoded body the length tells what travels, not what it decodes to.
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (isUnencoded(reply) && length.isValid() && length.toLongLong() > maxBodyBytes)
+    if (it->second.net.isSuccess() && isUnencoded(reply) && length.isValid() &&
+        length.toLongLong() > maxBodyBytes) {
         end(id, ErrorTooLarge, QStringLiteral("body over the size cap"));
-}
-
-void HttpDownloaderImpl::sltReadyRead(quint64 id) {
+        return;
+    }
     storeAvailable(id);
 }
 
-// Moves what has arrived into the file (or drops it, for an answer that is not the file). Returns false when
-// the transfer has ended on the way.
+// Hands what has arrived to the file thread (or keeps the start of an answer that is not the file), and
+// ends the transfer as soon as the answer fails or enough of an answer outside 2xx is in. Returns false
+// when the transfer has ended or moved on on the way.
 bool HttpDownloaderImpl::storeAvailable(quint64 id) {
     const auto it = transfers.find(id);
     if (it == transfers.end() || !it->second.net.reply())
         return false;
     Transfer& transfer = it->second;
     QByteArray decoded;
-    // Counted as it travels too, so that an error page or a redirect's body cannot grow without end.
-    const NetroveExchange::Fault fault = transfer.net.read(decoded, maxBodyBytes, maxBodyBytes);
+    const NetroveExchange::Fault fault = transfer.net.read(decoded, maxBodyBytes);
     if (fault != NetroveExchange::Fault::None) {
         fail(id, fault);
         return false;
     }
-    if (!transfer.net.isSuccess())
+    if (transfer.net.isStatusBodyWhole()) {
+        answered(id);
+        return false;
+    }
+    if (decoded.isEmpty())
         return true;
-    if (!openFile(id))
-        return false;
-    if (transfer.file->write(decoded) != decoded.size()) {
-        end(id, ErrorLocalFile, transfer.file->errorString());
-        return false;
-    }
-    return true;
-}
-
-// The new file is made beside the path under a name of its own (created exclusively, so nothing planted
-// there is followed) and takes the path's place only when whole.
-bool HttpDownloaderImpl::openFile(quint64 id) {
-    Transfer& transfer = transfers.at(id);
-    if (transfer.file)
-        return true;
-    const QFileInfo target(transfer.localPath);
-    transfer.file = std::make_unique<QTemporaryFile>(target.path() + QLatin1String("/.") + target.fileName() +
-                                                     QLatin1String(".XXXXXX"));
-    if (!transfer.file->open()) {
-        end(id, ErrorLocalFile, transfer.file->errorString());
-        return false;
-    }
-    return true;
-}
-
-bool HttpDownloaderImpl::putInPlace(Transfer& transfer, QString* error) {
-    if (!transfer.file->flush()) {
-        *error = transfer.file->errorString();
-        return false;
-    }
-    const QString written = transfer.file->fileName();
-    transfer.file->close();
-    // rename(2) replaces whatever has the name, a link included, and never follows it. QFile::rename would
-    // refuse an existing name, and QSaveFile writes through a link to its target.
-    if (std::rename(QFile::encodeName(written).constData(),
-                    QFile::encodeName(transfer.localPath).constData()) != 0) {
-        *error = qt_error_string(errno);
-        return false; // the temporary file goes with its object
-    }
-    transfer.file->setAutoRemove(false);
-    transfer.file.reset();
+    if (!transfer.writer)
+        transfer.writer = std::make_shared<PictureWriter>(transfer.localPath);
+    const std::shared_ptr<PictureWriter> writer = transfer.writer;
+    files.post([this, id, writer, decoded] {
+        if (writer->hasFailed() || writer->isCancelled() || writer->write(decoded))
+            return;
+        const QString reason = writer->error();
+        QMetaObject::invokeMethod(
+            this, [this, id, reason] { sltWriteFailed(id, reason); }, Qt::QueuedConnection);
+    });
     return true;
 }
 
@@ -226,11 +205,19 @@ void HttpDownloaderImpl::sltReplyFinished(quint64 id) {
     if (it == transfers.end() || !it->second.net.reply())
         return;
     Transfer& transfer = it->second;
-    QNetworkReply* reply = transfer.net.reply();
     if (const int code = transfer.net.transportFailure()) {
-        end(id, code, reply->errorString());
+        end(id, code, transfer.net.reply()->errorString());
         return;
     }
+    if (!storeAvailable(id))
+        return;
+    answered(id);
+}
+
+// The answer is in (or as much of it as is read): follow it, fail it, or put the file in place.
+void HttpDownloaderImpl::answered(quint64 id) {
+    Transfer& transfer = transfers.at(id);
+    QNetworkReply* reply = transfer.net.reply();
     const int status = transfer.net.status();
     if (isRedirect(status)) {
         // The raw header: Qt's parsed one drops relative locations.
@@ -258,58 +245,97 @@ void HttpDownloaderImpl::sltReplyFinished(quint64 id) {
         end(id, status, transfer.net.statusText());
         return;
     }
-    if (!storeAvailable(id))
-        return;
     const NetroveExchange::Fault fault = transfer.net.checkWhole();
     if (fault != NetroveExchange::Fault::None) {
         fail(id, fault);
         return;
     }
-    // An empty body never opened the file; it is still the answer, and replaces the earlier file.
-    if (!openFile(id))
+    // The network side is done; the file thread finishes the file. An empty body wrote nothing yet; it is
+    // still the answer, and replaces the earlier file.
+    transfer.net.close(this);
+    transfer.writing = true;
+    if (!transfer.writer)
+        transfer.writer = std::make_shared<PictureWriter>(transfer.localPath);
+    const std::shared_ptr<PictureWriter> writer = transfer.writer;
+    files.post([this, id, writer] {
+        if (writer->isCancelled())
+            return;
+        const bool placed = writer->commit();
+        const QString reason = writer->error();
+        QMetaObject::invokeMethod(
+            this, [this, id, placed, reason] { sltWritten(id, placed, reason); }, Qt::QueuedConnection);
+    });
+}
+
+void HttpDownloaderImpl::sltWriteFailed(quint64 id, const QString& reason) {
+    // A transfer that is writing hears of it from its commit.
+    const auto it = transfers.find(id);
+    if (it != transfers.end() && !it->second.writing)
+        end(id, ErrorLocalFile, reason);
+}
+
+void HttpDownloaderImpl::sltWritten(quint64 id, bool placed, const QString& reason) {
+    const auto it = transfers.find(id);
+    if (it == transfers.end())
         return;
-    QString failure;
-    if (!putInPlace(transfer, &failure)) {
-        end(id, ErrorLocalFile, failure);
+    if (placed)
+        end(id, 0, it->second.localPath);
+    else
+        end(id, ErrorLocalFile, reason);
+}
+
+// Time-outs in a row pause a host; any other outcome of a transfer that went out starts the count again.
+// Transfers that were out before the pause and time out during it are not counted: one pause, one record.
+void HttpDownloaderImpl::countOutcome(const QString& host, int code) {
+    HostQueue& queue = hosts[host];
+    --queue.running;
+    if (!queue.pausedUntil.hasExpired())
+        return;
+    if (code != ErrorTimeout) {
+        queue.timeoutsInARow = 0;
         return;
     }
-    end(id, 0, transfer.localPath);
+    if (++queue.timeoutsInARow >= timeoutsBeforePause)
+        pause(host);
+}
+
+void HttpDownloaderImpl::pause(const QString& host) {
+    HostQueue& queue = hosts[host];
+    queue.timeoutsInARow = 0;
+    queue.pausedUntil = QDeadlineTimer(pauseMs);
+    const std::deque<quint64> waiting = std::move(queue.waiting);
+    queue.waiting.clear();
+    netroveLog(__FILE__, __LINE__, kx::LoglevelWarning,
+               QStringLiteral("download host paused for %1 s after %2 time-outs in a row: %3, %4 waiting "
+                              "downloads failed with code %5")
+                   .arg(pauseMs / 1000)
+                   .arg(timeoutsBeforePause)
+                   .arg(host.left(200))
+                   .arg(waiting.size())
+                   .arg(int(ErrorTimeout)));
+    for (const quint64 id : waiting)
+        end(id, ErrorTimeout, QStringLiteral("host paused after repeated time-outs"), false);
 }
 
 void HttpDownloaderImpl::fail(quint64 id, NetroveExchange::Fault fault) {
-    switch (fault) {
-    case NetroveExchange::Fault::None:
-        break;
-    case NetroveExchange::Fault::UnreadableEncoding:
-        end(id, ErrorNetwork, QStringLiteral("body in an encoding that cannot be read"));
-        break;
-    case NetroveExchange::Fault::TooLarge:
-        end(id, ErrorTooLarge, QStringLiteral("body over the size cap"));
-        break;
-    case NetroveExchange::Fault::Corrupt:
-        end(id, ErrorNetwork, QStringLiteral("body that cannot be decoded"));
-        break;
-    case NetroveExchange::Fault::ShortOfLength:
-        end(id, ErrorNetwork, QStringLiteral("body shorter than its Content-Length"));
-        break;
-    case NetroveExchange::Fault::CutInsideStream:
-        end(id, ErrorNetwork, QStringLiteral("encoded body cut short"));
-        break;
-    }
+    const NetroveExchange::Failure failure = NetroveExchange::failureOf(fault, ErrorTooLarge);
+    end(id, failure.code, failure.text);
 }
 
-void HttpDownloaderImpl::end(quint64 id, int code, const QString& data) {
+void HttpDownloaderImpl::end(quint64 id, int code, const QString& data, bool logged) {
     const auto it = transfers.find(id);
     if (it == transfers.end())
         return;
     Transfer& transfer = it->second;
     transfer.net.close(this);
-    // Not put in place: the temporary file goes, the earlier file at the path stays.
-    transfer.file.reset();
+    // Not put in place: the unfinished file goes with its writer, the earlier file at the path stays.
+    if (transfer.writer && code != 0)
+        transfer.writer->cancel();
+    transfer.writer.reset();
     const std::vector<quint64> ended = std::move(transfer.callers);
     // One record per failed transfer, however many callers shared it. URL without query, code, and for a
     // local failure the system's reason: never an answer's bytes.
-    if (code != 0) {
+    if (code != 0 && logged) {
         QString text = QStringLiteral("download failed: %1, code %2").arg(logUrl(transfer.url)).arg(code);
         if (code == ErrorLocalFile)
             text += QStringLiteral(" (%1: %2)").arg(transfer.localPath.left(300), data.left(200));
@@ -330,7 +356,7 @@ void HttpDownloaderImpl::end(quint64 id, int code, const QString& data) {
     QMetaObject::invokeMethod(
         this, [this, ended] { deliver(ended); }, Qt::QueuedConnection);
     if (!host.isEmpty()) {
-        --hosts[host].running;
+        countOutcome(host, code);
         startWaiting(host);
     }
 }

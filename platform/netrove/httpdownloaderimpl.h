@@ -1,9 +1,11 @@
 #pragma once
 
+#include "fileworker.h"
 #include "httpdownloader.h"
 #include "netroveexchange.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -16,24 +18,32 @@
 #include <vector>
 
 class QNetworkAccessManager;
-class QTemporaryFile;
 
 namespace Zentrin {
 namespace Netrove {
 
-// Fetches http(s) files into local paths: written beside the path and renamed over it, so that the file
-// at the path is either the earlier one or the whole new one, and a link planted at the path is replaced,
-// never written through. Downloads of one URL into one path that are in flight together share one
-// transfer; each caller still gets its own delivery. Callbacks run as for HttpRequesterImpl.
+class PictureWriter;
+
+// Fetches http(s) files into local paths: written beside the path, on a file thread of its own, relative to
+// the path's folder held open and checked (PictureWriter), and renamed over the path, so that the file at
+// the path is either the earlier one or the whole new one, and a link planted at the path is replaced,
+// never written through. Downloads of one URL into one path that are in flight together, waiting or out,
+// share one transfer and one place in the queue; each caller still gets its own delivery. Callbacks run as
+// for HttpRequesterImpl.
 class HttpDownloaderImpl : public QObject, public HttpDownloader {
     Q_OBJECT
 public:
-    // Bodies above this, counted once decoded, fail; 8 MiB is far over any avatar picture.
+    // Bodies above this, counted as they travel and once decoded, fail; 8 MiB is far over any avatar picture.
     static constexpr qint64 maxBodyBytes = 8 * 1024 * 1024;
     static constexpr int maxRedirects = 5;
     // What QNetworkAccessManager opens to one host; it would queue the rest itself, with their time
     // limits running. Transfers wait here instead, and their limit starts when they go out.
     static constexpr int connectionsPerHost = 6;
+    // A host whose transfers time out this many times in a row is paused: its waiting downloads and those
+    // that come during the pause fail at once, so that one hanging host cannot hold a list's pictures for
+    // minutes.
+    static constexpr int timeoutsBeforePause = 2;
+    static constexpr int pauseMs = 30000;
 
     explicit HttpDownloaderImpl(QObject* parent = nullptr);
     ~HttpDownloaderImpl() override;
@@ -58,27 +68,32 @@ private:
         QString localPath;
         int timeoutMs = 0;
         bool started = false;
+        bool writing = false; // the whole body is in; the file thread puts it in place
         std::vector<quint64> callers;
         NetroveExchange net;
-        std::unique_ptr<QTemporaryFile> file;
+        std::shared_ptr<PictureWriter> writer;
         int redirects = 0;
     };
     struct HostQueue {
         int running = 0;
         std::deque<quint64> waiting;
+        int timeoutsInARow = 0;
+        QDeadlineTimer pausedUntil; // expired unless paused
     };
 
     void startWaiting(const QString& host);
     void start(quint64 id);
     void get(quint64 id);
     void sltMetaDataChanged(quint64 id);
-    void sltReadyRead(quint64 id);
     void sltReplyFinished(quint64 id);
     bool storeAvailable(quint64 id);
-    bool openFile(quint64 id);
-    bool putInPlace(Transfer& transfer, QString* error);
+    void answered(quint64 id);
+    void sltWriteFailed(quint64 id, const QString& reason);
+    void sltWritten(quint64 id, bool placed, const QString& reason);
+    void countOutcome(const QString& host, int code);
+    void pause(const QString& host);
     void fail(quint64 id, NetroveExchange::Fault fault);
-    void end(quint64 id, int code, const QString& data);
+    void end(quint64 id, int code, const QString& data, bool logged = true);
     void deliver(const std::vector<quint64>& ids);
 
     QNetworkAccessManager* manager = nullptr;
@@ -87,6 +102,8 @@ private:
     QHash<QString, quint64> transferOf;
     QHash<QString, HostQueue> hosts;
     quint64 nextId = 1;
+    // Last: destroyed first, so no file job outlives what it reports to.
+    FileWorker files;
 };
 
 } // namespace Netrove

@@ -37,8 +37,9 @@ QUrl requestUrl(const QString& baseUrl, const QString& path) {
 
 HttpRequesterImpl::HttpRequesterImpl(const AccountInfoImpl& account, QObject* parent)
     : QObject(parent)
-    , account(account)
-    , manager(new QNetworkAccessManager(this)) {}
+    , account(account) {
+    lanes[automaticLane].manager = new QNetworkAccessManager(this);
+}
 
 HttpRequesterImpl::~HttpRequesterImpl() {
     abortAll();
@@ -50,18 +51,20 @@ void HttpRequesterImpl::abortAll() {
         entry.second.net.close(this);
     // Exchanges that ended but wait for delivery go too; their queued deliveries find nothing.
     exchanges.clear();
-    waiting.clear();
-    running = 0;
+    for (Lane& lane : lanes) {
+        lane.waiting.clear();
+        lane.running = 0;
+    }
 }
 
-void HttpRequesterImpl::request(int /*method*/, const QString& path, const QVariantMap& params,
+void HttpRequesterImpl::request(int method, const QString& path, const QVariantMap& params,
                                 HttpCallback callback, int /*retries*/, int timeoutMs) {
     const quint64 id = nextId++;
     Exchange& exchange = exchanges[id];
     exchange.callback = std::move(callback);
     exchange.path = path;
+    exchange.lane = (method & RequestByStreamer) ? streamerLane : automaticLane;
     const int limitMs = NetroveExchange::limitMs(timeoutMs);
-    exchange.deadline = QDeadlineTimer(limitMs, Qt::PreciseTimer);
 
     const QUrl url = requestUrl(account.baseUrl(), path);
     if (url.isEmpty()) {
@@ -83,15 +86,17 @@ void HttpRequesterImpl::request(int /*method*/, const QString& path, const QVari
     exchange.request = request;
     exchange.payload = QJsonDocument(QJsonObject::fromVariantMap(params)).toJson(QJsonDocument::Compact);
 
+    // From the call on: waiting for a connection counts against the limit too.
     exchange.net.startTimer(this, limitMs, [this, id] { sltTimedOut(id); });
-    waiting.push_back(id);
-    startWaiting();
+    lanes[exchange.lane].waiting.push_back(id);
+    startWaiting(exchange.lane);
 }
 
-void HttpRequesterImpl::startWaiting() {
-    while (running < maxRunning && !waiting.empty()) {
-        const quint64 id = waiting.front();
-        waiting.pop_front();
+void HttpRequesterImpl::startWaiting(int laneIndex) {
+    Lane& lane = lanes[laneIndex];
+    while (lane.running < maxRunning && !lane.waiting.empty()) {
+        const quint64 id = lane.waiting.front();
+        lane.waiting.pop_front();
         const auto it = exchanges.find(id);
         if (it != exchanges.end() && !it->second.ended)
             post(id);
@@ -100,22 +105,24 @@ void HttpRequesterImpl::startWaiting() {
 
 void HttpRequesterImpl::post(quint64 id) {
     Exchange& exchange = exchanges.at(id);
+    Lane& lane = lanes[exchange.lane];
+    // The streamer's requests have connections of their own: Qt's six to a host would otherwise be held by
+    // automatic requests to a server that hangs.
+    if (!lane.manager)
+        lane.manager = new QNetworkAccessManager(this);
     exchange.running = true;
-    ++running;
-    exchange.net.send(manager->post(exchange.request, exchange.payload));
+    ++lane.running;
+    exchange.net.send(lane.manager->post(exchange.request, exchange.payload));
     exchange.request = QNetworkRequest();
     exchange.payload = QByteArray();
     QNetworkReply* reply = exchange.net.reply();
-    connect(reply, &QNetworkReply::readyRead, this, [this, id] { sltReadyRead(id); });
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, id] { takeAvailable(id); });
+    connect(reply, &QNetworkReply::readyRead, this, [this, id] { takeAvailable(id); });
     connect(reply, &QNetworkReply::finished, this, [this, id] { sltReplyFinished(id); });
 }
 
-void HttpRequesterImpl::sltReadyRead(quint64 id) {
-    takeAvailable(id);
-}
-
-// Decodes what has arrived of a 2xx answer (and drops the body of any other, which is not read). Returns
-// false when the exchange has ended on the way.
+// Reads what has arrived, and ends the exchange as soon as the answer is known to fail, or as soon as enough
+// of an answer outside 2xx is in. Returns false when the exchange has ended on the way.
 bool HttpRequesterImpl::takeAvailable(quint64 id) {
     const auto it = exchanges.find(id);
     if (it == exchanges.end() || !it->second.net.reply())
@@ -126,9 +133,8 @@ bool HttpRequesterImpl::takeAvailable(quint64 id) {
         fail(id, fault);
         return false;
     }
-    // The timer cannot fire while this thread decodes; the limit holds all the same.
-    if (exchange.net.isSuccess() && exchange.deadline.hasExpired()) {
-        end(id, ErrorTimeout, QStringLiteral("no complete answer in time"));
+    if (exchange.net.isStatusBodyWhole()) {
+        end(id, exchange.net.status(), exchange.net.statusText());
         return false;
     }
     return true;
@@ -143,12 +149,12 @@ void HttpRequesterImpl::sltReplyFinished(quint64 id) {
         end(id, code, exchange.net.reply()->errorString());
         return;
     }
+    if (!takeAvailable(id))
+        return;
     if (!exchange.net.isSuccess()) {
         end(id, exchange.net.status(), exchange.net.statusText());
         return;
     }
-    if (!takeAvailable(id))
-        return;
     const NetroveExchange::Fault fault = exchange.net.checkWhole();
     if (fault != NetroveExchange::Fault::None) {
         fail(id, fault);
@@ -164,25 +170,8 @@ void HttpRequesterImpl::sltTimedOut(quint64 id) {
 }
 
 void HttpRequesterImpl::fail(quint64 id, NetroveExchange::Fault fault) {
-    switch (fault) {
-    case NetroveExchange::Fault::None:
-        break;
-    case NetroveExchange::Fault::UnreadableEncoding:
-        end(id, ErrorNetwork, QStringLiteral("answer in an encoding that cannot be read"));
-        break;
-    case NetroveExchange::Fault::TooLarge:
-        end(id, ErrorAnswerTooLarge, QStringLiteral("answer over the size cap"));
-        break;
-    case NetroveExchange::Fault::Corrupt:
-        end(id, ErrorNetwork, QStringLiteral("answer that cannot be decoded"));
-        break;
-    case NetroveExchange::Fault::ShortOfLength:
-        end(id, ErrorNetwork, QStringLiteral("answer shorter than its Content-Length"));
-        break;
-    case NetroveExchange::Fault::CutInsideStream:
-        end(id, ErrorNetwork, QStringLiteral("compressed answer cut short"));
-        break;
-    }
+    const NetroveExchange::Failure failure = NetroveExchange::failureOf(fault, ErrorAnswerTooLarge);
+    end(id, failure.code, failure.text);
 }
 
 void HttpRequesterImpl::end(quint64 id, int code, const QString& data) {
@@ -203,8 +192,8 @@ void HttpRequesterImpl::end(quint64 id, int code, const QString& data) {
     exchange.data = data;
     if (exchange.running) {
         exchange.running = false;
-        --running;
-        startWaiting();
+        --lanes[exchange.lane].running;
+        startWaiting(exchange.lane);
     }
     // Delivered from the event loop: the callback may delete this requester, which must not happen while a
     // reply of its manager is still emitting finished(), nor inside request().

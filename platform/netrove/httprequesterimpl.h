@@ -4,7 +4,6 @@
 #include "netroveexchange.h"
 
 #include <QByteArray>
-#include <QDeadlineTimer>
 #include <QNetworkRequest>
 #include <QObject>
 
@@ -26,8 +25,8 @@ class HttpRequesterImpl : public QObject, public HttpRequester {
 public:
     // Answers past this, counted once decoded, fail; the longest list of paid messages is far below it.
     static constexpr qint64 maxAnswerBytes = 8 * 1024 * 1024;
-    // Requests go out this many at a time, as QNetworkAccessManager opens connections to one host; the rest
-    // wait here as a few hundred bytes each rather than as a reply object of Qt's each.
+    // Requests go out this many at a time per lane, as QNetworkAccessManager opens connections to one host;
+    // the rest wait here as a few hundred bytes each rather than as a reply object of Qt's each.
     static constexpr int maxRunning = 6;
 
     // account must outlive the requester.
@@ -35,10 +34,11 @@ public:
     ~HttpRequesterImpl() override;
 
     void abortAll() override;
-    // method and retries are accepted for the interface's sake: every request is one JSON POST, sent once.
-    // timeoutMs limits the whole exchange from this call on, waiting for a connection, reading and decoding
-    // included, so that an answer that never comes fails in bounded time however many wait before it; 0 or
-    // less means the default limit of 30 s.
+    // Every request is one JSON POST, sent once; of method only the RequestByStreamer bit counts (such a
+    // request goes out in a lane of its own, with its own connections), and retries is accepted for the
+    // interface's sake. timeoutMs limits the whole exchange from this call on, waiting for a connection,
+    // reading and decoding included, so that an answer that never comes fails in bounded time however many
+    // wait before it; 0 or less means the default limit of 30 s.
     void request(int method, const QString& path, const QVariantMap& params, HttpCallback callback,
                  int retries, int timeoutMs) override;
 
@@ -48,18 +48,26 @@ private:
         QString path;
         QNetworkRequest request; // until it goes out
         QByteArray payload;
+        int lane = 0;
         bool running = false;
         NetroveExchange net;
-        QDeadlineTimer deadline;
         QByteArray body; // decoded so far
         bool ended = false;
         int code = 0;
         QString data;
     };
 
-    void startWaiting();
+    // Requests of one kind, waiting or out.
+    struct Lane {
+        QNetworkAccessManager* manager = nullptr; // the streamer's is made at its first request
+        int running = 0;
+        std::deque<quint64> waiting; // may hold ids that have ended since; they are skipped
+    };
+    static constexpr int automaticLane = 0;
+    static constexpr int streamerLane = 1;
+
+    void startWaiting(int lane);
     void post(quint64 id);
-    void sltReadyRead(quint64 id);
     void sltReplyFinished(quint64 id);
     bool takeAvailable(quint64 id);
     void sltTimedOut(quint64 id);
@@ -68,10 +76,8 @@ private:
     void deliver(quint64 id);
 
     const AccountInfoImpl& account;
-    QNetworkAccessManager* manager = nullptr;
+    Lane lanes[2];
     std::map<quint64, Exchange> exchanges;
-    std::deque<quint64> waiting; // may hold ids that have ended since; they are skipped
-    int running = 0;
     quint64 nextId = 1;
 };
 

@@ -35,11 +35,40 @@ int transportErrorCode(QNetworkReply::NetworkError error) {
     }
 }
 
+bool isUnencoded(const QNetworkReply* reply) {
+    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+    return encoding.isEmpty() || encoding == "identity";
+}
+
 } // namespace
 
 NetroveExchange::NetroveExchange() = default;
 
 NetroveExchange::~NetroveExchange() = default;
+
+NetroveExchange::Failure NetroveExchange::failureOf(Fault fault, int tooLargeCode) {
+    switch (fault) {
+    case Fault::None:
+        break;
+    case Fault::UnreadableEncoding:
+        return {ErrorNetwork, QStringLiteral("answer in an encoding that cannot be read")};
+    case Fault::TooLarge:
+        return {tooLargeCode, QStringLiteral("answer over the size cap")};
+    case Fault::Corrupt:
+        return {ErrorNetwork, QStringLiteral("answer that cannot be decoded")};
+    case Fault::ShortOfLength:
+        return {ErrorNetwork, QStringLiteral("answer shorter than its Content-Length")};
+    case Fault::CutInsideStream:
+        return {ErrorNetwork, QStringLiteral("compressed answer cut short")};
+    case Fault::ConflictingLength:
+        return {ErrorNetwork, QStringLiteral("answer with conflicting Content-Length headers")};
+    case Fault::Interim:
+        return {ErrorNetwork, QStringLiteral("interim answer without a final one")};
+    case Fault::TimedOut:
+        return {ErrorTimeout, QStringLiteral("no complete answer in time")};
+    }
+    return {0, QString()};
+}
 
 void NetroveExchange::startTimer(QObject* owner, int limitMs, std::function<void()> onTimeout) {
     timer = new QTimer(owner);
@@ -48,13 +77,22 @@ void NetroveExchange::startTimer(QObject* owner, int limitMs, std::function<void
     timer->setTimerType(Qt::PreciseTimer);
     QObject::connect(timer, &QTimer::timeout, owner, std::move(onTimeout));
     timer->start(limitMs);
+    deadline = QDeadlineTimer(limitMs, Qt::PreciseTimer);
 }
 
 void NetroveExchange::send(QNetworkReply* reply) {
     current = reply;
     current->setReadBufferSize(readBufferBytes);
+    // Qt 5.15 hands the limit to its network thread only once the request has started there, which a POST
+    // has not yet when post() returns; without it, a POST's answer arrives as fast as the server sends it
+    // (gigabytes in seconds) whatever we read. Set again from the event loop, after the start Qt queued.
+    QMetaObject::invokeMethod(
+        reply, [reply] { reply->setReadBufferSize(readBufferBytes); }, Qt::QueuedConnection);
     received = 0;
     decoder.reset();
+    headChecked = false;
+    statusBody.clear();
+    statusBodyWhole = false;
 }
 
 int NetroveExchange::status() const {
@@ -73,18 +111,50 @@ int NetroveExchange::transportFailure() const {
 
 QString NetroveExchange::statusText() const {
     const QString reason = current->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-    return QStringLiteral("HTTP %1 %2").arg(status()).arg(reason).trimmed();
+    QString text = QStringLiteral("HTTP %1 %2").arg(status()).arg(reason).trimmed();
+    // A compressed body would only show its bytes.
+    if (!statusBody.isEmpty() && isUnencoded(current))
+        text += QStringLiteral(": ") + QString::fromUtf8(statusBody);
+    return text;
 }
 
-NetroveExchange::Fault NetroveExchange::read(QByteArray& out, qint64 maxDecoded, qint64 maxTravelled) {
+// What Qt lets through of the answer's head that is not a final answer of one length.
+NetroveExchange::Fault NetroveExchange::checkHead() {
+    if (headChecked || status() <= 0)
+        return Fault::None;
+    headChecked = true;
+    // Qt skips 100 Continue only: 102 and 103 reach us as if they were the answer, with the real one unread.
+    if (status() < 200)
+        return Fault::Interim;
+    // Qt joins repeated headers with commas and reads the body by the first value, so that a second,
+    // different length is silently dropped; one of the two lies about where the answer ends.
+    const QList<QByteArray> lengths = current->rawHeader("Content-Length").split(',');
+    for (const QByteArray& length : lengths) {
+        if (length.trimmed() != lengths.first().trimmed())
+            return Fault::ConflictingLength;
+    }
+    return Fault::None;
+}
+
+NetroveExchange::Fault NetroveExchange::read(QByteArray& out, qint64 maxBytes) {
+    const Fault head = checkHead();
+    if (head != Fault::None)
+        return head;
     const QByteArray chunk = current->readAll();
     received += chunk.size();
-    if (maxTravelled >= 0 && received > maxTravelled)
-        return Fault::TooLarge;
-    if (!isSuccess())
+    if (deadline.hasExpired())
+        return Fault::TimedOut;
+    if (!isSuccess()) {
+        // Kept for the failure's text and counted, so that an endless error page ends here.
+        if (statusBody.size() < statusBodyBytes)
+            statusBody.append(chunk.left(int(statusBodyBytes - statusBody.size())));
+        statusBodyWhole = received >= statusBodyBytes;
         return Fault::None;
+    }
+    if (received > maxBytes)
+        return Fault::TooLarge;
     if (!decoder) {
-        decoder = std::make_unique<AnswerDecoder>(maxDecoded);
+        decoder = std::make_unique<AnswerDecoder>(maxBytes);
         if (!decoder->setEncoding(current->rawHeader("Content-Encoding")))
             return Fault::UnreadableEncoding;
     }
@@ -129,6 +199,7 @@ void NetroveExchange::close(QObject* receiver) {
         timer = nullptr;
     }
     decoder.reset();
+    statusBody.clear();
 }
 
 } // namespace Netrove

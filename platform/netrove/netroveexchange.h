@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QString>
 #include <QtGlobal>
 
@@ -18,20 +19,29 @@ class AnswerDecoder;
 
 // What a request and a download have alike while they are out: the time limit, the reply of the current hop
 // and the reading of its body, with the checks both make of an answer. Driven by its requester or downloader
-// on their thread; what a failure is called and what happens around it stays with them.
+// on their thread; what happens around a failure stays with them.
 class NetroveExchange {
 public:
     // The limit when the caller gives none (0 or less).
     static constexpr int defaultTimeoutMs = 30000;
+    // Of an answer outside 2xx only this much is kept (for the failure's text); then it counts as whole.
+    static constexpr qint64 statusBodyBytes = 64 * 1024;
 
-    // Ways the body of an answer fails; the owner names them for its callers.
+    // Ways an answer fails; failureOf() names them.
     enum class Fault {
         None,
         UnreadableEncoding, // a Content-Encoding that AnswerDecoder cannot undo
-        TooLarge,           // past the caller's caps
+        TooLarge,           // past the caller's cap, as it travelled or once decoded
         Corrupt,            // a compressed stream that cannot be inflated
         ShortOfLength,      // other than its Content-Length, counted as the bytes travelled
-        CutInsideStream     // a compressed stream that never reached its end
+        CutInsideStream,    // a compressed stream that never reached its end
+        ConflictingLength,  // Content-Length given more than once, with different values
+        Interim,            // a 1xx status, which Qt takes for the final answer
+        TimedOut            // the limit passed while the answer was still arriving
+    };
+    struct Failure {
+        int code;
+        QString text;
     };
 
     NetroveExchange();
@@ -40,11 +50,14 @@ public:
     NetroveExchange& operator=(const NetroveExchange&) = delete;
 
     static int limitMs(int timeoutMs) { return timeoutMs > 0 ? timeoutMs : defaultTimeoutMs; }
+    // The code and text a fault ends an exchange with. tooLargeCode tells a request's cap from a download's.
+    static Failure failureOf(Fault fault, int tooLargeCode);
 
-    // Starts the time limit; onTimeout runs once, in owner's context, unless close() comes first.
+    // Starts the time limit; onTimeout runs once, in owner's context, unless close() comes first. read()
+    // checks the same limit, since a flood of arriving data can hold the timer back.
     void startTimer(QObject* owner, int limitMs, std::function<void()> onTimeout);
     // Takes the reply of the next hop (the first, or a redirect's); what was read of an earlier one is
-    // forgotten. The owner connects to its signals.
+    // forgotten. The owner connects to its signals and calls read() on metaDataChanged as on readyRead.
     void send(QNetworkReply* reply);
     QNetworkReply* reply() const { return current; }
 
@@ -53,13 +66,15 @@ public:
     bool isSuccess() const;
     // For a reply that failed below HTTP, its (negative) code; 0 when the server answered with a status.
     int transportFailure() const;
-    // What a failure with the server's own status carries as its text.
+    // What a failure with the server's own status carries as its text: the status line, and the start of
+    // the answer's body when it came unencoded.
     QString statusText() const;
 
-    // Reads what has arrived. The body of an answer outside 2xx is dropped; that of a 2xx one is decoded
-    // onto `out`, never past maxDecoded. maxTravelled, when not negative, bounds the bytes of any answer as
-    // they travel.
-    Fault read(QByteArray& out, qint64 maxDecoded, qint64 maxTravelled = -1);
+    // Reads what has arrived, counting every answer as it travels, whatever its status. The body of a 2xx
+    // answer is decoded onto `out`, never past maxBytes travelled or decoded; of any other only the first
+    // statusBodyBytes are kept, and isStatusBodyWhole() tells when that much has come.
+    Fault read(QByteArray& out, qint64 maxBytes);
+    bool isStatusBodyWhole() const { return statusBodyWhole; }
     // Once the reply has finished and the last bytes are read: whether they were the whole answer.
     Fault checkWhole() const;
 
@@ -70,10 +85,16 @@ public:
     void close(QObject* receiver);
 
 private:
+    Fault checkHead();
+
     QNetworkReply* current = nullptr;
     QTimer* timer = nullptr;
+    QDeadlineTimer deadline = QDeadlineTimer::Forever;
     std::unique_ptr<AnswerDecoder> decoder; // made at the first bytes of a 2xx answer
     qint64 received = 0;                    // of the current hop, as the bytes travelled
+    bool headChecked = false;
+    QByteArray statusBody; // the first bytes of an answer outside 2xx
+    bool statusBodyWhole = false;
 };
 
 } // namespace Netrove

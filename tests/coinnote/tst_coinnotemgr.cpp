@@ -471,7 +471,10 @@ void tst_CoinNoteMgr::requestsCarryPathParametersAndFixedValues() {
 
     QCOMPARE(net().requests().size(), 1);
     const FakeNetrove::RequestCall request = net().requests().at(0);
-    QCOMPARE(request.method, 7);
+    // The switch is the streamer's click, marked for the library's lane of its own; the rest are not.
+    QCOMPARE(request.method & ~Zentrin::Netrove::RequestByStreamer, 7);
+    QCOMPARE((request.method & Zentrin::Netrove::RequestByStreamer) != 0,
+             path.endsWith(QLatin1String("/setSwitch")));
     QCOMPARE(request.path, path);
     QCOMPARE(request.retries, 1);
     QCOMPARE(request.timeoutMs, 3000);

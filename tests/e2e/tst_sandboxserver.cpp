@@ -17,7 +17,13 @@
 
 #include <memory>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
 
 namespace {
 
@@ -68,6 +74,7 @@ private slots:
     void failingServerAnswersHttp500();
     void slowServerAnswersNoEarlierThanItsDelay();
     void stopEndsDelayedAnswersAndRestartKeepsPort();
+    void idleConnectionsDoNotHoldOffOtherClients();
 
 private:
     Answer send(const QByteArray& method, const QString& path, const QByteArray& body,
@@ -506,6 +513,35 @@ void tst_SandboxServer::stopEndsDelayedAnswersAndRestartKeepsPort() {
     QVERIFY(server->start());
     QCOMPARE(server->port(), port);
     QCOMPARE(post(configPath, {{"host_id", "815"}}).envelope.value("code").toInt(-1), 0);
+}
+
+void tst_SandboxServer::idleConnectionsDoNotHoldOffOtherClients() {
+    // Clients that connect and send nothing, more than the library's default pool has workers: a request
+    // must still be answered while every one of them is held open (a server that waited for them to time
+    // out would have closed some by the time it answers).
+    constexpr int idleCount = 40;
+    std::vector<int> idle;
+    for (int i = 0; i < idleCount; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(server->port());
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        QVERIFY(fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
+        idle.push_back(fd);
+    }
+    const Answer config = post(configPath, {{"host_id", "815"}});
+    int stillOpen = 0;
+    for (const int fd : idle) {
+        char byte = 0;
+        // No data and not closed: the read would block.
+        if (::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) < 0 && errno == EAGAIN)
+            ++stillOpen;
+        ::close(fd);
+    }
+    QCOMPARE(config.status, 200);
+    QCOMPARE(config.envelope.value("code").toInt(-1), 0);
+    QCOMPARE(stillOpen, idleCount);
 }
 
 QTEST_MAIN(tst_SandboxServer)

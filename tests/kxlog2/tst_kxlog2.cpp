@@ -95,6 +95,25 @@ private slots:
             << QByteArray("\xf4\x90\x80\x80") << QByteArray("\\xF4\\x90\\x80\\x80");
         QTest::addRow("next line control") << QByteArray("a\xc2\x85z") << QByteArray("a\\u0085z");
         QTest::addRow("line separator") << QByteArray("a\xe2\x80\xa8z") << QByteArray("a\\u2028z");
+        // Format controls reorder or hide what a line shows: a right-to-left override turns "txt.exe" around,
+        // isolates and marks do the same more quietly, others are invisible.
+        QTest::addRow("right-to-left override") << QByteArray("a\xe2\x80\xae"
+                                                              "exe.txt")
+                                                << QByteArray("a\\u202Eexe.txt");
+        QTest::addRow("left-to-right embedding") << QByteArray("\xe2\x80\xaa") << QByteArray("\\u202A");
+        QTest::addRow("pop directional formatting") << QByteArray("\xe2\x80\xac") << QByteArray("\\u202C");
+        QTest::addRow("first strong isolate") << QByteArray("\xe2\x81\xa8") << QByteArray("\\u2068");
+        QTest::addRow("pop directional isolate") << QByteArray("\xe2\x81\xa9") << QByteArray("\\u2069");
+        QTest::addRow("right-to-left mark") << QByteArray("\xe2\x80\x8f") << QByteArray("\\u200F");
+        QTest::addRow("left-to-right mark") << QByteArray("\xe2\x80\x8e") << QByteArray("\\u200E");
+        QTest::addRow("arabic letter mark") << QByteArray("\xd8\x9c") << QByteArray("\\u061C");
+        QTest::addRow("zero width space") << QByteArray("\xe2\x80\x8b") << QByteArray("\\u200B");
+        QTest::addRow("byte order mark") << QByteArray("\xef\xbb\xbf") << QByteArray("\\uFEFF");
+        QTest::addRow("soft hyphen") << QByteArray("\xc2\xad") << QByteArray("\\u00AD");
+        QTest::addRow("tag character") << QByteArray("\xf3\xa0\x80\x81") << QByteArray("\\U0E0001");
+        // Around them, what is no format control passes: Arabic and Hebrew letters, the next code point.
+        QTest::addRow("arabic and hebrew pass")
+            << QByteArray("\xd8\xa7\xd7\x90\xe2\x81\xb0") << QByteArray("\xd8\xa7\xd7\x90\xe2\x81\xb0");
         QTest::addRow("chinese passes")
             << QByteArray("撤回\xf0\x9f\x98\x80") << QByteArray("撤回\xf0\x9f\x98\x80");
         QTest::addRow("json passes") << QByteArray("{\"a\": \"b\"}") << QByteArray("{\"a\": \"b\"}");

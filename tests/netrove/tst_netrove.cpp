@@ -5,6 +5,7 @@
 #include "netrove.h"
 #include "netroveconfig.h"
 #include "netroveerror.h"
+#include "plantedfolder.h"
 #include "privateenvironment.h"
 
 #include <QDir>
@@ -149,6 +150,7 @@ private:
         };
         server.Post("/hang", hang);
         server.Get("/hang", hang);
+        server.Get(R"(/hang/(\d+))", hang);
         server.Get("/file", [this](const httplib::Request& req, httplib::Response& res) {
             record(req);
             const QByteArray body = fileBody();
@@ -316,6 +318,7 @@ private slots:
     void pendingExchangeIsDroppedSilently();
     void callbackMayDeleteItsRequester();
     void tokenNeverReachesALogRecord();
+    void streamersRequestGoesOutPastHangingAutomaticOnes();
     void answerPastTheCapOrCutShortFailsTheRequest_data();
     void answerPastTheCapOrCutShortFailsTheRequest();
     void compressedAnswerUpToTheCapArrivesWhole();
@@ -330,6 +333,12 @@ private slots:
     void plantedLinkIsReplacedAndItsTargetUntouched_data();
     void plantedLinkIsReplacedAndItsTargetUntouched();
     void picturesAreAskedForUnencoded();
+    void refusedFolderFailsTheDownloadAndGetsNothing_data();
+    void refusedFolderFailsTheDownloadAndGetsNothing();
+    void folderSwappedAfterTheCheckDoesNotTakeTheWrite();
+    void hostTimingOutTwiceInARowIsPaused();
+    void waitingCallersOfOnePictureShareOnePlaceInTheQueue();
+    void deletingTheDownloaderWhileFilesAreWrittenIsSafe();
 
     void logRecordsNameTheirSourceFromTheTreeRoot_data();
     void logRecordsNameTheirSourceFromTheTreeRoot();
@@ -664,6 +673,164 @@ void tst_Netrove::tokenNeverReachesALogRecord() {
             sawFailure = true;
     }
     QVERIFY(sawFailure);
+}
+
+void tst_Netrove::streamersRequestGoesOutPastHangingAutomaticOnes() {
+    // The list endpoint hangs: six automatic requests hold every connection Qt opens to the host, and a
+    // seventh waits behind them. The switch click's request must reach the server all the same.
+    std::unique_ptr<HttpRequester> requester(newRequester());
+    CallRecorder automatic;
+    for (int i = 0; i < 7; ++i)
+        requester->request(7, "/hang", {}, automatic.callback(), 1, 10000);
+    QTRY_COMPARE(server->hanging.load(), 6);
+    CallRecorder streamers;
+    requester->request(7 | RequestByStreamer, "/echo", {{"switch", 1}}, streamers.callback(), 1, 3000);
+    QTRY_COMPARE(streamers.count(), 1);
+    QCOMPARE(streamers.last().code, 0);
+    QCOMPARE(streamers.last().data, utf8Answer);
+    // Nothing overtook by ending the others: they still hang, and the seventh never went out.
+    QCOMPARE(automatic.count(), 0);
+    QCOMPARE(server->hanging.load(), 6);
+    const auto seen = server->seen();
+    QCOMPARE(QString::fromStdString(seen.back().authorization), "Bearer " + token);
+    server->release();
+    QTRY_COMPARE(automatic.count(), 7);
+}
+
+void tst_Netrove::refusedFolderFailsTheDownloadAndGetsNothing_data() {
+    // What another user of a shared temporary folder can leave where the pictures go: a folder anyone may
+    // write into, or a link to a folder of the streamer's. Neither is written into.
+    QTest::addColumn<bool>("link");
+    QTest::addRow("folder writable by others") << false;
+    QTest::addRow("link to a folder") << true;
+}
+
+void tst_Netrove::refusedFolderFailsTheDownloadAndGetsNothing() {
+    QFETCH(bool, link);
+    const QString target = tempDir->filePath(QStringLiteral("streamers"));
+    const QString folder = tempDir->filePath(QStringLiteral("lotterData"));
+    if (link) {
+        QVERIFY(PlantedFolder::make(target, 0700));
+        QVERIFY(QFile::link(target, folder));
+    } else {
+        QVERIFY(PlantedFolder::make(folder, 0777));
+    }
+    LogCapture log;
+    std::unique_ptr<HttpDownloader> downloader(newDownloader());
+    CallRecorder calls;
+    downloader->download(server->url("/file"), folder + QStringLiteral("/815.png"), calls.callback(), 1, 6000,
+                         0);
+    QTRY_COMPARE(calls.count(), 1);
+    QCOMPARE(calls.last().code, int(ErrorLocalFile));
+    QCOMPARE(PlantedFolder::entries(link ? target : folder), QStringList());
+    QCOMPARE(int(fromLibrary(log).size()), 1);
+}
+
+void tst_Netrove::folderSwappedAfterTheCheckDoesNotTakeTheWrite() {
+    // The picture's folder is checked, then renamed away and another one planted at its name while the
+    // picture is still arriving: the write stays in the folder that was checked.
+    const QString folder = tempDir->filePath(QStringLiteral("lotterData"));
+    const QString moved = tempDir->filePath(QStringLiteral("checked"));
+    QVERIFY(PlantedFolder::make(folder, 0700));
+    std::unique_ptr<HttpDownloader> downloader(newDownloader());
+    CallRecorder calls;
+    downloader->download(server->url("/slow-file"), folder + QStringLiteral("/815.png"), calls.callback(), 1,
+                         6000, 0);
+    QTRY_VERIFY(server->firstHalfSent.load());
+    // The new file is open in the checked folder: the check is behind us.
+    QTRY_COMPARE(openFilesIn(folder), 1);
+    QVERIFY(QDir().rename(folder, moved));
+    QVERIFY(PlantedFolder::make(folder, 0700));
+    server->release();
+    QTRY_COMPARE(calls.count(), 1);
+    QCOMPARE(calls.last().code, 0);
+    QCOMPARE(PlantedFolder::entries(folder), QStringList());
+    QCOMPARE(PlantedFolder::entries(moved), QStringList{"815.png"});
+    QVERIFY(readFile(moved + QStringLiteral("/815.png")) == fileBody());
+}
+
+void tst_Netrove::hostTimingOutTwiceInARowIsPaused() {
+    // Eight pictures on a host that never answers: six go out and time out (one more goes out after the
+    // first time-out); after the second the one still waiting fails at once, without ever going out, and
+    // so does the next one asked for. One record tells of the pause; the downloads it fails add none.
+    constexpr int timeoutMs = 200;
+    LogCapture log;
+    std::unique_ptr<HttpDownloader> downloader(newDownloader());
+    CallRecorder calls;
+    for (int i = 0; i < 8; ++i)
+        downloader->download(server->url(QStringLiteral("/hang/%1").arg(i)),
+                             tempDir->filePath(QStringLiteral("%1.png").arg(i)), calls.callback(), 1,
+                             timeoutMs, 0);
+    QTRY_COMPARE(calls.count(), 8);
+    for (int i = 0; i < 8; ++i)
+        QCOMPARE(calls.at(i).code, int(ErrorTimeout));
+    const int wentOut = server->hanging.load();
+    QVERIFY2(wentOut < 8, qPrintable(QString::number(wentOut)));
+
+    CallRecorder later;
+    downloader->download(server->url("/file"), avatarPath(), later.callback(), 1, 6000, 0);
+    QTRY_COMPARE(later.count(), 1);
+    QCOMPARE(later.last().code, int(ErrorTimeout));
+    QCOMPARE(int(server->seen().size()), wentOut);
+
+    int paused = 0;
+    const auto records = fromLibrary(log);
+    for (const LogCapture::Record& record : records) {
+        if (record.text.find("paused") != std::string::npos)
+            ++paused;
+    }
+    QCOMPARE(paused, 1);
+    QCOMPARE(int(records.size()), wentOut + 1);
+}
+
+void tst_Netrove::waitingCallersOfOnePictureShareOnePlaceInTheQueue() {
+    // While six transfers hold the host, refreshes ask for the same picture again and again: it waits as
+    // one transfer, goes out once, and every caller hears of it.
+    std::unique_ptr<HttpDownloader> downloader(newDownloader());
+    CallRecorder holding;
+    for (int i = 0; i < 6; ++i)
+        downloader->download(server->url(QStringLiteral("/hang/%1").arg(i)),
+                             tempDir->filePath(QStringLiteral("h%1.png").arg(i)), holding.callback(), 1,
+                             10000, 0);
+    QTRY_COMPARE(server->hanging.load(), 6);
+    CallRecorder calls;
+    for (int i = 0; i < 50; ++i)
+        downloader->download(server->url("/file"), avatarPath(), calls.callback(), 1, 6000, 0);
+    server->release();
+    QTRY_COMPARE(calls.count(), 50);
+    for (int i = 0; i < 50; ++i)
+        QCOMPARE(calls.at(i).code, 0);
+    int fileRequests = 0;
+    for (const RecordingServer::Seen& seen : server->seen())
+        fileRequests += seen.path == "/file" ? 1 : 0;
+    QCOMPARE(fileRequests, 1);
+}
+
+void tst_Netrove::deletingTheDownloaderWhileFilesAreWrittenIsSafe() {
+    // Files are written and renamed on the downloader's own thread. Deleting the downloader as soon as the
+    // first picture is in, with the others being written or waiting to be, calls nothing more and leaves
+    // no unfinished file behind: each picture is whole or absent.
+    constexpr int pictures = 40;
+    auto* downloader = newDownloader();
+    CallRecorder calls;
+    for (int i = 0; i < pictures; ++i)
+        downloader->download(server->url("/file"), tempDir->filePath(QStringLiteral("%1.png").arg(i)),
+                             calls.callback(), 1, 6000, 0);
+    QTRY_VERIFY(calls.count() >= 1);
+    delete downloader;
+    const int delivered = calls.count();
+
+    std::unique_ptr<HttpRequester> other(newRequester());
+    CallRecorder marker;
+    other->request(7, "/echo", {}, marker.callback(), 1, 3000);
+    QTRY_COMPARE(marker.count(), 1);
+    QCOMPARE(calls.count(), delivered);
+    for (int i = 0; i < delivered; ++i)
+        QCOMPARE(calls.at(i).thread, QThread::currentThread());
+    for (const QString& name : filesInTempDir()) {
+        QVERIFY2(!name.startsWith(QLatin1Char('.')), qPrintable(name));
+        QVERIFY(readFile(tempDir->filePath(name)) == fileBody());
+    }
 }
 
 void tst_Netrove::answerPastTheCapOrCutShortFailsTheRequest_data() {

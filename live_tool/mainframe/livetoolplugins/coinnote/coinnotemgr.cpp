@@ -223,11 +223,12 @@ void chooseAvatarDir() {
     }
 }
 
-// The switch is the streamer's own click: the one request the HTTP library is to send ahead of the automatic
-// ones. Its mark for the library's queue goes here, and only here.
+// The switch is the streamer's own click: the one request the HTTP library sends ahead of the automatic ones,
+// never behind them.
 void sendStreamersRequest(HttpRequester* requester, const QString& path, const QVariantMap& params,
                           Zentrin::Netrove::HttpCallback callback) {
-    requester->request(requestMethod, path, params, std::move(callback), requestRetries, requestTimeoutMs);
+    requester->request(requestMethod | Zentrin::Netrove::RequestByStreamer, path, params, std::move(callback),
+                       requestRetries, requestTimeoutMs);
 }
 
 // The file is there and younger than the picture's age limit. A plain stat: QFileInfo's times go through the
