@@ -6,6 +6,7 @@
 #include "fakeclock.h"
 #include "fakeliveeventhub.h"
 #include "fakenetrove.h"
+#include "httprequester.h"
 #include "kxlog2.h"
 #include "logcapture.h"
 #include "privatetempdir.h"
