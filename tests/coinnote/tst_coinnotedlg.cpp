@@ -22,6 +22,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QListWidget>
+#include <QMetaMethod>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
@@ -254,6 +255,7 @@ private slots:
     void closingTheWindowRejectsAnOpenConfirmation();
     void controlsTellAssistiveTechnologyWhatTheyAre();
     void summaryFollowsEveryList();
+    void dialogSlotsAreTheThreeOfTheDesign();
 
 private:
     // The avatar cache lives under the temporary location; keep it in a folder of this run.
@@ -760,6 +762,17 @@ void tst_CoinNoteDlg::summaryFollowsEveryList() {
     w.dlg->setMessageList({});
     QCOMPARE(summary->text(), QStringLiteral("共 0 条 · 0 金币"));
     QLocale::setDefault(before);
+}
+
+// The host's tools find the dialog's slots by index: exactly these three, in this order, nothing else.
+void tst_CoinNoteDlg::dialogSlotsAreTheThreeOfTheDesign() {
+    const QMetaObject& meta = CoinNoteDlg::staticMetaObject;
+    QStringList own;
+    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i)
+        own.append(QString::fromLatin1(meta.method(i).methodSignature()));
+    QCOMPARE(own,
+             (QStringList{QStringLiteral("sltDeleteMsg(QString)"), QStringLiteral("on_btnClose_clicked()"),
+                          QStringLiteral("on_btnSwitch_clicked()")}));
 }
 
 QTEST_MAIN(tst_CoinNoteDlg)
