@@ -50,19 +50,29 @@ bool sameContent(const CoinNoteInfo& a, const CoinNoteInfo& b) {
 
 // One fill in progress: the new list, its match against the shown one, and how far each step got.
 struct CoinNoteList::Fill {
-    enum Stage { Index, Match, Measure, Plan, Remove, Insert, Finish };
+    enum Stage { Index, Match, Measure, Runs, Plan, Remove, Insert, Layout, Finish };
 
     QList<CoinNoteInfo> list;
+    // The list shown before, kept until it is freed on later turns.
+    QList<CoinNoteInfo> oldList;
     Stage stage = Index;
     int cursor = 0;
 
-    // The shown records by id: the first not yet matched and the last, with the next of the same id.
-    struct Chain {
-        int first = -1;
-        int last = -1;
-    };
-    QHash<QString, Chain> oldById;
+    // The shown records by id, in a flat open-addressed table (a few large blocks rather than a node per
+    // record, which at 100 000 records costs a frame to free): per slot the first record of an id not yet
+    // matched and the last; per record the next of the same id.
+    QVector<int> slotFirst;
+    QVector<int> slotLast;
+    int slotMask = 0;
     QVector<int> nextOld;
+
+    // The slot of an id: the one holding it, or the empty one where it would go.
+    int slotOf(const QString& id, const QList<CoinNoteInfo>& shown) const {
+        int slot = int(qHash(id) & uint(slotMask));
+        while (slotLast.at(slot) >= 0 && shown.at(slotLast.at(slot)).msgId != id)
+            slot = (slot + 1) & slotMask;
+        return slot;
+    }
     QVector<char> oldUsed;
 
     // Per new record: the shown record it keeps (or -1), whether that one's content differs, its height.
@@ -74,9 +84,14 @@ struct CoinNoteList::Fill {
     QVector<char> keep;
     QVector<QListWidgetItem*> taken;
     QVector<int> removeOrder;
+    QVector<int> tailNew;
+    QVector<int> previous;
+    QVector<int> toNew;
     bool clearAll = false;
     bool frozen = false;
     bool immediate = false;
+    bool itemsChanged = false;
+    bool laidOut = false;
 
     // Where the view was: the record at its top and how far into it, or at the end.
     int anchorNew = -1;
@@ -85,6 +100,23 @@ struct CoinNoteList::Fill {
     // The first new record added after every kept one, when some were kept; -1 for none.
     int addedAtEnd = -1;
     int firstNewKept = -1;
+
+    // Ready for another list. The tables keep their memory: allocating them afresh costs their pages'
+    // first touch, a frame's worth at 100 000 records.
+    void reset(const QList<CoinNoteInfo>& next) {
+        list = next;
+        oldList = QList<CoinNoteInfo>();
+        stage = Index;
+        cursor = 0;
+        removeOrder.clear();
+        tailNew.clear();
+        clearAll = frozen = immediate = itemsChanged = laidOut = false;
+        anchorNew = -1;
+        anchorOffset = 0;
+        wasAtEnd = false;
+        addedAtEnd = -1;
+        firstNewKept = -1;
+    }
 };
 
 CoinNoteList::CoinNoteList(QWidget* parent)
@@ -123,6 +155,7 @@ CoinNoteList::CoinNoteList(QWidget* parent)
 
 CoinNoteList::~CoinNoteList() {
     fill.reset();
+    spareFill.reset();
     ++generation;
     // The view lets go of its row widgets while it goes; they are children of the viewport and go with it.
     if (auto* delegate = qobject_cast<CoinNoteRowDelegate*>(itemDelegate()))
@@ -169,7 +202,7 @@ int CoinNoteList::wheelStep() const {
 void CoinNoteList::setMessageList(const QList<CoinNoteInfo>& list) {
     // A fill already changing items goes on to its end (the items match no list in between); this one
     // follows it.
-    if (fill && (fill->stage == Fill::Remove || fill->stage == Fill::Insert)) {
+    if (fill && fill->stage >= Fill::Remove) {
         queued = list;
         hasQueued = true;
         return;
@@ -177,8 +210,11 @@ void CoinNoteList::setMessageList(const QList<CoinNoteInfo>& list) {
     ++generation;
     hasQueued = false;
     queued.clear();
-    fill = std::make_unique<Fill>();
-    fill->list = list;
+    if (spareFill)
+        fill = std::move(spareFill);
+    else
+        fill = std::make_unique<Fill>();
+    fill->reset(list);
     fill->immediate = list.size() <= immediateFillLimit && records.size() <= immediateRemoveLimit;
     if (fill->immediate) {
         runStep();
@@ -219,6 +255,9 @@ void CoinNoteList::runStep() {
         case Fill::Measure:
             done = stepMeasure(clock);
             break;
+        case Fill::Runs:
+            done = stepRuns(clock);
+            break;
         case Fill::Plan:
             plan();
             done = true;
@@ -229,21 +268,34 @@ void CoinNoteList::runStep() {
         case Fill::Insert:
             done = stepInsert(clock);
             break;
+        case Fill::Layout:
+            // On a turn of its own: the view lays the new items out once, with the heights known.
+            fill->oldList = std::exchange(records, fill->list);
+            heights.swap(fill->newHeights);
+            recomputeTops();
+            fill->laidOut = true;
+            if (fill->itemsChanged)
+                doItemsLayout();
+            done = true;
+            break;
         case Fill::Finish:
             break;
         }
-        if (!done) {
-            // Changing items over several turns: the old picture stays until all of them are in.
-            if ((fill->stage == Fill::Remove || fill->stage == Fill::Insert) && !fill->frozen) {
-                fill->frozen = true;
-                setUpdatesEnabled(false);
-            }
+        if (!done)
             return;
-        }
         fill->cursor = 0;
         fill->stage = Fill::Stage(fill->stage + 1);
-        // Items go in on a turn of their own: matching and inserting back to back would stall twice as long.
-        if (fill->stage == Fill::Remove && !immediate)
+        if (immediate)
+            continue;
+        // Items change over several turns from here: the old picture stays until all of them are in and
+        // laid out.
+        if (fill->stage == Fill::Remove && !fill->frozen) {
+            fill->frozen = true;
+            setUpdatesEnabled(false);
+        }
+        // Items go in on a turn of their own, and are laid out on another: back to back they would stall
+        // twice as long.
+        if (fill->stage == Fill::Remove || fill->stage == Fill::Layout || fill->stage == Fill::Finish)
             return;
     }
 }
@@ -257,17 +309,22 @@ bool CoinNoteList::stepIndex(const QElapsedTimer& clock) {
     if (f.cursor == 0) {
         f.nextOld.fill(-1, records.size());
         f.oldUsed.fill(0, records.size());
-        f.oldById.reserve(records.size());
+        int capacity = 16;
+        while (capacity < 2 * records.size())
+            capacity *= 2;
+        f.slotMask = capacity - 1;
+        f.slotFirst.fill(-1, capacity);
+        f.slotLast.fill(-1, capacity);
     }
     for (; f.cursor < records.size(); ++f.cursor) {
         if ((f.cursor & 255) == 255 && outOfTime(clock))
             return false;
-        Fill::Chain& chain = f.oldById[records.at(f.cursor).msgId];
-        if (chain.first < 0)
-            chain.first = f.cursor;
+        const int slot = f.slotOf(records.at(f.cursor).msgId, records);
+        if (f.slotFirst.at(slot) < 0)
+            f.slotFirst[slot] = f.cursor;
         else
-            f.nextOld[chain.last] = f.cursor;
-        chain.last = f.cursor;
+            f.nextOld[f.slotLast.at(slot)] = f.cursor;
+        f.slotLast[slot] = f.cursor;
     }
     return true;
 }
@@ -284,21 +341,24 @@ bool CoinNoteList::stepMatch(const QElapsedTimer& clock) {
         if ((f.cursor & 255) == 255 && outOfTime(clock))
             return false;
         const CoinNoteInfo& info = f.list.at(f.cursor);
-        auto chain = f.oldById.find(info.msgId);
-        if (chain == f.oldById.end())
+        if (records.isEmpty())
+            continue;
+        const int slot = f.slotOf(info.msgId, records);
+        int& first = f.slotFirst[slot];
+        if (first < 0)
             continue;
         // The first record of this id still free with the same content; else the first free one, changed.
-        while (chain->first >= 0 && f.oldUsed.at(chain->first))
-            chain->first = f.nextOld.at(chain->first);
+        while (first >= 0 && f.oldUsed.at(first))
+            first = f.nextOld.at(first);
         int same = -1;
         int steps = 0;
-        for (int i = chain->first; i >= 0 && steps < maxTwinSearch; i = f.nextOld.at(i), ++steps) {
+        for (int i = first; i >= 0 && steps < maxTwinSearch; i = f.nextOld.at(i), ++steps) {
             if (!f.oldUsed.at(i) && sameContent(records.at(i), info)) {
                 same = i;
                 break;
             }
         }
-        const int taken = same >= 0 ? same : chain->first;
+        const int taken = same >= 0 ? same : first;
         if (taken < 0)
             continue;
         f.oldUsed[taken] = 1;
@@ -322,28 +382,38 @@ bool CoinNoteList::stepMeasure(const QElapsedTimer& clock) {
     return true;
 }
 
+bool CoinNoteList::stepRuns(const QElapsedTimer& clock) {
+    // The kept records that stay in place: the longest run of them already in the new order (patience
+    // sorting); every other kept record moves.
+    Fill& f = *fill;
+    const int n = f.list.size();
+    if (f.cursor == 0)
+        f.previous.fill(-1, n);
+    for (; f.cursor < n; ++f.cursor) {
+        if ((f.cursor & 1023) == 1023 && outOfTime(clock))
+            return false;
+        const int j = f.cursor;
+        const int s = f.source.at(j);
+        if (s < 0)
+            continue;
+        const auto at = std::lower_bound(f.tailNew.cbegin(), f.tailNew.cend(), s,
+                                         [&f](int newIndex, int old) { return f.source.at(newIndex) < old; });
+        const int length = int(at - f.tailNew.cbegin());
+        f.previous[j] = length > 0 ? f.tailNew.at(length - 1) : -1;
+        if (length == f.tailNew.size())
+            f.tailNew.append(j);
+        else
+            f.tailNew[length] = j;
+    }
+    return true;
+}
+
 void CoinNoteList::plan() {
     Fill& f = *fill;
     const int n = f.list.size();
     const int oldCount = records.size();
-
-    // The kept records that stay in place: the longest run of them already in the new order (patience
-    // sorting); every other kept record moves.
-    QVector<int> tailNew; // per length, the new index ending the best run of it
-    QVector<int> previous(n, -1);
-    for (int j = 0; j < n; ++j) {
-        const int s = f.source.at(j);
-        if (s < 0)
-            continue;
-        const auto at = std::lower_bound(tailNew.begin(), tailNew.end(), s,
-                                         [&f](int newIndex, int old) { return f.source.at(newIndex) < old; });
-        const int length = int(at - tailNew.begin());
-        previous[j] = length > 0 ? tailNew.at(length - 1) : -1;
-        if (at == tailNew.end())
-            tailNew.append(j);
-        else
-            *at = j;
-    }
+    const QVector<int>& tailNew = f.tailNew;
+    const QVector<int>& previous = f.previous;
     f.keep.fill(0, oldCount);
     for (int j = tailNew.isEmpty() ? -1 : tailNew.last(); j >= 0; j = previous.at(j))
         f.keep[f.source.at(j)] = 1;
@@ -362,7 +432,8 @@ void CoinNoteList::plan() {
         if (bar->value() > 0) {
             const int top = recordAtY(bar->value());
             f.anchorOffset = bar->value() - tops.at(top);
-            QVector<int> toNew(oldCount, -1);
+            QVector<int>& toNew = f.toNew;
+            toNew.fill(-1, oldCount);
             for (int j = 0; j < n; ++j) {
                 if (f.source.at(j) >= 0)
                     toNew[f.source.at(j)] = j;
@@ -408,9 +479,12 @@ bool CoinNoteList::stepRemove(const QElapsedTimer& clock) {
     Fill& f = *fill;
     if (f.clearAll) {
         // One reset rather than item by item, which walks the remaining rows each time.
+        f.itemsChanged = true;
         clear();
         return true;
     }
+    if (!f.removeOrder.isEmpty())
+        f.itemsChanged = true;
     for (; f.cursor < f.removeOrder.size(); ++f.cursor) {
         if ((f.cursor & 63) == 63 && outOfTime(clock))
             return false;
@@ -436,8 +510,10 @@ bool CoinNoteList::stepInsert(const QElapsedTimer& clock) {
             if (!f.changed.at(j))
                 continue;
             QListWidgetItem* kept = item(j);
-            if (kept->sizeHint() != size)
+            if (kept->sizeHint() != size) {
                 kept->setSizeHint(size);
+                f.itemsChanged = true;
+            }
             if (auto* row = qobject_cast<CoinNoteItemWdg*>(itemWidget(kept)))
                 fillRow(row, f.list.at(j));
             continue;
@@ -449,20 +525,26 @@ bool CoinNoteList::stepInsert(const QElapsedTimer& clock) {
         if (entry->sizeHint() != size)
             entry->setSizeHint(size);
         insertItem(j, entry);
+        f.itemsChanged = true;
     }
     return true;
 }
 
 void CoinNoteList::finish() {
     std::unique_ptr<Fill> done = std::move(fill);
-    records = done->list;
-    heights = done->newHeights;
-    recomputeTops();
+    // What the old list and the match leave behind is freed on later turns: at 100 000 records, freeing
+    // it at once would take a frame of its own.
+    if (!done->laidOut) {
+        done->oldList = std::exchange(records, done->list);
+        heights.swap(done->newHeights);
+        recomputeTops();
+        doItemsLayout();
+    }
+    if (!done->oldList.isEmpty())
+        oldRecords.append(std::move(done->oldList));
 
     const int n = records.size();
     QScrollBar* bar = verticalScrollBar();
-    // The range must be the new list's before the view's position is put back.
-    doItemsLayout();
     if (done->anchorNew >= 0 && n > 0) {
         const int offset = qMin(done->anchorOffset, qMax(0, heights.at(done->anchorNew) - 1));
         bar->setValue(tops.at(done->anchorNew) + offset);
@@ -502,13 +584,38 @@ void CoinNoteList::finish() {
     placeCurrentMark();
 
     qint64 coins = 0;
-    for (const CoinNoteInfo& info : records)
+    for (const CoinNoteInfo& info : qAsConst(records))
         coins += info.coins;
+    scheduleTidy();
+    done->list = QList<CoinNoteInfo>();
+    spareFill = std::move(done);
     emit sglListShown(n, coins);
     if (hasQueued) {
         hasQueued = false;
         setMessageList(std::exchange(queued, QList<CoinNoteInfo>()));
     }
+}
+
+void CoinNoteList::scheduleTidy() {
+    if (tidyScheduled)
+        return;
+    tidyScheduled = true;
+    QTimer::singleShot(0, this, [this]() {
+        tidyScheduled = false;
+        QElapsedTimer clock;
+        clock.start();
+        while (!oldRecords.isEmpty() && clock.elapsed() < sliceMs) {
+            QList<CoinNoteInfo>& old = oldRecords.last();
+            // A list someone else still holds costs nothing to let go; one of our own goes piece by piece.
+            if (!old.isDetached() || old.size() < 1024) {
+                oldRecords.removeLast();
+                continue;
+            }
+            old.erase(old.end() - 1024, old.end());
+        }
+        if (!oldRecords.isEmpty())
+            scheduleTidy();
+    });
 }
 
 void CoinNoteList::recomputeTops() {
@@ -527,8 +634,34 @@ int CoinNoteList::recordAtY(int y) const {
     return qBound(0, int(at - tops.begin()) - 1, qMax(0, heights.size() - 1));
 }
 
+bool CoinNoteList::applying() const {
+    return fill && (fill->stage == Fill::Remove || fill->stage == Fill::Insert);
+}
+
+void CoinNoteList::rowsInserted(const QModelIndex& parent, int start, int end) {
+    // Each insertion would have the view lay out every item again on the next turn; a fill lays them out
+    // once, when all are in.
+    if (applying())
+        return;
+    QListWidget::rowsInserted(parent, start, end);
+}
+
+int CoinNoteList::itemHeight(int index) const {
+    if (applying() || index < 0 || index >= heights.size() || heights.size() != count())
+        return -1;
+    return heights.at(index);
+}
+
+void CoinNoteList::updateEditorGeometries() {
+    // The view places its row widgets after every inserted or removed item, laying out all items first:
+    // once per item, that would make a fill quadratic. The fill's last turn lays out once.
+    if (applying())
+        return;
+    QListWidget::updateEditorGeometries();
+}
+
 void CoinNoteList::updateVisibleRows() {
-    if (fill && (fill->stage == Fill::Remove || fill->stage == Fill::Insert))
+    if (applying())
         return; // the items are on their way to the new list
     if (records.isEmpty() || count() != records.size()) {
         setRowRange(-1, -1);

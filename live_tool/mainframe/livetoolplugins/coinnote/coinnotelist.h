@@ -34,6 +34,8 @@ public:
     // The record an item shows; read by the accessible rows.
     int recordCount() const { return records.size(); }
     const CoinNoteInfo& recordAt(int index) const { return records.at(index); }
+    // The height of the item at index, when the items are the shown records' (else -1).
+    int itemHeight(int index) const;
     // Asks for the confirmation of the record at index, as its row's delete button does.
     void requestDelete(int index);
 
@@ -54,12 +56,15 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void updateEditorGeometries() override;
+    void rowsInserted(const QModelIndex& parent, int start, int end) override;
 
 private:
     friend class CoinNoteRowDelegate;
 
     struct Fill;
 
+    bool applying() const;
     CoinNoteItemWdg* measuringRow();
     void warmUp(int step);
     void scheduleStep();
@@ -69,11 +74,13 @@ private:
     bool stepIndex(const QElapsedTimer& clock);
     bool stepMatch(const QElapsedTimer& clock);
     bool stepMeasure(const QElapsedTimer& clock);
+    bool stepRuns(const QElapsedTimer& clock);
     void plan();
     bool stepRemove(const QElapsedTimer& clock);
     bool stepInsert(const QElapsedTimer& clock);
     void finish();
 
+    void scheduleTidy();
     void recomputeTops();
     int recordAtY(int y) const;
     void updateVisibleRows();
@@ -96,6 +103,10 @@ private:
     QVector<int> tops;           // each item's top in the content, and the content's height last
 
     std::unique_ptr<Fill> fill;
+    std::unique_ptr<Fill> spareFill;
+    // Replaced lists, freed a slice per turn.
+    QList<QList<CoinNoteInfo>> oldRecords;
+    bool tidyScheduled = false;
     // A list that came while a fill was changing items: it starts when that one is in.
     QList<CoinNoteInfo> queued;
     bool hasQueued = false;

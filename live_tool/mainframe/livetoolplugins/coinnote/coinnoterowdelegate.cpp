@@ -1,4 +1,5 @@
 #include "coinnoterowdelegate.h"
+#include "coinnoteitemwdg.h"
 #include "coinnotelist.h"
 
 CoinNoteRowDelegate::CoinNoteRowDelegate(CoinNoteList* list)
@@ -13,4 +14,11 @@ void CoinNoteRowDelegate::destroyEditor(QWidget* editor, const QModelIndex& inde
     if (list && list->recycle(editor))
         return;
     QStyledItemDelegate::destroyEditor(editor, index);
+}
+
+QSize CoinNoteRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const int height = list ? list->itemHeight(index.row()) : -1;
+    if (height > 0)
+        return QSize(CoinNoteItemWdg::contentWidth, height);
+    return QStyledItemDelegate::sizeHint(option, index);
 }

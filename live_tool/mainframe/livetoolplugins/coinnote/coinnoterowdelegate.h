@@ -17,6 +17,8 @@ public:
     void detach();
 
     void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
+    // The item's height from the list's own table: the view asks for every item at each layout.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
     CoinNoteList* list = nullptr;
