@@ -561,12 +561,14 @@ void tst_CoinNoteList::messagesAddedAtTheEndComeIntoSight() {
     QScrollBar* bar = s.list->verticalScrollBar();
     bar->setValue(atEnd ? bar->maximum() : 200);
     const QPair<int, int> topBefore = s.top();
-    auto* button = s.list->findChild<QPushButton*>(QStringLiteral("btnNewMessages"));
-    QVERIFY(button);
-    QVERIFY(!button->isVisible());
+    const auto newMessages = [&s]() {
+        return s.list->findChild<QPushButton*>(QStringLiteral("btnNewMessages"));
+    };
+    QVERIFY(!newMessages() || !newMessages()->isVisible());
 
     list.append(numberedRecords(2, QStringLiteral("late")));
     QVERIFY(s.fill(list));
+    QPushButton* button = newMessages();
     const auto lastVisible = [&s]() {
         const auto shown = s.visibleItems();
         return shown.isEmpty() ? -1 : shown.last().first;
@@ -574,10 +576,11 @@ void tst_CoinNoteList::messagesAddedAtTheEndComeIntoSight() {
     if (atEnd) {
         QCOMPARE(bar->value(), bar->maximum());
         QCOMPARE(lastVisible(), 61);
-        QVERIFY(!button->isVisible());
+        QVERIFY(!button || !button->isVisible());
         return;
     }
     QCOMPARE(s.top(), topBefore);
+    QVERIFY(button);
     QVERIFY(button->isVisible());
     QCOMPARE(button->text(), QStringLiteral("2条新留言"));
     QVERIFY(s.list->rect().contains(button->geometry()));

@@ -131,23 +131,6 @@ CoinNoteList::CoinNoteList(QWidget* parent)
     connect(bar, &QScrollBar::valueChanged, this, &CoinNoteList::updateVisibleRows);
     connect(bar, &QScrollBar::rangeChanged, this, &CoinNoteList::updateVisibleRows);
 
-    currentMark = new QFrame(viewport());
-    currentMark->setObjectName(QStringLiteral("wdgCurrentMark"));
-    // The accent blue on the dark background: about 7 : 1.
-    currentMark->setStyleSheet(QStringLiteral(
-        "QFrame#wdgCurrentMark{border:2px solid #20bef3;border-radius:4px;background:transparent;}"));
-    currentMark->setAttribute(Qt::WA_TransparentForMouseEvents);
-    currentMark->hide();
-
-    btnNewMessages = new QPushButton(this);
-    btnNewMessages->setObjectName(QStringLiteral("btnNewMessages"));
-    btnNewMessages->setCursor(Qt::PointingHandCursor);
-    btnNewMessages->setStyleSheet(
-        QStringLiteral("QPushButton#btnNewMessages{background:#373A3D;color:#FFFFFF;border:1px solid #20bef3;"
-                       "border-radius:12px;padding:0 12px;font:12px;}"));
-    btnNewMessages->hide();
-    connect(btnNewMessages, &QPushButton::clicked, this, &CoinNoteList::showNewMessages);
-
     // The measuring row is made and exercised once on idle turns after the plugin started, so the fonts,
     // pictures and rich text a row needs are loaded before the first opening, without lengthening init.
     QTimer::singleShot(0, this, [this]() { warmUp(0); });
@@ -712,7 +695,8 @@ void CoinNoteList::attachRow(int index) {
     }
     fillRow(row, records.at(index));
     setItemWidget(entry, row);
-    currentMark->raise();
+    if (currentMark)
+        currentMark->raise();
 }
 
 void CoinNoteList::fillRow(CoinNoteItemWdg* row, const CoinNoteInfo& info) {
@@ -795,8 +779,18 @@ void CoinNoteList::focusOutEvent(QFocusEvent* event) {
 void CoinNoteList::placeCurrentMark() {
     QListWidgetItem* current = currentItem();
     if (!hasFocus() || !current || records.isEmpty()) {
-        currentMark->hide();
+        if (currentMark)
+            currentMark->hide();
         return;
+    }
+    if (!currentMark) {
+        // Made when the keyboard first reaches the list: a window that is never focused makes none.
+        currentMark = new QFrame(viewport());
+        currentMark->setObjectName(QStringLiteral("wdgCurrentMark"));
+        // The accent blue on the dark background: about 7 : 1.
+        currentMark->setStyleSheet(QStringLiteral(
+            "QFrame#wdgCurrentMark{border:2px solid #20bef3;border-radius:4px;background:transparent;}"));
+        currentMark->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     const QRect rect = visualItemRect(current).adjusted(2, 1, -2, -1);
     currentMark->setGeometry(rect);
@@ -805,6 +799,8 @@ void CoinNoteList::placeCurrentMark() {
 }
 
 void CoinNoteList::placeNewMessagesButton() {
+    if (!btnNewMessages)
+        return;
     const QSize size = btnNewMessages->sizeHint().expandedTo(QSize(0, 24));
     const QRect view = viewport()->geometry();
     btnNewMessages->setGeometry(view.center().x() - size.width() / 2, view.bottom() - size.height() - 8,
@@ -813,8 +809,19 @@ void CoinNoteList::placeNewMessagesButton() {
 
 void CoinNoteList::updateNewMessages() {
     if (firstNew < 0 || newCount <= 0) {
-        btnNewMessages->hide();
+        if (btnNewMessages)
+            btnNewMessages->hide();
         return;
+    }
+    if (!btnNewMessages) {
+        // Made when new messages first come while the streamer reads further up.
+        btnNewMessages = new QPushButton(this);
+        btnNewMessages->setObjectName(QStringLiteral("btnNewMessages"));
+        btnNewMessages->setCursor(Qt::PointingHandCursor);
+        btnNewMessages->setStyleSheet(QStringLiteral(
+            "QPushButton#btnNewMessages{background:#373A3D;color:#FFFFFF;border:1px solid #20bef3;"
+            "border-radius:12px;padding:0 12px;font:12px;}"));
+        connect(btnNewMessages, &QPushButton::clicked, this, &CoinNoteList::showNewMessages);
     }
     btnNewMessages->setText(tr("%1条新留言").arg(newCount));
     placeNewMessagesButton();
