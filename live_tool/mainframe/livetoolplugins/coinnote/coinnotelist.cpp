@@ -270,12 +270,6 @@ void CoinNoteList::runStep() {
         fill->stage = Fill::Stage(fill->stage + 1);
         if (immediate)
             continue;
-        // Items change over several turns from here: the old picture stays until all of them are in and
-        // laid out.
-        if (fill->stage == Fill::Remove && !fill->frozen) {
-            fill->frozen = true;
-            setUpdatesEnabled(false);
-        }
         // Items go in on a turn of their own, and are laid out on another: back to back they would stall
         // twice as long.
         if (fill->stage == Fill::Remove || fill->stage == Fill::Layout || fill->stage == Fill::Finish)
@@ -458,16 +452,27 @@ void CoinNoteList::plan() {
     }
 }
 
+void CoinNoteList::freeze() {
+    // Items change over several turns from here: the old picture stays until all of them are in and laid
+    // out. A refill that changes no item never gets here and repaints nothing.
+    Fill& f = *fill;
+    f.itemsChanged = true;
+    if (!f.immediate && !f.frozen) {
+        f.frozen = true;
+        setUpdatesEnabled(false);
+    }
+}
+
 bool CoinNoteList::stepRemove(const QElapsedTimer& clock) {
     Fill& f = *fill;
     if (f.clearAll) {
         // One reset rather than item by item, which walks the remaining rows each time.
-        f.itemsChanged = true;
+        freeze();
         clear();
         return true;
     }
     if (!f.removeOrder.isEmpty())
-        f.itemsChanged = true;
+        freeze();
     for (; f.cursor < f.removeOrder.size(); ++f.cursor) {
         if ((f.cursor & 63) == 63 && outOfTime(clock))
             return false;
@@ -494,11 +499,13 @@ bool CoinNoteList::stepInsert(const QElapsedTimer& clock) {
                 continue;
             QListWidgetItem* kept = item(j);
             if (kept->sizeHint() != size) {
+                freeze();
                 kept->setSizeHint(size);
-                f.itemsChanged = true;
             }
-            if (auto* row = qobject_cast<CoinNoteItemWdg*>(itemWidget(kept)))
+            if (auto* row = qobject_cast<CoinNoteItemWdg*>(itemWidget(kept))) {
+                freeze();
                 fillRow(row, f.list.at(j));
+            }
             continue;
         }
         QListWidgetItem* moved = s >= 0 ? f.taken.at(s) : nullptr;
@@ -507,8 +514,8 @@ bool CoinNoteList::stepInsert(const QElapsedTimer& clock) {
         QListWidgetItem* entry = moved ? moved : new QListWidgetItem();
         if (entry->sizeHint() != size)
             entry->setSizeHint(size);
+        freeze();
         insertItem(j, entry);
-        f.itemsChanged = true;
     }
     return true;
 }

@@ -76,6 +76,7 @@ private:
     bool stepMeasure(const QElapsedTimer& clock);
     bool stepRuns(const QElapsedTimer& clock);
     void plan();
+    void freeze();
     bool stepRemove(const QElapsedTimer& clock);
     bool stepInsert(const QElapsedTimer& clock);
     void finish();
