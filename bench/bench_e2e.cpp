@@ -26,17 +26,22 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 
 namespace {
 
 constexpr qint64 coldGoalNs = 10000000;
 constexpr qint64 warmGoalNs = 5000000;
+// An opening whose list did not change, and the plugin's init.
+constexpr qint64 unchangedGoalNs = 3000000;
+constexpr qint64 initGoalNs = 10000000;
 constexpr int waitLimitMs = 10000;
 
 struct Options {
@@ -92,7 +97,13 @@ public:
         hostWindow.resize(900, 640);
         hostWindow.show();
         QString error;
-        if (!session.start(DevSession::Options{}, &error) || !session.pluginHost()->init(&hostWindow)) {
+        if (!session.start(DevSession::Options{}, &error))
+            return false;
+        QElapsedTimer initClock;
+        initClock.start();
+        const bool initialised = session.pluginHost()->init(&hostWindow);
+        initNs = initClock.nsecsElapsed();
+        if (!initialised) {
             std::fprintf(stderr, "the development session did not start: %s\n", qPrintable(error));
             return false;
         }
@@ -103,8 +114,24 @@ public:
         list = dialog ? dialog->findChild<QListWidget*>(QStringLiteral("listWidget")) : nullptr;
         if (!list)
             std::fprintf(stderr, "the plugin made no list\n");
+        else
+            shownLists = std::make_unique<QSignalSpy>(list, SIGNAL(sglListShown(int, qint64)));
         return list;
     }
+
+    // An opening that brings the list already shown: showWindow to the list's signal that it compared it.
+    FillWatch::Result openUnchanged() {
+        PluginHost* host = session.pluginHost();
+        const int before = shownLists->count();
+        const FillWatch::Result result =
+            FillWatch::runUntil([this, before] { return shownLists->count() > before; },
+                                [host] { host->showWindow(); }, waitLimitMs);
+        host->closeWindow();
+        QCoreApplication::processEvents();
+        return result;
+    }
+
+    qint64 initNs = -1;
 
     // The sandbox's two answers to the plugin's requests, asked raw: nanoseconds, -1 when one did not come.
     qint64 rawPair(QNetworkAccessManager& network) {
@@ -176,6 +203,7 @@ private:
     QMainWindow hostWindow;
     DevSession session;
     QListWidget* list = nullptr;
+    std::unique_ptr<QSignalSpy> shownLists;
 };
 
 struct Run {
@@ -217,6 +245,7 @@ int coldChild() {
     run.moduleNs = opening.shown ? opening.rowsShownNs : -1;
     run.stallNs = opening.longestStallNs;
     std::printf("@cold %lld %lld %lld\n", run.rawNs, run.moduleNs, run.stallNs);
+    std::printf("@init %lld\n", s.initNs);
     std::fflush(stdout);
     s.shutdown();
     return run.rawNs > 0 && run.moduleNs > 0 ? 0 : 1;
@@ -248,17 +277,21 @@ int main(int argc, char** argv) {
         exitCode = coldChild();
     } else {
         Summary cold;
+        QList<qint64> inits;
         for (int i = 0; i < options.coldRuns; ++i) {
-            const CappedChild::Outcome outcome =
-                CappedChild::run({QStringLiteral("--cold-child")}, 60000, [&cold](const QStringList& r) {
+            const CappedChild::Outcome outcome = CappedChild::run(
+                {QStringLiteral("--cold-child")}, 60000, [&cold, &inits](const QStringList& r) {
                     if (r.value(0) == QLatin1String("cold") && r.value(2).toLongLong() > 0)
                         cold.add({r.value(1).toLongLong(), r.value(2).toLongLong(), r.value(3).toLongLong()});
+                    if (r.value(0) == QLatin1String("init"))
+                        inits.append(r.value(1).toLongLong());
                 });
             if (outcome.stopped || outcome.exitCode != 0)
                 exitCode = 1;
         }
 
         Summary warm;
+        Summary unchanged;
         int rows = 0;
         {
             Session s;
@@ -284,6 +317,20 @@ int main(int argc, char** argv) {
                 run.stallNs = opening.longestStallNs;
                 warm.add(run);
             }
+            // The same room again: the list comes back as it is shown.
+            for (int i = 1; i <= options.warmRuns && exitCode == 0; ++i) {
+                Run run;
+                run.rawNs = s.rawPair(network);
+                const FillWatch::Result opening = s.openUnchanged();
+                if (run.rawNs < 0 || !opening.shown) {
+                    std::fprintf(stderr, "unchanged opening %d: no list\n", i);
+                    exitCode = 1;
+                    break;
+                }
+                run.moduleNs = opening.rowsShownNs;
+                run.stallNs = opening.longestStallNs;
+                unchanged.add(run);
+            }
             s.shutdown();
         }
 
@@ -296,6 +343,13 @@ int main(int argc, char** argv) {
                QStringLiteral("added under 10 ms"));
         addRow(table, QStringLiteral("later (warm)"), warm, warmGoalNs, rows,
                QStringLiteral("added under 5 ms"));
+        addRow(table, QStringLiteral("later, the list unchanged"), unchanged, unchangedGoalNs, rows,
+               QStringLiteral("added under 3 ms"));
+        const qint64 init = medianOf(inits);
+        table.addCells(
+            {QStringLiteral("plugin init (a process each)"), QString::number(inits.size()), QString(),
+             QString(), BenchTable::formatNs(init), QString(), QString(),
+             QStringLiteral("under 10 ms: %1").arg(BenchTable::verdict(init >= 0 && init < initGoalNs))});
         table.addNote(QStringLiteral(
             "raw: the same two POSTs one after the other, on a network object of their own (cold: a new one, "
             "after one exchange warmed the process; warm: one kept open). added: median of each run's "

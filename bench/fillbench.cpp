@@ -1,9 +1,11 @@
 #include "fillbench.h"
 
+#include "anchormodel.h"
 #include "benchdata.h"
 #include "benchtable.h"
 #include "cappedchild.h"
 #include "coinnotedlg.h"
+#include "coinnotelist.h"
 #include "coinnotemgr.h"
 #include "fakenetrove.h"
 #include "fillwatch.h"
@@ -13,8 +15,11 @@
 #include "residentmemory.h"
 
 #include <QApplication>
+#include <QListView>
 #include <QListWidget>
 #include <QTest>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -22,12 +27,14 @@
 
 namespace {
 
-constexpr double ratioGoal = 1.5;
-constexpr qint64 stallGoalNs = 50000000;
-constexpr qint64 memoryGoalKiB = 25 * 1024;
+// Goals: a fill no slower than measuring its texts, no turn longer than a 60 Hz frame, and the memory kept
+// within 1.3 times what a plain list view keeps for the same records.
+constexpr double ratioGoal = 1.0;
+constexpr qint64 stallGoalNs = 16000000;
+constexpr double memoryGoalOfAnchor = 1.3;
 // The sizes the goals are set for.
-constexpr int ratioGoalFrom = 1000;
-constexpr int stallAndMemoryGoalAt = 10000;
+constexpr int goalsFrom = 10000;
+constexpr int memoryGoalAt = 100000;
 // Rows with a picture on disk; the rest never reach the screen here.
 constexpr int avatarFiles = 100;
 // The list the dialog holds before the measured fills: fonts, styles and the first row made once.
@@ -61,7 +68,13 @@ struct SizeFigures {
     qint64 longestStallNs = 0;
     qint64 residentBeforeKiB = -1;
     qint64 residentAfterKiB = -1;
+    qint64 sameRefillNs = -1;
+    qint64 sameRefillStallNs = -1;
     CappedChild::Outcome outcome;
+    // The plain list view with the same records.
+    qint64 anchorShownNs = -1;
+    qint64 anchorStallNs = -1;
+    qint64 anchorAddedKiB = -1;
 };
 
 // One fill as the child makes it: the input built ahead, the start that the watch calls from the loop.
@@ -90,9 +103,12 @@ FillBench::Options FillBench::parse(int argc, char** argv) {
             options.capSeconds = std::max(1, value.toInt());
         } else if (arg.startsWith(QLatin1String("--child-size="))) {
             options.childSize = std::max(0, value.toInt());
+        } else if (arg == QLatin1String("--anchor")) {
+            options.anchor = true;
         } else if (arg == QLatin1String("--help")) {
-            std::printf("options: --sizes=10,100,1000,10000  --fills=N (per size; default 20/10/5/3)  "
-                        "--cap-seconds=60 (the longest one fill may take)\n");
+            std::printf(
+                "options: --sizes=10,100,1000,10000,100000  --fills=N (per size; default 20/10/5/3/2)  "
+                "--cap-seconds=60 (the longest one fill may take)\n");
             std::exit(0);
         }
     }
@@ -102,12 +118,14 @@ FillBench::Options FillBench::parse(int argc, char** argv) {
 int FillBench::fillsFor(const Options& options, int size) {
     if (options.fills > 0)
         return options.fills;
-    return size <= 10 ? 20 : size <= 100 ? 10 : size <= 1000 ? 5 : 3;
+    return size <= 10 ? 20 : size <= 100 ? 10 : size <= 1000 ? 5 : size <= 10000 ? 3 : 2;
 }
 
 int FillBench::main(Path path, int argc, char** argv) {
     const Options options = parse(argc, argv);
-    return options.childSize > 0 ? runChild(path, options, argc, argv) : runDriver(path, options, argc, argv);
+    if (options.childSize > 0)
+        return options.anchor ? runAnchor(options, argc, argv) : runChild(path, options, argc, argv);
+    return runDriver(path, options, argc, argv);
 }
 
 int FillBench::runChild(Path path, const Options& options, int argc, char** argv) {
@@ -139,6 +157,9 @@ int FillBench::runChild(Path path, const Options& options, int argc, char** argv
         return fill;
     };
     const auto runFill = [&](const PreparedFill& fill) {
+        // The garbage the input's making left (a JSON object per entry) is the allocator's to sort out
+        // before the clock starts, not in the module's first turn.
+        malloc_trim(0);
         const std::function<void()> start = [&] {
             if (path == Path::ListReply)
                 net.completeRequest(0, 0, fill.replyText);
@@ -152,8 +173,9 @@ int FillBench::runChild(Path path, const Options& options, int argc, char** argv
         qFatal("the warm-up list was never shown");
 
     const int fills = fillsFor(options, size);
-    PreparedFill next = prepare(size, 1);
+    // Before the input exists: what the module keeps of it counts, the caller's copy is dropped below.
     report(QStringLiteral("rss-before %1").arg(trimmedResidentKiB()));
+    PreparedFill next = prepare(size, 1);
     for (int serial = 1; serial <= fills; ++serial) {
         if (serial > 1)
             next = prepare(size, serial);
@@ -174,8 +196,54 @@ int FillBench::runChild(Path path, const Options& options, int argc, char** argv
             report(QStringLiteral("rss-after %1").arg(trimmedResidentKiB()));
         }
     }
+
+    // The same list again, as a room's notification brings it: shown once the list has compared it.
+    const PreparedFill same = prepare(size, fills);
+    auto* rows = qobject_cast<CoinNoteList*>(fixture.list());
+    bool compared = false;
+    malloc_trim(0);
+    QObject::connect(rows, &CoinNoteList::sglListShown, rows, [&compared] { compared = true; });
+    const FillWatch::Result again = FillWatch::runUntil([&compared] { return compared; },
+                                                        [&] {
+                                                            if (path == Path::ListReply)
+                                                                net.completeRequest(0, 0, same.replyText);
+                                                            else
+                                                                dialog->setMessageList(same.records);
+                                                        },
+                                                        childLimitMs);
+    report(QStringLiteral("same %1 %2").arg(again.rowsShownNs).arg(again.longestStallNs));
     report(QStringLiteral("done"));
     return 0;
+}
+
+int FillBench::runAnchor(const Options& options, int argc, char** argv) {
+    PrivateBenchEnvironment environment;
+    QApplication app(argc, argv);
+    ManagerFixture fixture;
+    QWidget window;
+    window.resize(430, 500);
+    auto* view = new QListView(&window);
+    view->setGeometry(1, 120, 428, 379);
+    view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    auto* model = new AnchorModel(view);
+    view->setModel(model);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        qFatal("the anchor was never exposed");
+    const auto fillWith = [&](int count, int serial) {
+        QVector<CoinNoteInfo> input = fixture.records(count, serial).toVector();
+        return FillWatch::runUntil(
+            [&] { return model->rowCount() == count && view->visualRect(model->index(0, 0)).isValid(); },
+            [&] { model->setRecords(std::move(input)); }, childLimitMs);
+    };
+    fillWith(warmUpEntries, 0);
+    report(QStringLiteral("rss-before %1").arg(trimmedResidentKiB()));
+    const FillWatch::Result result = fillWith(options.childSize, 1);
+    report(QStringLiteral("anchor %1 %2 %3")
+               .arg(result.rowsShownNs)
+               .arg(result.longestStallNs)
+               .arg(trimmedResidentKiB()));
+    return result.shown ? 0 : 1;
 }
 
 int FillBench::runDriver(Path path, const Options& options, int argc, char** argv) {
@@ -200,6 +268,9 @@ int FillBench::runDriver(Path path, const Options& options, int argc, char** arg
                 f.residentBeforeKiB = r.value(1).toLongLong();
             } else if (kind == QLatin1String("rss-after")) {
                 f.residentAfterKiB = r.value(1).toLongLong();
+            } else if (kind == QLatin1String("same")) {
+                f.sameRefillNs = r.value(1).toLongLong();
+                f.sameRefillStallNs = r.value(2).toLongLong();
             } else if (kind == QLatin1String("baseline")) {
                 f.baselineNs.append(r.value(2).toLongLong());
             } else if (kind == QLatin1String("fill") && r.value(2) == QLatin1String("1")) {
@@ -217,6 +288,19 @@ int FillBench::runDriver(Path path, const Options& options, int argc, char** arg
             std::printf("  stopped: a fill did not end within %d s\n", options.capSeconds);
         else if (f.outcome.exitCode != 0)
             failed = true;
+        if (size >= goalsFrom) {
+            qint64 before = -1;
+            CappedChild::run(arguments + QStringList{QStringLiteral("--anchor")}, options.capSeconds * 1000,
+                             [&f, &before](const QStringList& r) {
+                                 if (r.value(0) == QLatin1String("rss-before")) {
+                                     before = r.value(1).toLongLong();
+                                 } else if (r.value(0) == QLatin1String("anchor")) {
+                                     f.anchorShownNs = r.value(1).toLongLong();
+                                     f.anchorStallNs = r.value(2).toLongLong();
+                                     f.anchorAddedKiB = before >= 0 ? r.value(3).toLongLong() - before : -1;
+                                 }
+                             });
+        }
         figures.append(f);
     }
 
@@ -225,14 +309,16 @@ int FillBench::runDriver(Path path, const Options& options, int argc, char** arg
             .arg(name, viaReply ? QStringLiteral("list reply text") : QStringLiteral("setMessageList")));
     table.setHeader({QStringLiteral("entries"), QStringLiteral("fills"), QStringLiteral("rows shown"),
                      QStringLiteral("text baseline"), QStringLiteral("ratio"),
-                     QStringLiteral("longest stall"), QStringLiteral("memory added")});
+                     QStringLiteral("longest stall"), QStringLiteral("memory added"),
+                     QStringLiteral("same list again (stall)"),
+                     QStringLiteral("anchor: shown / stall / memory")});
     const QString cap = QStringLiteral("%1 s").arg(options.capSeconds);
     for (const SizeFigures& f : figures) {
         const bool stopped = f.outcome.stopped;
         const double rows = median(f.rowsShownNs);
         const double baseline = median(f.baselineNs);
-        const bool hasRatioGoal = f.size >= ratioGoalFrom;
-        const bool atGoalSize = f.size == stallAndMemoryGoalAt;
+        const bool hasGoals = f.size >= goalsFrom;
+        const bool hasMemoryGoal = f.size == memoryGoalAt && f.anchorAddedKiB > 0;
 
         QString fills = QStringLiteral("%1 of %2").arg(f.rowsShownNs.size()).arg(f.fillsAsked);
         QString rowsCell = rows >= 0 ? BenchTable::formatNs(rows) : QStringLiteral("-");
@@ -262,21 +348,36 @@ int FillBench::runDriver(Path path, const Options& options, int argc, char** arg
         if (f.residentBeforeKiB >= 0 && f.residentAfterKiB >= 0) {
             const qint64 added = f.residentAfterKiB - f.residentBeforeKiB;
             memoryCell = mib(added);
-            memoryMet = added <= memoryGoalKiB;
+            memoryMet = f.anchorAddedKiB > 0 && added <= memoryGoalOfAnchor * f.anchorAddedKiB;
+            if (f.anchorAddedKiB > 0)
+                memoryCell += QStringLiteral(", %1 of the anchor's")
+                                  .arg(BenchTable::formatRatio(double(added) / f.anchorAddedKiB));
         } else if (f.residentBeforeKiB >= 0 && f.outcome.residentAtStopKiB >= 0) {
             memoryCell =
                 QStringLiteral("%1 when stopped").arg(mib(f.outcome.residentAtStopKiB - f.residentBeforeKiB));
         }
 
-        if (hasRatioGoal)
-            ratioCell += QStringLiteral(" (<= 1.5x: %1)").arg(BenchTable::verdict(ratioMet));
-        if (atGoalSize) {
-            stallCell += QStringLiteral(" (<= 50 ms: %1)").arg(BenchTable::verdict(stallMet));
-            memoryCell += QStringLiteral(" (<= 25 MiB: %1)").arg(BenchTable::verdict(memoryMet));
+        QString sameCell = f.sameRefillNs >= 0
+                               ? QStringLiteral("%1 (%2)").arg(BenchTable::formatNs(f.sameRefillNs),
+                                                               BenchTable::formatNs(f.sameRefillStallNs))
+                               : QStringLiteral("-");
+        if (hasGoals) {
+            ratioCell += QStringLiteral(" (<= 1.0x: %1)").arg(BenchTable::verdict(ratioMet));
+            stallCell += QStringLiteral(" (<= 16 ms: %1)").arg(BenchTable::verdict(stallMet));
+            if (f.sameRefillNs >= 0)
+                sameCell += QStringLiteral(" (<= 16 ms: %1)")
+                                .arg(BenchTable::verdict(f.sameRefillStallNs <= stallGoalNs));
         }
+        if (hasMemoryGoal)
+            memoryCell += QStringLiteral(" (<= 1.3x: %1)").arg(BenchTable::verdict(memoryMet));
+        const QString anchorCell =
+            f.anchorShownNs >= 0 ? QStringLiteral("%1 / %2 / %3")
+                                       .arg(BenchTable::formatNs(f.anchorShownNs),
+                                            BenchTable::formatNs(f.anchorStallNs), mib(f.anchorAddedKiB))
+                                 : QStringLiteral("-");
         table.addCells({QString::number(f.size), fills, rowsCell,
                         baseline >= 0 ? BenchTable::formatNs(baseline) : QStringLiteral("-"), ratioCell,
-                        stallCell, memoryCell});
+                        stallCell, memoryCell, sameCell, anchorCell});
     }
     table.addNote(QStringLiteral("rows shown: from the %1 to the first event-loop turn at which the list "
                                  "holds every item and its first "
@@ -290,9 +391,15 @@ int FillBench::runDriver(Path path, const Options& options, int argc, char** arg
         QStringLiteral("longest stall: the longest gap between event-loop turns from that start to three "
                        "turns after the rows were shown (the replaced rows' deletion and the paint)."));
     table.addNote(
-        QStringLiteral("memory added: resident memory (after malloc_trim) after the first fill minus "
-                       "before it; the dialog held %1 rows before.")
+        QStringLiteral("memory added: resident memory (after malloc_trim) after the first fill, its input "
+                       "dropped, minus before the input was made; the dialog held %1 rows before.")
             .arg(warmUpEntries));
+    table.addNote(
+        QStringLiteral("same list again: the last list once more, to the list's signal that it compared "
+                       "it (nothing on screen changes)."));
+    table.addNote(QStringLiteral("anchor (from 10 000): a QListView over a model holding the same records, "
+                                 "heights measured with QFontMetrics when the view asks, the standard "
+                                 "delegate drawing; memory counted as above, the records handed over."));
     table.addNote(
         QStringLiteral("stopped: a fill that did not end within %1 was stopped with its process.").arg(cap));
     if (!viaReply)

@@ -3,9 +3,11 @@
 #include <QList>
 #include <QStringList>
 
-// The list benchmarks, bench_listreply and bench_refill: the dialog shown, filled at 10 to 10 000 entries,
+// The list benchmarks, bench_listreply and bench_refill: the dialog shown, filled at 10 to 100 000 entries,
 // each size in a child process of its own with a cap on the time one fill may take, each fill watched
-// until its rows are shown and compared with measuring the same texts with QFontMetrics in the same run.
+// until its rows are shown and compared with measuring the same texts with QFontMetrics in the same run,
+// then refilled with the same list; from 10 000 entries a plain list view with the same records (the
+// anchor) is filled in a process of its own too.
 class FillBench {
 public:
     enum class Path {
@@ -20,14 +22,16 @@ public:
 
 private:
     struct Options {
-        QList<int> sizes = {10, 100, 1000, 10000};
+        QList<int> sizes = {10, 100, 1000, 10000, 100000};
         int fills = 0; // 0: a number per size
         int capSeconds = 60;
         int childSize = 0;
+        bool anchor = false;
     };
 
     static Options parse(int argc, char** argv);
     static int fillsFor(const Options& options, int size);
     static int runChild(Path path, const Options& options, int argc, char** argv);
+    static int runAnchor(const Options& options, int argc, char** argv);
     static int runDriver(Path path, const Options& options, int argc, char** argv);
 };

@@ -28,7 +28,8 @@ QString FillWatch::shownText(const QString& msg) {
 }
 
 bool FillWatch::rowsShown(const QListWidget* list, int count, const QString& firstText) {
-    if (list->count() != count || count == 0)
+    // A list that changes its items over several turns holds its last picture until they are all in.
+    if (list->count() != count || count == 0 || !list->updatesEnabled())
         return false;
     const QWidget* row = list->itemWidget(list->item(0));
     const QLabel* message = row ? row->findChild<QLabel*>(QStringLiteral("lbMsg")) : nullptr;
@@ -37,6 +38,11 @@ bool FillWatch::rowsShown(const QListWidget* list, int count, const QString& fir
 
 FillWatch::Result FillWatch::run(const QListWidget* list, int count, const QString& firstText,
                                  const std::function<void()>& start, int limitMs) {
+    return runUntil([list, count, firstText] { return rowsShown(list, count, firstText); }, start, limitMs);
+}
+
+FillWatch::Result FillWatch::runUntil(const std::function<bool()>& shown, const std::function<void()>& start,
+                                      int limitMs) {
     Result result;
     QEventLoop loop;
     QElapsedTimer clock;
@@ -57,7 +63,7 @@ FillWatch::Result FillWatch::run(const QListWidget* list, int count, const QStri
         lastTurn = now;
         ++result.turns;
         if (!result.shown) {
-            if (rowsShown(list, count, firstText)) {
+            if (shown()) {
                 result.shown = true;
                 result.rowsShownNs = now;
             } else if (now > qint64(limitMs) * 1000000) {

@@ -33,4 +33,8 @@ public:
     // fill that never returns to the loop cannot be stopped here.
     static Result run(const QListWidget* list, int count, const QString& firstText,
                       const std::function<void()>& start, int limitMs);
+    // The same with any condition for "shown": a list that shows no change (an unchanged refill), or
+    // another view.
+    static Result runUntil(const std::function<bool()>& shown, const std::function<void()>& start,
+                           int limitMs);
 };

@@ -1,6 +1,8 @@
 #include "kxwraplabel.h"
 
 #include <QCache>
+#include <QFont>
+#include <QHash>
 #include <QPainter>
 #include <QTextLayout>
 #include <QTextOption>
@@ -45,18 +47,35 @@ struct LaidOutText {
     qreal height = 0;
 };
 
-// Shared by every label: the list measures a text with one label and its row shows it with another, and a
-// refresh brings the same texts back in new rows. About a few screens of texts.
-QCache<QString, LaidOutText>& laidOutTexts() {
-    static QCache<QString, LaidOutText> texts(128);
+// What a laid-out text depends on, and nothing else.
+struct LayoutKey {
+    QFont font;
+    int direction = 0;
+    qreal width = 0;
+    QString text;
+
+    bool operator==(const LayoutKey& other) const {
+        return width == other.width && direction == other.direction && text == other.text &&
+               font == other.font;
+    }
+};
+
+uint qHash(const LayoutKey& key, uint seed = 0) {
+    return qHash(key.text, seed) ^ qHash(key.font, seed) ^ ::qHash(int(key.width * 64) + key.direction, seed);
+}
+
+// The module's one text cache, shared by every label: the list measures a text with one label and its row
+// shows it with another. About a few screens of texts; a refill keeps the heights of unchanged records in
+// their items and asks nothing here.
+QCache<LayoutKey, LaidOutText>& laidOutTexts() {
+    static QCache<LayoutKey, LaidOutText> texts(128);
     return texts;
 }
 
 } // namespace
 
 const QTextLayout& KxWrapLabel::layoutFor(const QString& text, qreal width, qreal* height) const {
-    const QString key = font().key() + QLatin1Char('|') + QString::number(int(layoutDirection())) +
-                        QLatin1Char('|') + QString::number(width) + QLatin1Char('|') + text;
+    const LayoutKey key{font(), int(layoutDirection()), width, text};
     if (LaidOutText* known = laidOutTexts().object(key)) {
         *height = known->height;
         return *known->layout;

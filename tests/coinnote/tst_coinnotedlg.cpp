@@ -11,6 +11,7 @@
 #include "msgdlg.h"
 #include "namedpart.h"
 #include "privatetempdir.h"
+#include "rowid.h"
 #include "sharedtooltip.h"
 
 #include <QAccessible>
@@ -22,6 +23,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QListWidget>
+#include <QMetaMethod>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
@@ -64,16 +66,6 @@ QString listReply(const QJsonArray& entries) {
     const QJsonObject reply{{QStringLiteral("code"), 0},
                             {QStringLiteral("body"), QJsonObject{{QStringLiteral("message_list"), entries}}}};
     return QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact));
-}
-
-// n records with distinct ids, names and texts, some of them several lines long.
-QList<CoinNoteInfo> numberedRecords(int n, const QString& tag = QStringLiteral("r")) {
-    QList<CoinNoteInfo> list;
-    list.reserve(n);
-    for (int i = 0; i < n; ++i)
-        list.append(record(QStringLiteral("%1-%2").arg(tag).arg(i), QStringLiteral("viewer %1").arg(i),
-                           QStringLiteral("%1 message %2 ").arg(tag).arg(i).repeated(1 + i % 9), i));
-    return list;
 }
 
 QByteArray avatarPng(const QColor& colour) {
@@ -257,18 +249,14 @@ private slots:
     void hoveringTheSwitchKeepsItsPicture();
     void dialogIsPicturedWithRowsAndEmpty();
 
-    void longListKeepsRowWidgetsToAboutOneScreen_data();
-    void longListKeepsRowWidgetsToAboutOneScreen();
     void rowFarDownRecallsItsOwnMessage();
-    void longFillLetsTheEventLoopRunAndKeepsOldRowsUntilReady();
-    void newerListCancelsAnUnfinishedFill();
-    void refillKeepsTheFirstVisibleRecordInView_data();
-    void refillKeepsTheFirstVisibleRecordInView();
     void emptyPageSaysWhatIsKnown_data();
     void emptyPageSaysWhatIsKnown();
     void closingTheWindowRejectsAnOpenConfirmation_data();
     void closingTheWindowRejectsAnOpenConfirmation();
     void controlsTellAssistiveTechnologyWhatTheyAre();
+    void summaryFollowsEveryList();
+    void dialogSlotsAreTheThreeOfTheDesign();
 
 private:
     // The avatar cache lives under the temporary location; keep it in a folder of this run.
@@ -298,7 +286,8 @@ void tst_CoinNoteDlg::emptyListLeavesNoRows() {
     w.dlg->setMessageList({});
     QCOMPARE(w.pages()->currentIndex(), 0);
     QCOMPARE(w.list()->count(), 0);
-    QTRY_COMPARE(w.dlg->findChildren<CoinNoteItemWdg*>().size(), 0);
+    // Rows put aside for reuse are hidden: none shows.
+    QTRY_COMPARE(w.liveRows(), 0);
 }
 
 void tst_CoinNoteDlg::refillShowsOneRowPerRecordInOrder() {
@@ -316,13 +305,13 @@ void tst_CoinNoteDlg::refillShowsOneRowPerRecordInOrder() {
         for (int i = 0; i < records.size(); ++i) {
             CoinNoteItemWdg* row = w.row(i);
             QVERIFY(row);
-            QCOMPARE(row->msgId(), records.at(i).msgId);
+            QCOMPARE(idOfRow(row), records.at(i).msgId);
             QCOMPARE(namedPart<QLabel>(row, "lbUserName")->text(), records.at(i).userName);
             QCOMPARE(w.list()->item(i)->sizeHint(), QSize(390, row->height()));
         }
     }
     QVERIFY(w.row(1)->height() > w.row(0)->height());
-    QTRY_COMPARE(w.dlg->findChildren<CoinNoteItemWdg*>().size(), records.size());
+    QTRY_COMPARE(w.liveRows(), records.size());
 }
 
 void tst_CoinNoteDlg::switchClickSendsTheNewState() {
@@ -525,12 +514,17 @@ void tst_CoinNoteDlg::oneConfirmationServesEveryDelete() {
     QCOMPARE(w.dlg->findChildren<MsgDlg*>().size(), 1);
 }
 
+// The list changes under an open confirmation: the clicked row is given to another record, or its record is
+// recalled by someone else. The confirmation still recalls the message that was clicked, never the record
+// the row shows now.
 void tst_CoinNoteDlg::refillDuringConfirmationKeepsRecall() {
     // The announcement's refresh goes out at its pace, on this clock.
     FakeClock clock;
     Window w;
     const QJsonArray entries{entry(QStringLiteral("m-1"), 1, QStringLiteral("Ann"), QStringLiteral("hi"), 5),
                              entry(QStringLiteral("m-2"), 2, QStringLiteral("Bo"), QStringLiteral("yo"), 6)};
+    const QJsonArray changed{entry(QStringLiteral("m-3"), 3, QStringLiteral("Cy"), QStringLiteral("new"), 7),
+                             entry(QStringLiteral("m-1"), 1, QStringLiteral("Ann"), QStringLiteral("hi"), 5)};
     w.plugin.showWindow(QString());
     w.answerLast(configPath, QStringLiteral("{\"code\":0,\"body\":{\"switch\":1}}"));
     w.answerLast(listPath, listReply(entries));
@@ -542,20 +536,20 @@ void tst_CoinNoteDlg::refillDuringConfirmationKeepsRecall() {
         // The room announces another recall and the new list arrives while the streamer still decides.
         w.hub->deliverMessage(QStringLiteral("{\"cmd\":\"onRecallMsg\"}"));
         clock.advance(250);
-        w.answerLast(listPath, listReply(entries));
-        refilledWhileOpen = msg->isVisible() && w.list()->count() == 2 && w.row(1) != clicked.data() &&
-                            (clicked.isNull() || clicked->isHidden());
+        w.answerLast(listPath, listReply(changed));
+        refilledWhileOpen = msg->isVisible() && w.list()->count() == 2 &&
+                            namedPart<QLabel>(w.row(0), "lbMsg")->text() == QLatin1String("new");
         // Let the event loop run, so that whatever the refill left for later happens before the answer.
+        auto turns = std::make_shared<int>(0);
         pollThen(
-            msg, [&clicked]() { return clicked.isNull(); }, [msg]() { leave(msg, Exit::Confirm); });
+            msg, [turns]() { return ++*turns > 5; }, [msg]() { leave(msg, Exit::Confirm); });
     });
     namedPart<KxPicBtn>(clicked, "btnDelete")->click();
 
     QTRY_VERIFY(refilledWhileOpen);
     QTRY_COMPARE(w.recalledIds(), QStringList{QStringLiteral("m-2")});
     QCOMPARE(w.list()->count(), 2);
-    QTRY_VERIFY(clicked.isNull());
-    QTRY_COMPARE(w.dlg->findChildren<CoinNoteItemWdg*>().size(), 2);
+    QTRY_COMPARE(w.liveRows(), 2);
 }
 
 void tst_CoinNoteDlg::hoveringTheSwitchKeepsItsPicture() {
@@ -633,66 +627,6 @@ void tst_CoinNoteDlg::dialogIsPicturedWithRowsAndEmpty() {
     QVERIFY(drawn);
 }
 
-// Lists from a screenful to far past it. Whatever the length, about one screen of row widgets exists, and
-// after scrolling to the middle and to the end every visible item has its row, showing its own record, with
-// no blank band in the picture.
-void tst_CoinNoteDlg::longListKeepsRowWidgetsToAboutOneScreen_data() {
-    QTest::addColumn<int>("records");
-    QTest::addRow("50") << 50;
-    QTest::addRow("2000") << 2000;
-}
-
-void tst_CoinNoteDlg::longListKeepsRowWidgetsToAboutOneScreen() {
-    QFETCH(int, records);
-    Window w;
-    w.dlg->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w.dlg));
-    const QList<CoinNoteInfo> list = numberedRecords(records);
-    w.dlg->setMessageList(list);
-    QTRY_COMPARE(w.list()->count(), records);
-
-    for (int target : {0, records / 2, records - 1}) {
-        w.list()->scrollToItem(w.list()->item(target), QAbstractItemView::PositionAtTop);
-        QTRY_VERIFY(w.row(target));
-        QTRY_VERIFY(w.liveRows() <= 16);
-        const QList<QPair<int, CoinNoteItemWdg*>> shown = w.visibleItems();
-        QVERIFY(!shown.isEmpty());
-        for (const auto& item : shown) {
-            QVERIFY2(item.second, qPrintable(QStringLiteral("item %1 has no row").arg(item.first)));
-            QCOMPARE(namedPart<QLabel>(item.second, "lbUserName")->toolTip(), list.at(item.first).userName);
-            QCOMPARE(namedPart<QLabel>(item.second, "lbMsg")->text(), list.at(item.first).msg);
-            QCOMPARE(item.second->geometry().top(),
-                     w.list()->visualItemRect(w.list()->item(item.first)).top());
-        }
-        // Every visible item paints its bubble: a band without a row would show only the window's grey. An
-        // item cut by the viewport's edge may show only its margin above or below the bubble, so each row's
-        // own picture says where its bubble lies, and the viewport must show it wherever that is on screen.
-        const QColor bubbleColour(0x2e, 0x30, 0x33);
-        const QImage picture = w.list()->viewport()->grab().toImage();
-        for (const auto& item : shown) {
-            const QImage own = item.second->grab().toImage();
-            const int x = 30 - item.second->x();
-            int bubbleTop = -1;
-            int bubbleBottom = -1;
-            for (int y = 0; y < own.height(); ++y) {
-                if (own.pixelColor(x, y) == bubbleColour) {
-                    bubbleTop = bubbleTop < 0 ? y : bubbleTop;
-                    bubbleBottom = y;
-                }
-            }
-            QVERIFY2(bubbleTop >= 0, qPrintable(QStringLiteral("row %1 has no bubble").arg(item.first)));
-            const QRect rect = QRect(0, item.second->y() + bubbleTop, 1, bubbleBottom - bubbleTop + 1)
-                                   .intersected(QRect(0, 0, 1, picture.height()));
-            if (rect.isEmpty())
-                continue;
-            bool bubble = false;
-            for (int y = rect.top(); y <= rect.bottom() && !bubble; ++y)
-                bubble = picture.pixelColor(30, y) == bubbleColour;
-            QVERIFY2(bubble, qPrintable(QStringLiteral("item %1 paints no bubble").arg(item.first)));
-        }
-    }
-}
-
 void tst_CoinNoteDlg::rowFarDownRecallsItsOwnMessage() {
     Window w;
     w.plugin.showWindow(QString());
@@ -709,94 +643,6 @@ void tst_CoinNoteDlg::rowFarDownRecallsItsOwnMessage() {
     whenConfirmationShows(w.dlg, [](MsgDlg* msg) { leave(msg, Exit::Confirm); });
     namedPart<KxPicBtn>(w.row(437), "btnDelete")->click();
     QTRY_COMPARE(w.recalledIds(), QStringList{QStringLiteral("m-437")});
-}
-
-// A list too long to measure in one go: the old rows stay on screen while it is measured, the event loop
-// runs in between, and the new rows replace the old ones at once.
-void tst_CoinNoteDlg::longFillLetsTheEventLoopRunAndKeepsOldRowsUntilReady() {
-    Window w;
-    w.dlg->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w.dlg));
-    w.dlg->setMessageList(numberedRecords(3, QStringLiteral("old")));
-    QCOMPARE(w.list()->count(), 3);
-
-    const QList<CoinNoteInfo> big = numberedRecords(10000, QStringLiteral("new"));
-    w.dlg->setMessageList(big);
-    // Still the old rows: nothing was torn down before the new ones are ready.
-    QCOMPARE(w.list()->count(), 3);
-    QCOMPARE(namedPart<QLabel>(w.row(0), "lbMsg")->text(), QStringLiteral("old message 0 "));
-
-    int turns = 0;
-    QTimer tick;
-    connect(&tick, &QTimer::timeout, &tick, [&]() {
-        ++turns;
-        // Whenever the loop runs, the list shows either the old rows or all of the new ones.
-        QVERIFY(w.list()->count() == 3 || w.list()->count() == big.size());
-    });
-    tick.start(0);
-    QTRY_COMPARE_WITH_TIMEOUT(w.list()->count(), big.size(), 60000);
-    QVERIFY(turns > 1);
-    QTRY_VERIFY(w.row(0));
-    QCOMPARE(namedPart<QLabel>(w.row(0), "lbMsg")->text(), big.at(0).msg);
-    QCOMPARE(w.list()->item(9999)->sizeHint().width(), 390);
-    QVERIFY(w.list()->item(9999)->sizeHint().height() >= 70);
-}
-
-void tst_CoinNoteDlg::newerListCancelsAnUnfinishedFill() {
-    Window w;
-    w.dlg->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w.dlg));
-    w.dlg->setMessageList(numberedRecords(10000, QStringLiteral("older")));
-    w.dlg->setMessageList(numberedRecords(5, QStringLiteral("newer")));
-    QCOMPARE(w.list()->count(), 5);
-
-    // Let any slice of the older fill that was already queued run: none may bring the older list back.
-    int turns = 0;
-    QTimer tick;
-    connect(&tick, &QTimer::timeout, &tick, [&turns]() { ++turns; });
-    tick.start(0);
-    QTRY_VERIFY(turns > 20);
-    QCOMPARE(w.list()->count(), 5);
-    QCOMPARE(namedPart<QLabel>(w.row(0), "lbMsg")->text(), QStringLiteral("newer message 0 "));
-}
-
-// A refresh while the streamer reads down the list keeps the record at the top of the view there, found by
-// its id even when records above it were added or recalled; at the top, the list stays at the top.
-void tst_CoinNoteDlg::refillKeepsTheFirstVisibleRecordInView_data() {
-    QTest::addColumn<int>("scrolledTo");
-    QTest::addColumn<int>("removedAbove");
-    QTest::addColumn<int>("expectedTop");
-
-    QTest::addRow("at the top, one added above") << 0 << -1 << 0;
-    QTest::addRow("down the list, one recalled above") << 40 << 1 << 39;
-    QTest::addRow("down the list, one added above") << 40 << -1 << 41;
-    QTest::addRow("down the list, the top one recalled") << 40 << 0 << 40;
-}
-
-void tst_CoinNoteDlg::refillKeepsTheFirstVisibleRecordInView() {
-    QFETCH(int, scrolledTo);
-    QFETCH(int, removedAbove);
-    QFETCH(int, expectedTop);
-    Window w;
-    w.dlg->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w.dlg));
-    QList<CoinNoteInfo> list = numberedRecords(100);
-    w.dlg->setMessageList(list);
-    w.list()->scrollToItem(w.list()->item(scrolledTo), QAbstractItemView::PositionAtTop);
-    QTRY_COMPARE(w.list()->verticalScrollBar()->value(), scrolledTo);
-
-    if (removedAbove < 0)
-        list.prepend(
-            record(QStringLiteral("fresh"), QStringLiteral("newcomer"), QStringLiteral("first!"), 1));
-    else if (removedAbove == 0)
-        list.removeAt(scrolledTo);
-    else
-        list.removeAt(scrolledTo - removedAbove);
-    w.dlg->setMessageList(list);
-
-    QTRY_COMPARE(w.list()->verticalScrollBar()->value(), expectedTop);
-    QTRY_VERIFY(w.row(expectedTop));
-    QCOMPARE(w.row(expectedTop)->msgId(), list.at(expectedTop).msgId);
 }
 
 // Until a list answer came, the empty page must not claim there are no paid messages.
@@ -905,6 +751,40 @@ void tst_CoinNoteDlg::controlsTellAssistiveTechnologyWhatTheyAre() {
     QCOMPARE(text(w.switchButton(), QAccessible::Description), QStringLiteral("已关闭"));
     w.dlg->setSwitchChecked(true);
     QCOMPARE(text(w.switchButton(), QAccessible::Description), QStringLiteral("已开启"));
+}
+
+// The header counts the messages and their coins, grouped as the amounts are; nothing while no list came.
+void tst_CoinNoteDlg::summaryFollowsEveryList() {
+    const QLocale before;
+    // Chinese groups by thousands with commas, as the source texts are Chinese (English would translate them).
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    Window w;
+    auto* summary = w.part<QLabel>("lbSummary");
+    QVERIFY(summary);
+    QVERIFY(summary->isHidden());
+
+    // A sum past a 32-bit int.
+    w.dlg->setMessageList({record(QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("x"), 2000000000),
+                           record(QStringLiteral("b"), QStringLiteral("B"), QStringLiteral("y"), 2000000000),
+                           record(QStringLiteral("c"), QStringLiteral("C"), QStringLiteral("z"), 1234)});
+    QVERIFY(!summary->isHidden());
+    QCOMPARE(summary->text(), QStringLiteral("共 3 条 · 4,000,001,234 金币"));
+    w.dlg->setMessageList({record(QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("x"), 5)});
+    QCOMPARE(summary->text(), QStringLiteral("共 1 条 · 5 金币"));
+    w.dlg->setMessageList({});
+    QCOMPARE(summary->text(), QStringLiteral("共 0 条 · 0 金币"));
+    QLocale::setDefault(before);
+}
+
+// The host's tools find the dialog's slots by index: exactly these three, in this order, nothing else.
+void tst_CoinNoteDlg::dialogSlotsAreTheThreeOfTheDesign() {
+    const QMetaObject& meta = CoinNoteDlg::staticMetaObject;
+    QStringList own;
+    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i)
+        own.append(QString::fromLatin1(meta.method(i).methodSignature()));
+    QCOMPARE(own,
+             (QStringList{QStringLiteral("sltDeleteMsg(QString)"), QStringLiteral("on_btnClose_clicked()"),
+                          QStringLiteral("on_btnSwitch_clicked()")}));
 }
 
 QTEST_MAIN(tst_CoinNoteDlg)

@@ -7,6 +7,7 @@
 #include "fakeliveeventhub.h"
 #include "fakenetrove.h"
 #include "privatetempdir.h"
+#include "rowid.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -184,9 +185,9 @@ void tst_CoinNoteInfo::listKeepsServerOrderDuplicatesAndNonObjects() {
     };
     const auto payerFile = [&downloads](int i) { return QFileInfo(downloads.at(i).localPath).fileName(); };
 
-    QCOMPARE(rows.at(0)->msgId(), QStringLiteral("m-1"));
-    QCOMPARE(rows.at(2)->msgId(), QStringLiteral("m-1"));
-    QCOMPARE(rows.at(5)->msgId(), QStringLiteral("m-3"));
+    QCOMPARE(idOfRow(rows.at(0)), QStringLiteral("m-1"));
+    QCOMPARE(idOfRow(rows.at(2)), QStringLiteral("m-1"));
+    QCOMPARE(idOfRow(rows.at(5)), QStringLiteral("m-3"));
     QCOMPARE(message(0), QStringLiteral("first"));
     QCOMPARE(message(5), QStringLiteral("third"));
     QCOMPARE(downloads.at(0).url, QStringLiteral("http://img.example/815.png"));
@@ -195,7 +196,7 @@ void tst_CoinNoteInfo::listKeepsServerOrderDuplicatesAndNonObjects() {
     QCOMPARE(payerFile(5), QStringLiteral("9.png"));
     // A number, a string and null each still give a record, with nothing filled in.
     for (int i : {1, 3, 4}) {
-        QVERIFY(rows.at(i)->msgId().isEmpty());
+        QVERIFY(idOfRow(rows.at(i)).isEmpty());
         QVERIFY(message(i).isEmpty());
         QCOMPARE(payerFile(i), QStringLiteral("0.png"));
         QVERIFY2(coins(i).contains(QStringLiteral("&nbsp;0<")), qPrintable(coins(i)));

@@ -133,6 +133,9 @@ private slots:
     void rowAndItsButtonTellAssistiveTechnologyWhatTheyShow();
     void deleteClickCarriesTheStoredId_data();
     void deleteClickCarriesTheStoredId();
+    void refilledRowLooksLikeAFreshOne_data();
+    void refilledRowLooksLikeAFreshOne();
+    void sameAmountKeepsTheCoinDocument();
 };
 
 void tst_CoinNoteItemWdg::initTestCase() {
@@ -444,6 +447,55 @@ void tst_CoinNoteItemWdg::deleteClickCarriesTheStoredId() {
     QCOMPARE(spy.at(0).at(0).toString(), id);
     // The row neither hides nor removes itself.
     QVERIFY(f.row->isVisible());
+}
+
+// A row the list gives to another record shows it exactly as a row made for it: every part follows, nothing
+// of the earlier record stays. The earlier records differ from the later one in every part a row shows.
+void tst_CoinNoteItemWdg::refilledRowLooksLikeAFreshOne_data() {
+    QTest::addColumn<QString>("earlierName");
+    QTest::addColumn<QString>("earlierMessage");
+    QTest::addColumn<double>("earlierCoins");
+
+    QTest::addRow("longer name, taller message, other amount")
+        << QStringLiteral("a much longer viewer name that is elided") << QStringLiteral("line\n").repeated(6)
+        << 1234567.0;
+    QTest::addRow("same amount, shorter text") << QStringLiteral("v") << QStringLiteral("x") << 42.0;
+}
+
+void tst_CoinNoteItemWdg::refilledRowLooksLikeAFreshOne() {
+    QFETCH(QString, earlierName);
+    QFETCH(QString, earlierMessage);
+    QFETCH(double, earlierCoins);
+
+    StyledRow fresh;
+    fresh.row->setItemData(QString(), QStringLiteral("Kiwi"), QStringLiteral("two lines of text\nhere"), 42);
+    const QImage expected = fresh.shownImage();
+
+    StyledRow reused;
+    reused.row->setItemData(QString(), earlierName, earlierMessage, earlierCoins);
+    reused.shownImage();
+    reused.row->setItemData(QString(), QStringLiteral("Kiwi"), QStringLiteral("two lines of text\nhere"), 42);
+    QCOMPARE(reused.row->height(), fresh.row->height());
+    QCOMPARE(reused.shownImage(), expected);
+    QCOMPARE(reused.userName()->toolTip(), fresh.userName()->toolTip());
+    QCOMPARE(reused.deleteButton()->accessibleName(), fresh.deleteButton()->accessibleName());
+}
+
+// The coin amount is rich text: building its document parses the template and loads the coin picture. A row
+// filled again with the same amount keeps the document it has; another amount rebuilds it.
+void tst_CoinNoteItemWdg::sameAmountKeepsTheCoinDocument() {
+    StyledRow f;
+    f.row->setItemData(QString(), QStringLiteral("a"), QStringLiteral("one"), 500);
+    f.shownImage();
+    QTextDocument* document = f.coin()->findChild<QTextDocument*>();
+    QVERIFY(document);
+    QSignalSpy rebuilt(document, &QTextDocument::contentsChanged);
+
+    f.row->setItemData(QString(), QStringLiteral("b"), QStringLiteral("two"), 500);
+    QCOMPARE(rebuilt.size(), 0);
+    f.row->setItemData(QString(), QStringLiteral("c"), QStringLiteral("three"), 501);
+    QVERIFY(rebuilt.size() > 0 || f.coin()->findChild<QTextDocument*>() != document);
+    QVERIFY(f.coin()->text().contains(QStringLiteral("&nbsp;501<")));
 }
 
 QTEST_MAIN(tst_CoinNoteItemWdg)

@@ -37,6 +37,10 @@ QString CoinNoteItemWdg::shownMessage(const QString& msg) {
     return ShownText::message(msg);
 }
 
+QString CoinNoteItemWdg::shownAmount(double coins) {
+    return QStringLiteral("%L1").arg(coins, 0, 'f', 0, QLatin1Char(' '));
+}
+
 int CoinNoteItemWdg::heightForShown(const QString& shown) const {
     // Top margin, the 42 px strip, the spacing, the bubble at its fixed width, the bottom margin.
     const QMargins margins = layout()->contentsMargins();
@@ -60,7 +64,9 @@ void CoinNoteItemWdg::setItemData(const QString& avatarPath, const QString& user
     // Cut to its circle: no square of the dialog's colour around it on a hovered or selected row.
     ui->lbImg->setImagePath(avatarPath, QString());
     ui->lbImg->setRadius(16);
-    const QString amount = QStringLiteral("%L1").arg(coins, 0, 'f', 0, QLatin1Char(' '));
+    const QString amount = shownAmount(coins);
+    // QLabel keeps its document when the text is the one it has: a reused row showing the same amount
+    // parses no rich text and loads no coin picture again.
     ui->lbCoin->setText(coinHtmlTemplate.arg(amount, 0, QLatin1Char(' ')));
 
     // The amount always shows whole; the name gets what is left up to the delete button, elided, and shows

@@ -15,10 +15,10 @@ public:
     explicit CoinNoteItemWdg(QWidget* parent = nullptr);
     ~CoinNoteItemWdg() override;
 
+    // Fills the row; a row is filled again for each record it shows as the list scrolls. Parts whose text
+    // did not change are left as they are (the coin label keeps its document while the amount stays).
     void setItemData(const QString& avatarPath, const QString& userName, const QString& msg, double coins);
     void setMsgId(const QString& msgId);
-
-    QString msgId() const { return id; }
 
     // The width the list gives every item and the row's message bubble has (the form fixes lbMsg at it).
     static constexpr int contentWidth = 390;
@@ -26,6 +26,8 @@ public:
     // The text a row shows for a message: at most 400 characters, a longer one cut on a cluster boundary to
     // at most 397 and "..." (see ShownText).
     static QString shownMessage(const QString& msg);
+    // The amount as a row shows it: whole, grouped by the default locale.
+    static QString shownAmount(double coins);
     // The height a row filled with this message takes, measured without filling it: the same function
     // setItemData sizes the row with, so a list can size its items before any row exists.
     int heightForMessage(const QString& msg) const;

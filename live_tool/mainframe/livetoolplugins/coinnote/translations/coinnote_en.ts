@@ -76,10 +76,6 @@
         <translation>State unknown</translation>
     </message>
     <message>
-        <source>%1条新留言</source>
-        <translation>%1 new messages</translation>
-    </message>
-    <message>
         <source>共 %1 条 · %2 金币</source>
         <translation>%1 messages · %2 coins</translation>
     </message>
@@ -117,6 +113,17 @@
     <message>
         <source>删除%1的付费留言</source>
         <translation>Delete %1&apos;s paid message</translation>
+    </message>
+</context>
+<context>
+    <name>CoinNoteList</name>
+    <message>
+        <source>%1条新留言</source>
+        <translation>%1 new messages</translation>
+    </message>
+    <message>
+        <source>%1，%2金币：%3</source>
+        <translation>%1, %2 coins: %3</translation>
     </message>
 </context>
 <context>

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "coinnoteinfo.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QListWidget>
+#include <QPointer>
+#include <QString>
+#include <QVector>
+
+#include <memory>
+
+class CoinNoteItemWdg;
+class QFrame;
+class QPushButton;
+
+// The paid-message list: one item per record, sized by measuring, with row widgets only in and near the
+// viewport, taken from a small pool and refilled with setItemData. A new list is compared with the shown one
+// and only what differs is inserted, removed, moved or updated, over as many event-loop turns as it takes,
+// each well under a frame. Scrolls by pixels and keeps the record at the top of the view (and the offset
+// into it) across refills; the keyboard moves a current row; screen readers see every row and its button.
+class CoinNoteList : public QListWidget {
+    Q_OBJECT
+
+public:
+    explicit CoinNoteList(QWidget* parent = nullptr);
+    ~CoinNoteList() override;
+
+    // Replaces what the list shows. A short list goes in within the call; a longer one over later turns,
+    // the old rows staying on screen until the new ones are in; a newer list cancels an unfinished one.
+    void setMessageList(const QList<CoinNoteInfo>& list);
+
+    // The record an item shows; read by the accessible rows.
+    int recordCount() const { return records.size(); }
+    const CoinNoteInfo& recordAt(int index) const { return records.at(index); }
+    // The height of the item at index, when the items are the shown records' (else -1).
+    int itemHeight(int index) const;
+    // Asks for the confirmation of the record at index, as its row's delete button does.
+    void requestDelete(int index);
+
+    // How far one wheel notch moves the list: about three lines of text, at most 80 px.
+    int wheelStep() const;
+
+signals:
+    // A new list is in (count and coin sum), after its rows are placed.
+    void sglListShown(int count, qint64 coins);
+    // The streamer asked to delete the message with this id (a row's button, the Delete key, a screen
+    // reader's press).
+    void sglDeleteRequested(QString id);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void updateEditorGeometries() override;
+    void rowsInserted(const QModelIndex& parent, int start, int end) override;
+
+private:
+    friend class CoinNoteRowDelegate;
+
+    struct Fill;
+
+    bool applying() const;
+    CoinNoteItemWdg* measuringRow();
+    void warmUp(int step);
+    void scheduleStep();
+    void runStep();
+    // A short list goes in whatever the clock says; a long one stops for the next turn.
+    bool outOfTime(const QElapsedTimer& clock) const;
+    bool stepIndex(const QElapsedTimer& clock);
+    bool stepMatch(const QElapsedTimer& clock);
+    bool stepMeasure(const QElapsedTimer& clock);
+    bool stepRuns(const QElapsedTimer& clock);
+    void plan();
+    void freeze();
+    bool stepRemove(const QElapsedTimer& clock);
+    bool stepInsert(const QElapsedTimer& clock);
+    void finish();
+
+    void scheduleTidy();
+    void recomputeTops();
+    int recordAtY(int y) const;
+    void updateVisibleRows();
+    void setRowRange(int first, int last);
+    void attachRow(int index);
+    void fillRow(CoinNoteItemWdg* row, const CoinNoteInfo& info);
+    // Called by the delegate when the view lets go of a row widget: kept for the next item that needs one.
+    bool recycle(QWidget* widget);
+    void placeCurrentMark();
+    void placeNewMessagesButton();
+    void updateNewMessages();
+    void showNewMessages();
+
+    // Never shown: sizes items the way a real row sizes itself.
+    std::unique_ptr<CoinNoteItemWdg> measureRow;
+    QVector<CoinNoteItemWdg*> pool;
+
+    QList<CoinNoteInfo> records; // what the list shows, one per item
+    QVector<int> heights;        // each item's height
+    QVector<int> tops;           // each item's top in the content, and the content's height last
+
+    std::unique_ptr<Fill> fill;
+    std::unique_ptr<Fill> spareFill;
+    // Replaced lists, freed a slice per turn.
+    QList<QList<CoinNoteInfo>> oldRecords;
+    bool tidyScheduled = false;
+    // A list that came while a fill was changing items: it starts when that one is in.
+    QList<CoinNoteInfo> queued;
+    bool hasQueued = false;
+    quint64 generation = 0;
+
+    // The items [firstRow, lastRow] carry row widgets; none while firstRow is -1.
+    int firstRow = -1;
+    int lastRow = -1;
+
+    QFrame* currentMark = nullptr;
+    QPushButton* btnNewMessages = nullptr;
+    // The first record added at the end while the view was not there, and how many came; -1 for none.
+    int firstNew = -1;
+    int newCount = 0;
+    int wheelRemainder = 0;
+};

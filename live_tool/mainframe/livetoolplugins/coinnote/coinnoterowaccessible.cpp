@@ -1,0 +1,143 @@
+#include "coinnoterowaccessible.h"
+#include "coinnoteitemwdg.h"
+#include "coinnotelist.h"
+#include "showntext.h"
+
+#include <QPushButton>
+#include <QScrollBar>
+
+CoinNoteRowAccessible::CoinNoteRowAccessible(CoinNoteList* list, int row, Part part)
+    : list(list)
+    , row(row)
+    , part(part) {}
+
+CoinNoteRowAccessible::~CoinNoteRowAccessible() {
+    if (button)
+        QAccessible::deleteAccessibleInterface(button);
+}
+
+bool CoinNoteRowAccessible::isValid() const {
+    return list && row < list->recordCount();
+}
+
+QObject* CoinNoteRowAccessible::object() const {
+    return nullptr;
+}
+
+QWindow* CoinNoteRowAccessible::window() const {
+    return list ? list->window()->windowHandle() : nullptr;
+}
+
+QAccessibleInterface* CoinNoteRowAccessible::parent() const {
+    if (!list)
+        return nullptr;
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(list);
+    return part == Part::Row ? view : (view ? view->child(row) : nullptr);
+}
+
+QAccessibleInterface* CoinNoteRowAccessible::child(int index) const {
+    if (part != Part::Row || index != 0 || !isValid())
+        return nullptr;
+    if (!button)
+        button = QAccessible::registerAccessibleInterface(
+            new CoinNoteRowAccessible(list, row, Part::DeleteButton));
+    return QAccessible::accessibleInterface(button);
+}
+
+int CoinNoteRowAccessible::childCount() const {
+    return part == Part::Row && isValid() ? 1 : 0;
+}
+
+int CoinNoteRowAccessible::indexOfChild(const QAccessibleInterface* child) const {
+    return button && child == QAccessible::accessibleInterface(button) ? 0 : -1;
+}
+
+QAccessibleInterface* CoinNoteRowAccessible::childAt(int x, int y) const {
+    QAccessibleInterface* deleteButton = child(0);
+    return deleteButton && deleteButton->rect().contains(x, y) ? deleteButton : nullptr;
+}
+
+QAccessibleInterface* CoinNoteRowAccessible::focusChild() const {
+    return nullptr;
+}
+
+QString CoinNoteRowAccessible::text(QAccessible::Text t) const {
+    if (!isValid())
+        return QString();
+    const CoinNoteInfo& info = list->recordAt(row);
+    const QString name = ShownText::name(info.userName);
+    const QString shown = ShownText::message(info.msg);
+    if (part == Part::DeleteButton) {
+        if (t == QAccessible::Name)
+            return CoinNoteItemWdg::tr("删除%1的付费留言").arg(name);
+        if (t == QAccessible::Description)
+            return shown;
+        return QString();
+    }
+    if (t == QAccessible::Name)
+        return CoinNoteList::tr("%1，%2金币：%3").arg(name, CoinNoteItemWdg::shownAmount(info.coins), shown);
+    return QString();
+}
+
+void CoinNoteRowAccessible::setText(QAccessible::Text, const QString&) {}
+
+QRect CoinNoteRowAccessible::rect() const {
+    if (!isValid())
+        return QRect();
+    QListWidgetItem* item = list->item(row);
+    if (!item)
+        return QRect();
+    const QRect local = list->visualItemRect(item);
+    const QRect global(list->viewport()->mapToGlobal(local.topLeft()), local.size());
+    if (part == Part::Row)
+        return global;
+    if (QWidget* shown = list->itemWidget(item)) {
+        if (auto* deleteButton = shown->findChild<QPushButton*>(QStringLiteral("btnDelete")))
+            return QRect(deleteButton->mapToGlobal(QPoint(0, 0)), deleteButton->size());
+    }
+    // Where the row's form puts its button, for a row scrolled out of view.
+    return QRect(global.topLeft() + QPoint(18 + 315, 4 + 10), QSize(70, 20));
+}
+
+QAccessible::Role CoinNoteRowAccessible::role() const {
+    return part == Part::Row ? QAccessible::ListItem : QAccessible::PushButton;
+}
+
+QAccessible::State CoinNoteRowAccessible::state() const {
+    QAccessible::State s;
+    if (!isValid()) {
+        s.invalid = true;
+        return s;
+    }
+    const QRect local = list->visualItemRect(list->item(row));
+    if (!local.intersects(list->viewport()->rect())) {
+        s.offscreen = true;
+        s.invisible = true;
+    }
+    if (part == Part::Row) {
+        s.selectable = true;
+        s.focusable = true;
+        s.selected = list->item(row)->isSelected();
+        s.focused = list->hasFocus() && list->currentRow() == row;
+    }
+    return s;
+}
+
+void* CoinNoteRowAccessible::interface_cast(QAccessible::InterfaceType type) {
+    if (part == Part::DeleteButton && type == QAccessible::ActionInterface)
+        return static_cast<QAccessibleActionInterface*>(this);
+    return nullptr;
+}
+
+QStringList CoinNoteRowAccessible::actionNames() const {
+    return part == Part::DeleteButton ? QStringList{pressAction()} : QStringList();
+}
+
+void CoinNoteRowAccessible::doAction(const QString& actionName) {
+    if (part == Part::DeleteButton && actionName == pressAction() && isValid())
+        list->requestDelete(row);
+}
+
+QStringList CoinNoteRowAccessible::keyBindingsForAction(const QString&) const {
+    return QStringList();
+}
