@@ -756,7 +756,7 @@ void tst_CoinNoteDlg::controlsTellAssistiveTechnologyWhatTheyAre() {
 // The header counts the messages and their coins, grouped as the amounts are; nothing while no list came.
 void tst_CoinNoteDlg::summaryFollowsEveryList() {
     const QLocale before;
-    // Chinese groups by thousands with commas, as the source texts are Chinese (English would translate them).
+    // Chinese groups thousands with commas and keeps the source texts (English would translate them).
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     Window w;
     auto* summary = w.part<QLabel>("lbSummary");
