@@ -83,6 +83,17 @@ public:
         std::lock_guard<std::mutex> lock(mutex);
         sent = 0;
         codes.clear();
+        bytes = 0;
+        largest = 0;
+    }
+    // The log's text written since the last reset, every record's, and its largest record.
+    qint64 bytesWritten() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return bytes;
+    }
+    qint64 largestRecord() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return largest;
     }
     int sentCount() {
         std::lock_guard<std::mutex> lock(mutex);
@@ -98,6 +109,9 @@ private:
         static const std::string asked = "function call: CoinNoteMgr::getAllCoinNote";
         static const std::string answered = "[CoinNoteMgr::onGetAllCoinNoteResult] code: ";
         std::lock_guard<std::mutex> lock(mutex);
+        const qint64 size = qint64(record.file.size() + record.function.size() + record.text.size());
+        bytes += size;
+        largest = std::max(largest, size);
         if (record.text == asked)
             ++sent;
         else if (record.text.compare(0, answered.size(), answered) == 0)
@@ -107,6 +121,8 @@ private:
     std::mutex mutex;
     int sent = 0;
     std::map<int, int> codes;
+    qint64 bytes = 0;
+    qint64 largest = 0;
     // Last, so that its sink goes before the counts it writes to.
     LogCapture capture;
 };
@@ -123,6 +139,8 @@ struct RateResult {
     double longestStallMs = 0;
     bool rowsMatch = false;
     QString rowsNote;
+    qint64 logBytes = 0;
+    qint64 largestRecord = 0;
 };
 
 class BusyRoom {
@@ -203,6 +221,8 @@ public:
             else if (entry.first != 0)
                 result.otherFailures += entry.second;
         }
+        result.logBytes = log.bytesWritten();
+        result.largestRecord = log.largestRecord();
         result.busyShare = double(cpuNs - driverNs) / double(wallNs);
         result.longestStallMs = double(longestGapNs) / 1e6;
         return result;
@@ -318,7 +338,7 @@ int main(int argc, char** argv) {
     table.setHeader({QStringLiteral("rate"), QStringLiteral("list requests sent / answered / timed out"),
                      QStringLiteral("requests a second"), QStringLiteral("failure toasts"),
                      QStringLiteral("GUI busy / longest stall"), QStringLiteral("rows = server's 1 s after"),
-                     QStringLiteral("goals")});
+                     QStringLiteral("log written / largest record"), QStringLiteral("goals")});
     for (const RateResult& r : results) {
         const double perSecond = double(r.sent) / seconds;
         const bool met =
@@ -337,6 +357,9 @@ int main(int argc, char** argv) {
                  .arg(r.longestStallMs, 0, 'f', 1),
              QStringLiteral("%1 (%2)").arg(r.rowsMatch ? QStringLiteral("yes") : QStringLiteral("no"),
                                            r.rowsNote),
+             QStringLiteral("%1 MiB / %2 KiB")
+                 .arg(double(r.logBytes) / (1024 * 1024), 0, 'f', 2)
+                 .arg(double(r.largestRecord) / 1024, 0, 'f', 1),
              BenchTable::verdict(met)});
     }
     table.addNote(QStringLiteral(
