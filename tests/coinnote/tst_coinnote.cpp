@@ -130,6 +130,7 @@ private slots:
     void dialogWindowIsTitledLikeItsTitleLabel();
     void confirmationDescribesTheMessageOfItsRow();
     void tabGoesSwitchListCloseAndSpaceOrAScreenReaderFlipsTheSwitch();
+    void keyboardReachesTheSwitchOnceItsStateIsKnown();
     void focusedSwitchAndCloseButtonShowAMarkThatStandsOut_data();
     void focusedSwitchAndCloseButtonShowAMarkThatStandsOut();
     void hostLanguageChoosesTheTexts_data();
@@ -408,6 +409,24 @@ void tst_CoinNote::confirmationDescribesTheMessageOfItsRow() {
     QTRY_VERIFY(!heard.isEmpty());
     QCOMPARE(heard, QStringLiteral("<i>Bo</i>的付费留言：second"));
     QCOMPARE(f.hub->fires.size(), 0);
+}
+
+// The window shows before the server has said whether the feature is on; the switch, disabled until then,
+// takes the keyboard when the answer comes.
+void tst_CoinNote::keyboardReachesTheSwitchOnceItsStateIsKnown() {
+    PluginFixture f;
+    QVERIFY(f.init());
+    FakeNetrove& net = FakeNetrove::instance();
+    QVERIFY(f.plugin->showWindow(QString()));
+    CoinNoteDlg* dialog = f.dialog();
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
+    auto* sw = dialog->findChild<QPushButton*>(QStringLiteral("btnSwitch"));
+    QVERIFY(!sw->isEnabled());
+    QVERIFY(QApplication::focusWidget() != sw);
+
+    net.completeRequest(net.requests().size() - 1, 0, QStringLiteral(R"({"code":0,"body":{"switch":0}})"));
+    QVERIFY(sw->isEnabled());
+    QTRY_COMPARE(QApplication::focusWidget(), sw);
 }
 
 // The window's keyboard path runs top to bottom and wraps; Space on the switch is a click on it: the switch

@@ -119,6 +119,13 @@ void CoinNoteDlg::setSwitchKnown(bool known) {
     switchKnown = known;
     ui->btnSwitch->setEnabled(known);
     updateSwitchDescription();
+    // The window opened while the switch could not take the keyboard: it goes there once it can, unless
+    // the streamer has moved it on since.
+    if (known && switchFocusPending && isVisible() &&
+        (!focusWidget() || focusWidget() == ui->btnClose || !focusWidget()->isEnabled()))
+        ui->btnSwitch->setFocus(Qt::OtherFocusReason);
+    if (known)
+        switchFocusPending = false;
 }
 
 void CoinNoteDlg::setListStale(bool stale) {
@@ -142,9 +149,11 @@ void CoinNoteDlg::showEvent(QShowEvent* event) {
     setTabOrder(ui->btnSwitch, ui->btnClose);
     setTabOrder(ui->btnSwitch, ui->listWidget);
     setTabOrder(ui->listWidget, ui->btnClose);
-    // The keyboard starts at the top, not wherever the host's focus chain leads (the close button).
+    // The keyboard starts at the top, not wherever the host's focus chain leads (the close button); while
+    // the switch's state is unknown it cannot take it, and gets it when the state comes.
     if (!focusWidget())
         ui->btnSwitch->setFocus(Qt::OtherFocusReason);
+    switchFocusPending = !ui->btnSwitch->isEnabled();
     // On a small or scaled screen the window lies inside it, its list shorter.
     KxScreenFit::fitWindow(this);
     QDialog::showEvent(event);

@@ -62,5 +62,6 @@ private:
     CoinNoteMgr* manager = nullptr;
     MsgDlg* msgDlg = nullptr;
     bool switchKnown = true;
+    bool switchFocusPending = false;
     bool listShown = false;
 };
