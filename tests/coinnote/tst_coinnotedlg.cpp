@@ -8,6 +8,7 @@
 #include "fakenetrove.h"
 #include "kxpicbtn.h"
 #include "kxroundimglabel.h"
+#include "listprobe.h"
 #include "msgdlg.h"
 #include "namedpart.h"
 #include "privatetempdir.h"
@@ -169,27 +170,9 @@ public:
     KxPicBtn* switchButton() const { return part<KxPicBtn>("btnSwitch"); }
     QStackedWidget* pages() const { return part<QStackedWidget>("stackedWidget"); }
     QListWidget* list() const { return part<QListWidget>("listWidget"); }
-    CoinNoteItemWdg* row(int index) const {
-        return qobject_cast<CoinNoteItemWdg*>(list()->itemWidget(list()->item(index)));
-    }
-
-    // The items the viewport shows, each with the row it carries (null where it has none).
-    QList<QPair<int, CoinNoteItemWdg*>> visibleItems() const {
-        QList<QPair<int, CoinNoteItemWdg*>> shown;
-        const QRect view = list()->viewport()->rect();
-        for (int i = 0; i < list()->count(); ++i)
-            if (list()->visualItemRect(list()->item(i)).intersects(view))
-                shown.append({i, row(i)});
-        return shown;
-    }
-
-    // The rows the streamer could see or reach with a small scroll: the live row widgets.
-    int liveRows() const {
-        int n = 0;
-        for (CoinNoteItemWdg* r : dlg->findChildren<CoinNoteItemWdg*>())
-            n += r->isHidden() ? 0 : 1;
-        return n;
-    }
+    CoinNoteItemWdg* row(int index) const { return rowOf(list(), index); }
+    QList<QPair<int, CoinNoteItemWdg*>> visibleItems() const { return visibleItemsOf(list()); }
+    int liveRows() const { return liveRowsUnder(dlg); }
 
     QList<int> requestsTo(const QString& path) const {
         QList<int> indexes;

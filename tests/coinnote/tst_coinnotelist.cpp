@@ -3,6 +3,7 @@
 #include "coinnotelist.h"
 #include "kxpicbtn.h"
 #include "kxstylesheet.h"
+#include "listprobe.h"
 #include "namedpart.h"
 #include "rowid.h"
 #include "showntext.h"
@@ -75,31 +76,13 @@ public:
         ready = QTest::qWaitForWindowExposed(&window);
     }
 
-    CoinNoteItemWdg* row(int index) const {
-        return qobject_cast<CoinNoteItemWdg*>(list->itemWidget(list->item(index)));
-    }
+    CoinNoteItemWdg* row(int index) const { return rowOf(list, index); }
     QString shownMessage(int index) const {
         CoinNoteItemWdg* r = row(index);
         return r ? namedPart<QLabel>(r, "lbMsg")->text() : QString();
     }
-
-    // The items the viewport shows, each with the row it carries (null where it has none).
-    QList<QPair<int, CoinNoteItemWdg*>> visibleItems() const {
-        QList<QPair<int, CoinNoteItemWdg*>> shown;
-        const QRect view = list->viewport()->rect();
-        for (int i = 0; i < list->count(); ++i)
-            if (list->visualItemRect(list->item(i)).intersects(view))
-                shown.append({i, row(i)});
-        return shown;
-    }
-
-    // The rows the streamer could see or reach with a small scroll: the row widgets not put aside.
-    int liveRows() const {
-        int n = 0;
-        for (CoinNoteItemWdg* r : list->findChildren<CoinNoteItemWdg*>())
-            n += r->isHidden() ? 0 : 1;
-        return n;
-    }
+    QList<QPair<int, CoinNoteItemWdg*>> visibleItems() const { return visibleItemsOf(list); }
+    int liveRows() const { return liveRowsUnder(list); }
 
     // The item at the top edge of the view and how far the view starts into it.
     QPair<int, int> top() const {

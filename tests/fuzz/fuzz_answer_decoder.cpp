@@ -5,6 +5,7 @@
 // compressed here first (bit 1; for gzip as two members, for deflate raw when bit 2 is set, else zlib),
 // byte 1 seeds the chunk sizes, the rest is the body.
 #include "answerdecoder.h"
+#include "zlibframing.h"
 
 #include <QByteArray>
 
@@ -42,20 +43,6 @@ const char* nameOf(Outcome outcome) {
         return "cut";
     }
     return "?";
-}
-
-std::string deflated(const std::string& data, int windowBits) {
-    z_stream stream{};
-    deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&stream, uLong(data.size())) + 64, '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    stream.avail_in = uInt(data.size());
-    stream.next_out = reinterpret_cast<Bytef*>(&out[0]);
-    stream.avail_out = uInt(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
 }
 
 // One inflate over all of `body` (a member at a time for gzip), the output never past the cap plus one.
@@ -149,9 +136,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string body(reinterpret_cast<const char*>(data) + 2, size - 2);
     if (data[0] & 2) {
         if (gzip)
-            body = deflated(body.substr(0, body.size() / 2), 31) + deflated(body.substr(body.size() / 2), 31);
+            body = zlibFramed(body.substr(0, body.size() / 2), 31) +
+                   zlibFramed(body.substr(body.size() / 2), 31);
         else
-            body = deflated(body, (data[0] & 4) ? -15 : 15);
+            body = zlibFramed(body, (data[0] & 4) ? -15 : 15);
     }
     const Decoded whole = reference(body, gzip);
     const Decoded chunked = inChunks(body, gzip, data[1]);

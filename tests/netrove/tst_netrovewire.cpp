@@ -5,6 +5,7 @@
 #include "netroveerror.h"
 #include "privateenvironment.h"
 #include "rawloopbackserver.h"
+#include "zlibframing.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,19 +28,9 @@ constexpr int capBytes = 8 * 1024 * 1024;
 // Of an answer outside 2xx the library reads this much, for the failure's text.
 constexpr int statusBodyBytes = 64 * 1024;
 
-// The bytes zlib makes of `data`: gzip (31), zlib (15) or raw deflate (-15) framing.
+// Best compression: the wire cases' bodies stay as small as zlib makes them.
 std::string compressed(const std::string& data, int windowBits) {
-    z_stream stream{};
-    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, windowBits, 9, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&stream, uLong(data.size())) + 64, '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    stream.avail_in = uInt(data.size());
-    stream.next_out = reinterpret_cast<Bytef*>(&out[0]);
-    stream.avail_out = uInt(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
+    return zlibFramed(data, windowBits, Z_BEST_COMPRESSION);
 }
 
 std::string chunk(const std::string& data) {

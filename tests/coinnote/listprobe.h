@@ -1,0 +1,33 @@
+#pragma once
+
+#include "coinnoteitemwdg.h"
+
+#include <QList>
+#include <QListWidget>
+#include <QPair>
+#include <QRect>
+
+// What the list shows, read as the streamer sees it: shared by the list's and the window's tests.
+
+// The row widget of the list's item at index, null while it has none.
+inline CoinNoteItemWdg* rowOf(const QListWidget* list, int index) {
+    return qobject_cast<CoinNoteItemWdg*>(list->itemWidget(list->item(index)));
+}
+
+// The items the viewport shows, each with the row it carries (null where it has none).
+inline QList<QPair<int, CoinNoteItemWdg*>> visibleItemsOf(const QListWidget* list) {
+    QList<QPair<int, CoinNoteItemWdg*>> shown;
+    const QRect view = list->viewport()->rect();
+    for (int i = 0; i < list->count(); ++i)
+        if (list->visualItemRect(list->item(i)).intersects(view))
+            shown.append({i, rowOf(list, i)});
+    return shown;
+}
+
+// The rows the streamer could see or reach with a small scroll: the row widgets under root not put aside.
+inline int liveRowsUnder(const QWidget* root) {
+    int n = 0;
+    for (CoinNoteItemWdg* r : root->findChildren<CoinNoteItemWdg*>())
+        n += r->isHidden() ? 0 : 1;
+    return n;
+}
