@@ -15,6 +15,7 @@
 #include <QAbstractButton>
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -160,6 +161,25 @@ QString listOf(const QStringList& ids) {
             .toJson(QJsonDocument::Compact));
 }
 
+// A list long enough to be handled over several event-loop turns: `count` entries with the ids
+// "<prefix>-0" onwards, each payer with a picture of its own.
+QString longListOf(const QString& prefix, int count) {
+    QJsonArray entries;
+    for (int i = 0; i < count; ++i)
+        entries.append(
+            QJsonObject{{QStringLiteral("msg_id"), QStringLiteral("%1-%2").arg(prefix).arg(i)},
+                        {QStringLiteral("msg"), QStringLiteral("message %1").arg(i)},
+                        {QStringLiteral("user_id"), i + 1},
+                        {QStringLiteral("user_img"), QStringLiteral("http://img.example/%1.png").arg(i)}});
+    const QJsonObject body{{QStringLiteral("message_list"), entries}};
+    return QString::fromUtf8(
+        QJsonDocument(QJsonObject{{QStringLiteral("code"), 0}, {QStringLiteral("body"), body}})
+            .toJson(QJsonDocument::Compact));
+}
+constexpr int longEntries = 3000;
+// A long list's handling may take a while under the sanitizers.
+constexpr int longWaitMs = 60000;
+
 // List requests still waiting for their answer.
 int pendingListRequests() {
     int count = 0;
@@ -209,6 +229,9 @@ private slots:
     void dialogDestroyedByHostReadsAsNoDialog();
     void olderListAnswerNeverReplacesANewerOne_data();
     void olderListAnswerNeverReplacesANewerOne();
+    void longListConfirmsOnlyTheRecallsSentBeforeIt_data();
+    void longListConfirmsOnlyTheRecallsSentBeforeIt();
+    void listAskedDuringALongAnswerGoesOutAfterIt();
     void configAnswerMovesTheSwitchOnlyWhenAskedAfterTheClick_data();
     void configAnswerMovesTheSwitchOnlyWhenAskedAfterTheClick();
     void earlierOpeningsConfigurationAnswerIsLoggedAndDropped_data();
@@ -246,6 +269,8 @@ private slots:
     void windowClosingNotifiesTheHostOncePerClose();
     void showDialogBeforeInitDialogStillAsksForConfig();
     void destructionEndsPendingCallsAndDeletesDialog();
+    void destructionDuringALongAnswerDropsIt_data();
+    void destructionDuringALongAnswerDropsIt();
 };
 
 void tst_CoinNoteMgr::firstAvatarPathCreatesBothFolders() {
@@ -742,23 +767,30 @@ void tst_CoinNoteMgr::dialogDestroyedByHostReadsAsNoDialog() {
 void tst_CoinNoteMgr::olderListAnswerNeverReplacesANewerOne_data() {
     QTest::addColumn<bool>("newerFirst");
     QTest::addColumn<int>("newerCode");
+    // The older answer is long enough to be handled over several turns.
+    QTest::addColumn<bool>("olderLong");
     QTest::addColumn<int>("rows");
     QTest::addColumn<int>("downloads");
 
-    QTest::addRow("in order") << false << 0 << 1 << 4;
-    QTest::addRow("newer answered first") << true << 0 << 1 << 1;
-    QTest::addRow("newer failed first") << true << -4 << 3 << 3;
+    QTest::addRow("in order") << false << 0 << false << 1 << 4;
+    QTest::addRow("newer answered first") << true << 0 << false << 1 << 1;
+    QTest::addRow("newer failed first") << true << -4 << false << 3 << 3;
+    QTest::addRow("in order, the older long") << false << 0 << true << 1 << longEntries + 1;
+    QTest::addRow("newer answered first, the older long") << true << 0 << true << 1 << 1;
+    QTest::addRow("newer failed first, the older long") << true << -4 << true << longEntries << longEntries;
 }
 
 void tst_CoinNoteMgr::olderListAnswerNeverReplacesANewerOne() {
     QFETCH(bool, newerFirst);
     QFETCH(int, newerCode);
+    QFETCH(bool, olderLong);
     ManagerFixture f;
     f.mgr->getAllCoinNote();
     f.mgr->getAllCoinNote();
     QCOMPARE(f.requestsTo(listPath), 2);
     const QString newer = QStringLiteral(R"({"code":0,"body":{"message_list":[{"msg_id":"new"}]}})");
-    const QString older = readFixture(QStringLiteral("list_three_entries.json"));
+    const QString older = olderLong ? longListOf(QStringLiteral("old"), longEntries)
+                                    : readFixture(QStringLiteral("list_three_entries.json"));
 
     if (newerFirst) {
         net().completeRequest(1, newerCode, newer);
@@ -768,8 +800,54 @@ void tst_CoinNoteMgr::olderListAnswerNeverReplacesANewerOne() {
         net().completeRequest(1, newerCode, newer);
     }
 
-    QTEST(f.listWidget()->count(), "rows");
-    QTEST(int(net().downloads().size()), "downloads");
+    QFETCH(int, rows);
+    QFETCH(int, downloads);
+    QTRY_COMPARE_WITH_TIMEOUT(int(net().downloads().size()), downloads, longWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(f.listWidget()->count(), rows, longWaitMs);
+}
+
+// A recall is confirmed only by a list that came after it: a long answer still being handled when the
+// streamer recalls was read before the recall, even if it lacks the message.
+void tst_CoinNoteMgr::longListConfirmsOnlyTheRecallsSentBeforeIt_data() {
+    QTest::addColumn<bool>("recallFirst");
+    QTest::addColumn<QString>("toast");
+
+    QTest::addRow("recalled before the answer came") << true << QString();
+    QTest::addRow("recalled while the answer is handled") << false << QStringLiteral("删除失败，请稍后重试");
+}
+
+void tst_CoinNoteMgr::longListConfirmsOnlyTheRecallsSentBeforeIt() {
+    QFETCH(bool, recallFirst);
+    ManagerFixture f;
+    f.mgr->getAllCoinNote();
+    f.answerLast(listPath, 0, listOf({QStringLiteral("m-1"), QStringLiteral("m-2")}));
+    f.mgr->getAllCoinNote();
+    if (recallFirst)
+        f.mgr->recallMessage(QStringLiteral("m-1"));
+    f.answerLast(listPath, 0, longListOf(QStringLiteral("x"), longEntries));
+    if (!recallFirst)
+        f.mgr->recallMessage(QStringLiteral("m-1"));
+    QTRY_COMPARE_WITH_TIMEOUT(f.listWidget()->count(), longEntries, longWaitMs);
+    clearToast();
+
+    f.clock.advance(5000);
+
+    QTEST(toastText(), "toast");
+}
+
+// The list asked for while a long answer is handled goes out once that answer is shown, under the
+// one-request rule.
+void tst_CoinNoteMgr::listAskedDuringALongAnswerGoesOutAfterIt() {
+    ManagerFixture f;
+    f.mgr->getAllCoinNote();
+    f.mgr->retryList();
+    QCOMPARE(f.requestsTo(listPath), 1);
+
+    f.answerLast(listPath, 0, longListOf(QStringLiteral("x"), longEntries));
+
+    QTRY_COMPARE_WITH_TIMEOUT(f.requestsTo(listPath), 2, longWaitMs);
+    QCOMPARE(pendingListRequests(), 1);
+    QCOMPARE(int(net().downloads().size()), longEntries);
 }
 
 // A configuration answer tells what the server had when it read the request. One to a request sent before
@@ -1570,6 +1648,40 @@ void tst_CoinNoteMgr::destructionEndsPendingCallsAndDeletesDialog() {
     QCOMPARE(net().liveDownloaders(), 0);
     QCOMPARE(net().callbacksRun(), callbacks);
     QCOMPARE(f.closedSignals, 0);
+}
+
+// The manager deleted while a long answer is parsed on its thread or while its records are made: the
+// result is dropped, nothing runs on the deleted manager, and no download is left.
+void tst_CoinNoteMgr::destructionDuringALongAnswerDropsIt_data() {
+    QTest::addColumn<bool>("recordsStarted");
+
+    QTest::addRow("while it is parsed") << false;
+    QTest::addRow("while its records are made") << true;
+}
+
+void tst_CoinNoteMgr::destructionDuringALongAnswerDropsIt() {
+    QFETCH(bool, recordsStarted);
+    constexpr int entries = 50000;
+    ManagerFixture f;
+    f.mgr->getAllCoinNote();
+    f.answerLast(listPath, 0, longListOf(QStringLiteral("x"), entries));
+    if (recordsStarted) {
+        QDeadlineTimer limit(longWaitMs);
+        while (net().downloads().isEmpty() && !limit.hasExpired())
+            QCoreApplication::processEvents();
+        QVERIFY(!net().downloads().isEmpty());
+        QVERIFY(net().downloads().size() < entries);
+    }
+    QPointer<CoinNoteDlg> dialog = f.dialog();
+    const int downloads = int(net().downloads().size());
+
+    f.mgr.reset();
+    for (int turn = 0; turn < 10; ++turn)
+        QCoreApplication::processEvents();
+
+    QVERIFY(dialog.isNull());
+    QCOMPARE(net().liveDownloaders(), 0);
+    QCOMPARE(int(net().downloads().size()), downloads);
 }
 
 QTEST_MAIN(tst_CoinNoteMgr)

@@ -9,6 +9,7 @@
 #include "netrove.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,6 +17,7 @@
 #include <QList>
 #include <QSet>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QVariantMap>
 
 #include <ctime>
@@ -56,13 +58,24 @@ constexpr qint64 pictureMaxAgeSecs = 10 * 60;
 // viewer's text as long as the host lets through.
 constexpr int maxRecordBytes = 64 * 1024;
 
+// A list answer longer than this (about a thousand entries) is parsed off the GUI thread and its records
+// completed over several event-loop turns; a shorter one is shown within the call.
+constexpr int parseAsideFrom = 128 * 1024;
+// The share of one event-loop turn given to completing records, well within a 60 Hz frame.
+constexpr qint64 recordSliceNs = 6 * 1000 * 1000;
+
+// The text's size in UTF-8, or some size over the cap once it passes it: only that is ever asked, and a
+// long answer need not be counted to its end.
 int utf8Size(const QString& text) {
     // A UTF-16 unit never takes more than three bytes, so a short text needs no closer look.
     if (text.size() <= maxRecordBytes / 3)
         return text.toUtf8().size();
     int bytes = 0;
-    for (const QChar c : text)
+    for (const QChar c : text) {
         bytes += c.unicode() < 0x80 ? 1 : c.unicode() < 0x800 ? 2 : c.isSurrogate() ? 2 : 3;
+        if (bytes > maxRecordBytes)
+            break;
+    }
     return bytes;
 }
 
@@ -263,6 +276,10 @@ CoinNoteMgr::CoinNoteMgr(CoinNote* plugin, QObject* parent)
 }
 
 CoinNoteMgr::~CoinNoteMgr() {
+    // A parse still running posts its result to this object, whose deletion then drops it unread.
+    ++parseTicket;
+    if (parseThread.joinable())
+        parseThread.join();
     // Deleting the HTTP objects ends their pending callbacks, which hold a plain pointer to this manager.
     delete dialog.data();
     dialog = nullptr;
@@ -409,8 +426,9 @@ void CoinNoteMgr::askForList(ListCause cause) {
 }
 
 void CoinNoteMgr::sendListIfDue() {
-    // One list request out at a time: the one waiting goes when the answer comes, whatever it is.
-    if (!listPending || listInFlight != 0)
+    // One list request out at a time: the one waiting goes when the answer comes, whatever it is, and has
+    // been handled: a long answer is handled over several turns, and the next one would wait behind it.
+    if (!listPending || listInFlight != 0 || listJobRunning)
         return;
     if (pendingPaced && lastListSentMs >= 0) {
         const qint64 wait = notificationPaceMs - (CoinNoteClock::current().nowMs() - lastListSentMs);
@@ -440,14 +458,21 @@ void CoinNoteMgr::retryList() {
 }
 
 void CoinNoteMgr::handleListReply(quint64 serial, int code, const QString& data) {
-    applyListReply(serial, code, data);
+    logListReply(code, data);
+    if (listJobRunning || data.size() > parseAsideFrom) {
+        listJobs.push_back(ListJob{serial, code, data, serial == streamersListSerial, lastRecallId});
+        if (!listJobRunning)
+            startNextListJob();
+    } else {
+        applyListReply(serial, code, data);
+    }
     if (serial == listInFlight) {
         listInFlight = 0;
         sendListIfDue();
     }
 }
 
-void CoinNoteMgr::applyListReply(quint64 serial, int code, const QString& data) {
+void CoinNoteMgr::logListReply(int code, const QString& data) {
     if (code == 0 && !data.isEmpty() && code == lastListCode && data == lastListData) {
         logRepeatedReply(__LINE__, "CoinNoteMgr::onGetAllCoinNoteResult", code, data);
     } else {
@@ -456,18 +481,44 @@ void CoinNoteMgr::applyListReply(quint64 serial, int code, const QString& data) 
         // Shared, not copied: the text lives on only until the next answer.
         lastListData = data;
     }
+}
+
+void CoinNoteMgr::applyListReply(quint64 serial, int code, const QString& data) {
     // The answer to a later request is already on screen: this older list would bring back what it removed.
     if (order.listIsStale(serial))
         return;
-    const bool byStreamer = serial == streamersListSerial;
+    ParsedList parsed = parseListReply(code, data);
+    if (!applyParsedList(ListJob{serial, code, QString(), serial == streamersListSerial, lastRecallId},
+                         parsed))
+        return;
+    completeRecords(-1);
+    showCompletedList();
+}
+
+CoinNoteMgr::ParsedList CoinNoteMgr::parseListReply(int code, const QString& data) {
+    ParsedList parsed;
     QJsonObject reply;
-    const bool read = readReply(code, data, reply);
-    if (!read || !replySucceeded(reply)) {
+    parsed.read = readReply(code, data, reply);
+    parsed.succeeded = parsed.read && replySucceeded(reply);
+    if (!parsed.succeeded) {
+        if (parsed.read)
+            parsed.message = reply.value(QStringLiteral("message")).toString();
+        return parsed;
+    }
+    const QJsonObject body = reply.value(QStringLiteral("body")).toObject();
+    const QJsonArray entries = body.value(QStringLiteral("message_list")).toArray();
+    parsed.list.reserve(entries.size());
+    for (int i = 0; i < entries.size(); ++i)
+        parsed.list.append(CoinNoteInfo::fromJson(entries.at(i)));
+    return parsed;
+}
+
+bool CoinNoteMgr::applyParsedList(const ListJob& job, ParsedList& parsed) {
+    if (!parsed.succeeded) {
         // What the streamer asked for is answered every time; automatic refreshes say so once an opening.
-        if (byStreamer) {
-            const QString message = read ? reply.value(QStringLiteral("message")).toString() : QString();
-            showTip(message.isEmpty() ? tr("网络异常，请稍后重试") : message);
-        } else if (!read) {
+        if (job.byStreamer) {
+            showTip(parsed.message.isEmpty() ? tr("网络异常，请稍后重试") : parsed.message);
+        } else if (!parsed.read) {
             showNetworkTip();
         }
         if (dialog) {
@@ -475,31 +526,100 @@ void CoinNoteMgr::applyListReply(quint64 serial, int code, const QString& data) 
             if (listHandedToDialog)
                 dialog->setListStale(true);
         }
-        return;
+        return false;
     }
-    order.listShown(serial);
-    const QJsonObject body = reply.value(QStringLiteral("body")).toObject();
-    const QJsonArray entries = body.value(QStringLiteral("message_list")).toArray();
-    QList<CoinNoteInfo> list;
-    list.reserve(entries.size());
-    if (!entries.isEmpty())
+    order.listShown(job.serial);
+    pendingRecords = std::move(parsed.list);
+    pendingNext = 0;
+    pendingIds.clear();
+    pendingRecallsUpTo = job.recallsUpTo;
+    // Only recalls sent before the answer came can be confirmed by it.
+    pendingCollectsIds = false;
+    for (const Recall& recall : recalls)
+        pendingCollectsIds = pendingCollectsIds || recall.id <= pendingRecallsUpTo;
+    if (!pendingRecords.isEmpty())
         chooseAvatarDir();
-    QSet<QString> ids;
-    for (int i = 0; i < entries.size(); ++i) {
-        CoinNoteInfo info = CoinNoteInfo::fromJson(entries.at(i));
-        info.avatarPath = avatarFilePath(info.userId);
-        if (avatarDirUsable)
-            fetchPictureIfNeeded(info.userImg, info.avatarPath);
-        if (!recalls.isEmpty())
-            ids.insert(info.msgId);
-        list.append(info);
+    return true;
+}
+
+bool CoinNoteMgr::completeRecords(qint64 budgetNs) {
+    QElapsedTimer clock;
+    clock.start();
+    const int count = pendingRecords.size();
+    while (pendingNext < count) {
+        // Checked every few records: a record costs microseconds, the clock is not free either.
+        const int end = qMin(count, pendingNext + 64);
+        for (; pendingNext < end; ++pendingNext) {
+            CoinNoteInfo& info = pendingRecords[pendingNext];
+            info.avatarPath = avatarFilePath(info.userId);
+            if (avatarDirUsable)
+                fetchPictureIfNeeded(info.userImg, info.avatarPath);
+            if (pendingCollectsIds)
+                pendingIds.insert(info.msgId);
+        }
+        if (budgetNs >= 0 && pendingNext < count && clock.nsecsElapsed() >= budgetNs)
+            return false;
     }
-    confirmRecalls(ids);
+    return true;
+}
+
+void CoinNoteMgr::showCompletedList() {
+    confirmRecalls(pendingIds, pendingRecallsUpTo);
+    const QList<CoinNoteInfo> list = std::move(pendingRecords);
+    pendingRecords = QList<CoinNoteInfo>();
+    pendingIds = QSet<QString>();
+    pendingNext = 0;
     if (dialog) {
         dialog->setMessageList(list);
         dialog->setListStale(false);
         listHandedToDialog = true;
     }
+}
+
+void CoinNoteMgr::startNextListJob() {
+    // An answer older than the list on screen is dropped at its turn, as it would have been when it came.
+    while (!listJobs.empty() && order.listIsStale(listJobs.front().serial))
+        listJobs.pop_front();
+    if (listJobs.empty()) {
+        listJobRunning = false;
+        sendListIfDue();
+        return;
+    }
+    listJobRunning = true;
+    // The thread before has posted its result and ended, or is just ending.
+    if (parseThread.joinable())
+        parseThread.join();
+    const quint64 ticket = ++parseTicket;
+    const int code = listJobs.front().code;
+    const QString data = listJobs.front().data;
+    parseThread = std::thread([this, ticket, code, data] {
+        auto parsed = std::make_shared<ParsedList>(parseListReply(code, data));
+        // Posted to the manager: its deletion joins this thread first, then drops the result unread.
+        QMetaObject::invokeMethod(
+            this, [this, ticket, parsed] { listJobParsed(ticket, parsed); }, Qt::QueuedConnection);
+    });
+}
+
+void CoinNoteMgr::listJobParsed(quint64 ticket, const std::shared_ptr<ParsedList>& parsed) {
+    if (ticket != parseTicket || listJobs.empty())
+        return;
+    const ListJob job = listJobs.front();
+    if (order.listIsStale(job.serial) || !applyParsedList(job, *parsed)) {
+        listJobs.pop_front();
+        startNextListJob();
+        return;
+    }
+    continueRecords();
+}
+
+void CoinNoteMgr::continueRecords() {
+    if (!completeRecords(recordSliceNs)) {
+        QTimer::singleShot(0, this, [this] { continueRecords(); });
+        return;
+    }
+    showCompletedList();
+    listJobs.pop_front();
+    startNextListJob();
 }
 
 void CoinNoteMgr::fetchPictureIfNeeded(const QString& url, const QString& path) {
@@ -619,9 +739,9 @@ void CoinNoteMgr::watchRecall(const QString& msgId) {
     });
 }
 
-void CoinNoteMgr::confirmRecalls(const QSet<QString>& ids) {
+void CoinNoteMgr::confirmRecalls(const QSet<QString>& ids, quint64 upTo) {
     for (int i = recalls.size() - 1; i >= 0; --i) {
-        if (!ids.contains(recalls.at(i).msgId))
+        if (recalls.at(i).id <= upTo && !ids.contains(recalls.at(i).msgId))
             recalls.removeAt(i);
     }
 }

@@ -12,6 +12,10 @@
 #include <QSet>
 #include <QString>
 
+#include <deque>
+#include <memory>
+#include <thread>
+
 class CoinNote;
 class CoinNoteDlg;
 class QWidget;
@@ -62,6 +66,22 @@ private:
         QString msgId;
         quint64 id;
     };
+    // A list answer waiting for its turn, or being handled over several event-loop turns.
+    struct ListJob {
+        quint64 serial = 0;
+        int code = 0;
+        QString data;
+        bool byStreamer = false;
+        // The last recall sent when the answer came.
+        quint64 recallsUpTo = 0;
+    };
+    // What the parse of a list answer found; made off the GUI thread for a long answer.
+    struct ParsedList {
+        bool read = false;
+        bool succeeded = false;
+        QString message;
+        QList<CoinNoteInfo> list;
+    };
 
     // Asks for the list under the one-request-in-flight rule.
     void askForList(ListCause cause);
@@ -69,13 +89,26 @@ private:
     // The handlers with the serial number of the request each answer belongs to.
     void handleConfigReply(quint64 serial, int code, const QString& data);
     void handleListReply(quint64 serial, int code, const QString& data);
+    void logListReply(int code, const QString& data);
     void applyListReply(quint64 serial, int code, const QString& data);
+    // The answers waiting are handled one after another, in the order they came.
+    void startNextListJob();
+    void listJobParsed(quint64 ticket, const std::shared_ptr<ParsedList>& parsed);
+    // Applies a parsed answer: true when it took the list, whose records then wait to be completed; false
+    // for a failure, handled in full.
+    bool applyParsedList(const ListJob& job, ParsedList& parsed);
+    // Completes the waiting records (avatar path, download, ids) for at most budgetNs (-1: all); true when
+    // every one is done.
+    bool completeRecords(qint64 budgetNs);
+    void continueRecords();
+    void showCompletedList();
+    static ParsedList parseListReply(int code, const QString& data);
     void handleSwitchReply(quint64 serial, bool on, int code, const QString& data);
     void showNetworkTip();
     void fetchPictureIfNeeded(const QString& url, const QString& path);
     void watchRecall(const QString& msgId);
-    // Every recall whose message the list no longer holds is done.
-    void confirmRecalls(const QSet<QString>& ids);
+    // Every recall up to `upTo` whose message the list no longer holds is done.
+    void confirmRecalls(const QSet<QString>& ids, quint64 upTo);
 
     CoinNote* plugin = nullptr;
     QWidget* parentWidget = nullptr;
@@ -110,6 +143,20 @@ private:
     quint64 lastRecallId = 0;
     // A failed configuration or list exchange is toasted once per opening of the window.
     bool networkTipShown = false;
+
+    // Long list answers are parsed on a thread of their own and their records made over several turns, so
+    // that no turn of the GUI thread stalls; the ones that come meanwhile wait here in order.
+    std::deque<ListJob> listJobs;
+    bool listJobRunning = false;
+    // The parse in progress: its result counts only while the ticket is still the current one.
+    quint64 parseTicket = 0;
+    std::thread parseThread;
+    // The records being completed (avatar path, download, ids) and how far that has come.
+    QList<CoinNoteInfo> pendingRecords;
+    int pendingNext = 0;
+    QSet<QString> pendingIds;
+    bool pendingCollectsIds = false;
+    quint64 pendingRecallsUpTo = 0;
 };
 
 // The tool's data folder under the temporary location, ending with "/". Made and checked with the avatar
