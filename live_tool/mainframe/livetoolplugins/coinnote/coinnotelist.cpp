@@ -687,7 +687,7 @@ void CoinNoteList::setRowRange(int first, int last) {
     lastRow = last;
     // A jump takes all its rows from the pool; with a screen of them spare, a jump back (to the top, after a
     // look at the end) finds the rows it left still filled with their records.
-    if (first >= 0 && !topUpScheduled && pool.size() < pooledRows) {
+    if (first >= 0 && !topUpScheduled && pool.size() != pooledRows) {
         topUpScheduled = true;
         QTimer::singleShot(0, this, [this]() { topUpPool(); });
     }
@@ -695,6 +695,9 @@ void CoinNoteList::setRowRange(int first, int last) {
 
 void CoinNoteList::topUpPool() {
     topUpScheduled = false;
+    // What a jump to fewer rows left over goes now, the rows pooled longest ago first.
+    while (pool.size() > pooledRows)
+        pool.takeFirst()->deleteLater();
     if (firstRow < 0 || pool.size() >= pooledRows)
         return;
     // One a turn: making a row from its form takes about a millisecond.
@@ -749,7 +752,10 @@ bool CoinNoteList::recycle(QWidget* widget) {
     if (!row || row->parentWidget() != viewport())
         return false;
     // Hidden by the view already; a row whose click is still being handled survives until that returns.
-    if (pool.size() < pooledRows && !pool.contains(row))
+    // A jump lets go of its rows before it takes the new ones: they are all kept for it, the rest go on
+    // an idle turn.
+    const int inUse = firstRow < 0 ? 0 : lastRow - firstRow + 1;
+    if (pool.size() < pooledRows + inUse && !pool.contains(row))
         pool.append(row);
     else if (!pool.contains(row))
         row->deleteLater();
