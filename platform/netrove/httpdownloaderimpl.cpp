@@ -46,8 +46,7 @@ bool isUnencoded(QNetworkReply* reply) {
 } // namespace
 
 HttpDownloaderImpl::HttpDownloaderImpl(QObject* parent)
-    : QObject(parent)
-    , manager(new QNetworkAccessManager(this)) {}
+    : QObject(parent) {}
 
 HttpDownloaderImpl::~HttpDownloaderImpl() {
     abortAll();
@@ -145,6 +144,9 @@ void HttpDownloaderImpl::get(quint64 id) {
     // answer on its own thread, far ahead of the size cap; one that comes encoded all the same is inflated
     // here, under the cap.
     request.setRawHeader("Accept-Encoding", "identity");
+    // Made at the first transfer: creating it costs about as much as the rest of the module's start.
+    if (!manager)
+        manager = new QNetworkAccessManager(this);
     transfer.net.send(manager->get(request));
     QNetworkReply* reply = transfer.net.reply();
     connect(reply, &QNetworkReply::metaDataChanged, this, [this, id] { sltMetaDataChanged(id); });

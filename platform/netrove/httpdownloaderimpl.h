@@ -96,7 +96,7 @@ private:
     void end(quint64 id, int code, const QString& data, bool logged = true);
     void deliver(const std::vector<quint64>& ids);
 
-    QNetworkAccessManager* manager = nullptr;
+    QNetworkAccessManager* manager = nullptr; // made at the first transfer that goes out
     std::unordered_map<quint64, Caller> callers;
     std::map<quint64, Transfer> transfers;
     QHash<QString, quint64> transferOf;

@@ -37,9 +37,7 @@ QUrl requestUrl(const QString& baseUrl, const QString& path) {
 
 HttpRequesterImpl::HttpRequesterImpl(const AccountInfoImpl& account, QObject* parent)
     : QObject(parent)
-    , account(account) {
-    lanes[automaticLane].manager = new QNetworkAccessManager(this);
-}
+    , account(account) {}
 
 HttpRequesterImpl::~HttpRequesterImpl() {
     abortAll();
@@ -107,7 +105,8 @@ void HttpRequesterImpl::post(quint64 id) {
     Exchange& exchange = exchanges.at(id);
     Lane& lane = lanes[exchange.lane];
     // The streamer's requests have connections of their own: Qt's six to a host would otherwise be held by
-    // automatic requests to a server that hangs.
+    // automatic requests to a server that hangs. Each is made at its lane's first request, so that making
+    // the requester costs next to nothing.
     if (!lane.manager)
         lane.manager = new QNetworkAccessManager(this);
     exchange.running = true;

@@ -59,7 +59,7 @@ private:
 
     // Requests of one kind, waiting or out.
     struct Lane {
-        QNetworkAccessManager* manager = nullptr; // the streamer's is made at its first request
+        QNetworkAccessManager* manager = nullptr; // made at the lane's first request
         int running = 0;
         std::deque<quint64> waiting; // may hold ids that have ended since; they are skipped
     };

@@ -95,6 +95,17 @@ void CoinNoteItemWdg::setItemData(const QString& avatarPath, const QString& user
     ui->btnDelete->setAccessibleDescription(shown);
 
     resize(minimumWidth(), heightForShown(shown));
+    shownAvatarPath = avatarPath;
+    shownUserName = userName;
+    shownMsg = msg;
+    shownCoins = coins;
+    filled = true;
+}
+
+bool CoinNoteItemWdg::showsItemData(const QString& avatarPath, const QString& userName, const QString& msg,
+                                    double coins) const {
+    return filled && shownCoins == coins && shownMsg == msg && shownUserName == userName &&
+           shownAvatarPath == avatarPath;
 }
 
 void CoinNoteItemWdg::setMsgId(const QString& msgId) {

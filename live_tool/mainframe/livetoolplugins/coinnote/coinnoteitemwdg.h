@@ -19,6 +19,10 @@ public:
     // did not change are left as they are (the coin label keeps its document while the amount stays).
     void setItemData(const QString& avatarPath, const QString& userName, const QString& msg, double coins);
     void setMsgId(const QString& msgId);
+    // Whether the row was last filled with these: a list taking a row from its pool prefers the one that
+    // showed the record before, whose texts are laid out already.
+    bool showsItemData(const QString& avatarPath, const QString& userName, const QString& msg,
+                       double coins) const;
 
     // The width the list gives every item and the row's message bubble has (the form fixes lbMsg at it).
     static constexpr int contentWidth = 390;
@@ -43,4 +47,10 @@ private:
 
     Ui::CoinNoteItemWdg* ui = nullptr;
     QString id;
+    // What setItemData was last given.
+    QString shownAvatarPath;
+    QString shownUserName;
+    QString shownMsg;
+    double shownCoins = 0;
+    bool filled = false;
 };

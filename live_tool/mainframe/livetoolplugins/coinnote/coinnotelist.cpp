@@ -685,6 +685,35 @@ void CoinNoteList::setRowRange(int first, int last) {
     }
     firstRow = first;
     lastRow = last;
+    // A jump takes all its rows from the pool; with a screen of them spare, a jump back (to the top, after a
+    // look at the end) finds the rows it left still filled with their records.
+    if (first >= 0 && !topUpScheduled && pool.size() != pooledRows) {
+        topUpScheduled = true;
+        QTimer::singleShot(0, this, [this]() { topUpPool(); });
+    }
+}
+
+void CoinNoteList::topUpPool() {
+    topUpScheduled = false;
+    // What a jump to fewer rows left over goes now, the rows pooled longest ago first.
+    while (pool.size() > pooledRows)
+        pool.takeFirst()->deleteLater();
+    if (firstRow < 0 || pool.size() >= pooledRows)
+        return;
+    // One a turn: making a row from its form takes about a millisecond.
+    pool.append(makeRow());
+    if (pool.size() < pooledRows) {
+        topUpScheduled = true;
+        QTimer::singleShot(0, this, [this]() { topUpPool(); });
+    }
+}
+
+CoinNoteItemWdg* CoinNoteList::makeRow() {
+    // Made directly on the viewport, where setItemWidget puts it anyway: moving it there later would polish
+    // the whole row again. Hidden until a view shows it.
+    auto* row = new CoinNoteItemWdg(viewport());
+    connect(row, &CoinNoteItemWdg::sglDeleteItem, this, &CoinNoteList::sglDeleteRequested);
+    return row;
 }
 
 void CoinNoteList::attachRow(int index) {
@@ -693,12 +722,19 @@ void CoinNoteList::attachRow(int index) {
         return;
     CoinNoteItemWdg* row = nullptr;
     if (!pool.isEmpty()) {
-        row = pool.takeLast();
+        // The row that showed this record last, else the one pooled longest ago: the recent ones are the
+        // likeliest to be wanted back.
+        const CoinNoteInfo& info = records.at(index);
+        int at = 0;
+        for (int i = pool.size() - 1; i >= 0; --i) {
+            if (pool.at(i)->showsItemData(info.avatarPath, info.userName, info.msg, info.coins)) {
+                at = i;
+                break;
+            }
+        }
+        row = pool.takeAt(at);
     } else {
-        // Made directly on the viewport, where setItemWidget puts it anyway: moving it there later would
-        // polish the whole row again.
-        row = new CoinNoteItemWdg(viewport());
-        connect(row, &CoinNoteItemWdg::sglDeleteItem, this, &CoinNoteList::sglDeleteRequested);
+        row = makeRow();
     }
     fillRow(row, records.at(index));
     setItemWidget(entry, row);
@@ -716,7 +752,10 @@ bool CoinNoteList::recycle(QWidget* widget) {
     if (!row || row->parentWidget() != viewport())
         return false;
     // Hidden by the view already; a row whose click is still being handled survives until that returns.
-    if (pool.size() < pooledRows && !pool.contains(row))
+    // A jump lets go of its rows before it takes the new ones: they are all kept for it, the rest go on
+    // an idle turn.
+    const int inUse = firstRow < 0 ? 0 : lastRow - firstRow + 1;
+    if (pool.size() < pooledRows + inUse && !pool.contains(row))
         pool.append(row);
     else if (!pool.contains(row))
         row->deleteLater();

@@ -87,6 +87,9 @@ private:
     void updateVisibleRows();
     void setRowRange(int first, int last);
     void attachRow(int index);
+    CoinNoteItemWdg* makeRow();
+    // Makes spare rows on idle turns, up to a full pool.
+    void topUpPool();
     void fillRow(CoinNoteItemWdg* row, const CoinNoteInfo& info);
     // Called by the delegate when the view lets go of a row widget: kept for the next item that needs one.
     bool recycle(QWidget* widget);
@@ -98,6 +101,7 @@ private:
     // Never shown: sizes items the way a real row sizes itself.
     std::unique_ptr<CoinNoteItemWdg> measureRow;
     QVector<CoinNoteItemWdg*> pool;
+    bool topUpScheduled = false;
 
     QList<CoinNoteInfo> records; // what the list shows, one per item
     QVector<int> heights;        // each item's height
