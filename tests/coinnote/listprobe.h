@@ -1,5 +1,6 @@
 #pragma once
 
+#include "coinnoteinfo.h"
 #include "coinnoteitemwdg.h"
 
 #include <QList>
@@ -8,6 +9,16 @@
 #include <QRect>
 
 // What the list shows, read as the streamer sees it: shared by the list's and the window's tests.
+
+// A record with what a row shows; the rest stays empty.
+inline CoinNoteInfo record(const QString& id, const QString& name, const QString& msg, int coins) {
+    CoinNoteInfo info;
+    info.msgId = id;
+    info.userName = name;
+    info.msg = msg;
+    info.coins = coins;
+    return info;
+}
 
 // The row widget of the list's item at index, null while it has none.
 inline CoinNoteItemWdg* rowOf(const QListWidget* list, int index) {

@@ -44,15 +44,6 @@ constexpr int recallEvent = 15002;
 
 enum class Exit { Confirm, Cancel, CloseButton, Escape };
 
-CoinNoteInfo record(const QString& id, const QString& name, const QString& msg, int coins) {
-    CoinNoteInfo info;
-    info.msgId = id;
-    info.userName = name;
-    info.msg = msg;
-    info.coins = coins;
-    return info;
-}
-
 QJsonObject entry(const QString& id, int userId, const QString& name, const QString& msg, int coins) {
     return QJsonObject{
         {QStringLiteral("msg_id"), id},

@@ -27,15 +27,6 @@
 
 namespace {
 
-CoinNoteInfo record(const QString& id, const QString& name, const QString& msg, int coins) {
-    CoinNoteInfo info;
-    info.msgId = id;
-    info.userName = name;
-    info.msg = msg;
-    info.coins = coins;
-    return info;
-}
-
 // n records with distinct ids, names and texts, some of them several lines long.
 QList<CoinNoteInfo> numberedRecords(int n, const QString& tag = QStringLiteral("r")) {
     QList<CoinNoteInfo> list;
