@@ -109,6 +109,7 @@ private slots:
     void refillChangesOnlyWhatDiffers_data();
     void refillChangesOnlyWhatDiffers();
     void scrollingReusesAFewRows();
+    void spareRowsStayOutOfSight();
     void wheelNotchMovesAboutThreeLines();
     void keysMoveTheCurrentRowIntoView_data();
     void keysMoveTheCurrentRowIntoView();
@@ -374,6 +375,36 @@ void tst_CoinNoteList::scrollingReusesAFewRows() {
     QCOMPARE(s.shownMessage(0), list.at(0).msg);
     QVERIFY2(made.size() <= 28, qPrintable(QString::number(made.size())));
     QVERIFY(s.list->findChildren<CoinNoteItemWdg*>().size() <= 28);
+}
+
+// A long list goes in over several turns and spare rows are made on idle turns after it: none of them may
+// show over the rows (an empty form reads "TextLabel").
+void tst_CoinNoteList::spareRowsStayOutOfSight() {
+    ShownList s;
+    QVERIFY(s.ready);
+    // The window's list page: a hidden parent, the list itself not hidden.
+    auto* page = new QWidget(&s.window);
+    page->setGeometry(s.list->geometry());
+    page->hide();
+    s.list->setParent(page);
+    s.list->setGeometry(page->rect());
+    QVERIFY(s.fill(numberedRecords(2000)));
+    QTRY_VERIFY(s.list->findChildren<CoinNoteItemWdg*>().size() > 12);
+    page->show();
+    // The pool fills one row a turn; wait until it has stopped growing.
+    int rows = -1;
+    QTRY_VERIFY([&]() {
+        const int now = s.list->findChildren<CoinNoteItemWdg*>().size();
+        const bool stable = now == rows && now > 12;
+        rows = now;
+        return stable;
+    }());
+    QSet<QWidget*> attached;
+    for (int i = 0; i < s.list->count(); ++i)
+        if (QWidget* widget = s.list->itemWidget(s.list->item(i)))
+            attached.insert(widget);
+    for (CoinNoteItemWdg* row : s.list->findChildren<CoinNoteItemWdg*>())
+        QVERIFY2(!row->isVisible() || attached.contains(row), "a spare row shows in the viewport");
 }
 
 // One notch moves about three lines of text and never more than 80 px, so a message taller than the view

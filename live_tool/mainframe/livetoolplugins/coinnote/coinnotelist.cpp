@@ -712,6 +712,9 @@ CoinNoteItemWdg* CoinNoteList::makeRow() {
     // Made directly on the viewport, where setItemWidget puts it anyway: moving it there later would polish
     // the whole row again. Hidden until a view shows it.
     auto* row = new CoinNoteItemWdg(viewport());
+    // Hidden explicitly: a row made while the list's page is still hidden would otherwise show with the page,
+    // an empty form over the rows, until a view takes it.
+    row->hide();
     connect(row, &CoinNoteItemWdg::sglDeleteItem, this, &CoinNoteList::sglDeleteRequested);
     return row;
 }
