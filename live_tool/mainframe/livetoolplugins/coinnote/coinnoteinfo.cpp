@@ -13,5 +13,9 @@ CoinNoteInfo CoinNoteInfo::fromJson(const QJsonValue& entry) {
     info.userId = object.value(QLatin1String("user_id")).toInt(0);
     info.userImg = object.value(QLatin1String("user_img")).toString();
     info.userName = object.value(QLatin1String("user_name")).toString();
+    info.msgId.squeeze();
+    info.msg.squeeze();
+    info.userImg.squeeze();
+    info.userName.squeeze();
     return info;
 }

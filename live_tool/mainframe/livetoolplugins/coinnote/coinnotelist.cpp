@@ -530,8 +530,12 @@ void CoinNoteList::finish() {
         recomputeTops();
         doItemsLayout();
     }
-    if (!done->oldList.isEmpty())
-        oldRecords.append(std::move(done->oldList));
+    if (!done->oldList.isEmpty()) {
+        // Swapped in, not appended: Qt 5's append copies, and the spare fill would then free the whole list
+        // in one go when it is next reset.
+        oldRecords.append(QList<CoinNoteInfo>());
+        oldRecords.last().swap(done->oldList);
+    }
 
     const int n = records.size();
     QScrollBar* bar = verticalScrollBar();
