@@ -243,7 +243,9 @@ private slots:
     void replyRecordKeepsAtMost64KiB_data();
     void replyRecordKeepsAtMost64KiB();
     void liveRoomWarningKeepsAtMost64KiB();
+    void repeatedListAnswerIsLoggedBySizeAndHash_data();
     void repeatedListAnswerIsLoggedBySizeAndHash();
+    void answersAreLoggedInTheOrderTheyCame();
 
     void liveMessagesRefreshOnlyOnTheirCommands_data();
     void liveMessagesRefreshOnlyOnTheirCommands();
@@ -1067,7 +1069,8 @@ void tst_CoinNoteMgr::replyRecordKeepsAtMost64KiB() {
 
     net().completeRequest(0, 0, data);
 
-    QVERIFY(!f.log.records().isEmpty());
+    // A long list answer is logged once its hash is made, off the GUI thread.
+    QTRY_VERIFY_WITH_TIMEOUT(!f.log.records().isEmpty(), longWaitMs);
     const QByteArray head = QStringLiteral("[%1] code: 0, Data: ").arg(logName).toUtf8();
     const QByteArray answer = data.toUtf8();
     QByteArray expected = head + answer;
@@ -1111,28 +1114,71 @@ void tst_CoinNoteMgr::liveRoomWarningKeepsAtMost64KiB() {
 }
 
 // The same list again (a refresh storm in a quiet room) is logged by its size and a short hash; a different
-// one, and the first one after it, in full. The rows follow every answer as ever.
+// one, and the first one after it, in full. The rows follow every answer as ever. A long answer is compared
+// by its hash, made off the GUI thread, and is not kept.
+void tst_CoinNoteMgr::repeatedListAnswerIsLoggedBySizeAndHash_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("other");
+    QTest::addColumn<int>("rows");
+
+    QTest::addRow("short answers, handled at once")
+        << readFixture(QStringLiteral("list_three_entries.json"))
+        << QStringLiteral(R"({"code":0,"body":{"message_list":[{"msg_id":"new"}]}})") << 3;
+    QTest::addRow("long answers, handled over several turns")
+        << longListOf(QStringLiteral("x"), longEntries) << longListOf(QStringLiteral("y"), longEntries)
+        << longEntries;
+}
+
 void tst_CoinNoteMgr::repeatedListAnswerIsLoggedBySizeAndHash() {
+    QFETCH(QString, answer);
+    QFETCH(QString, other);
+    QFETCH(int, rows);
     ManagerFixture f;
-    const QString three = readFixture(QStringLiteral("list_three_entries.json"));
-    const QString one = QStringLiteral(R"({"code":0,"body":{"message_list":[{"msg_id":"new"}]}})");
     const QString head = QStringLiteral("[CoinNoteMgr::onGetAllCoinNoteResult] code: 0, Data: ");
     const QString hash = QString::fromLatin1(
-        QCryptographicHash::hash(three.toUtf8(), QCryptographicHash::Sha1).toHex().left(12));
+        QCryptographicHash::hash(answer.toUtf8(), QCryptographicHash::Sha1).toHex().left(12));
     const QString repeated =
         head +
-        QStringLiteral("same as the previous answer: %1 characters, SHA-1 %2").arg(three.size()).arg(hash);
+        QStringLiteral("same as the previous answer: %1 characters, SHA-1 %2").arg(answer.size()).arg(hash);
 
-    QStringList logged;
-    for (const QString& answer : {three, three, three, one, three}) {
+    const QStringList answers{answer, answer, answer, other, answer};
+    const QList<bool> repeats{false, true, true, false, false};
+    for (int i = 0; i < answers.size(); ++i) {
         f.log.clear();
         f.mgr->getAllCoinNote();
-        f.answerLast(listPath, 0, answer);
-        logged << f.log.texts().filter(head).value(0);
+        f.answerLast(listPath, 0, answers.at(i));
+        QTRY_VERIFY_WITH_TIMEOUT(!f.log.texts().filter(head).isEmpty(), longWaitMs);
+        const QString record = f.log.texts().filter(head).value(0);
+        if (repeats.at(i))
+            QCOMPARE(record, repeated);
+        else
+            QVERIFY2(record.startsWith(head + answers.at(i).left(2000)), qPrintable(record.left(200)));
     }
 
-    QCOMPARE(logged, (QStringList{head + three, repeated, repeated, head + one, head + three}));
-    QCOMPARE(f.listWidget()->count(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(f.listWidget()->count(), rows, longWaitMs);
+}
+
+// An answer that comes while a long one is still handled is logged after it, so "the previous answer" is
+// the one above it in the log.
+void tst_CoinNoteMgr::answersAreLoggedInTheOrderTheyCame() {
+    ManagerFixture f;
+    const QString head = QStringLiteral("[CoinNoteMgr::onGetAllCoinNoteResult] code: 0, Data: ");
+    const QString longAnswer = longListOf(QStringLiteral("x"), longEntries);
+    const QString shortAnswer = listOf({QStringLiteral("m-1")});
+
+    f.mgr->getAllCoinNote();
+    f.answerLast(listPath, 0, longAnswer);
+    f.mgr->getAllCoinNote();
+    f.answerLast(listPath, 0, shortAnswer);
+    f.mgr->getAllCoinNote();
+    f.answerLast(listPath, 0, shortAnswer);
+
+    QTRY_COMPARE_WITH_TIMEOUT(f.log.texts().filter(head).size(), 3, longWaitMs);
+    const QStringList records = f.log.texts().filter(head);
+    QVERIFY(records.at(0).startsWith(head + longAnswer.left(2000)));
+    QCOMPARE(records.at(1), head + shortAnswer);
+    QVERIFY(records.at(2).startsWith(head + QStringLiteral("same as the previous answer: ")));
+    QTRY_COMPARE_WITH_TIMEOUT(f.listWidget()->count(), 1, longWaitMs);
 }
 
 // The command table, the exactness of the comparisons (case, spaces, where "runCmd" sits) and the warning:

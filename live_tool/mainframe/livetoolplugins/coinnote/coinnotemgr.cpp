@@ -134,14 +134,16 @@ void logReply(int line, const char* handler, int code, const QString& data) {
                            QStringLiteral(" [answer cut here: %1 characters in all]")));
 }
 
+QByteArray sha1(const QByteArray& bytes) {
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
+}
+
 // A refresh storm brings the same list again and again: said once in full, then by its size and hash.
-void logRepeatedReply(int line, const char* handler, int code, const QString& data) {
-    const QByteArray hash =
-        QCryptographicHash::hash(data.toUtf8(), QCryptographicHash::Sha1).toHex().left(12);
+void logRepeatedReply(int line, const char* handler, int code, int size, const QByteArray& digest) {
     writeLog(line, kx::LoglevelInfo,
              replyHead(handler, code) + QStringLiteral("same as the previous answer: %1 characters, SHA-1 %2")
-                                            .arg(data.size())
-                                            .arg(QString::fromLatin1(hash)));
+                                            .arg(size)
+                                            .arg(QString::fromLatin1(digest.toHex().left(12))));
 }
 
 // Asked anew every time: the host may sign in another user while the module is loaded.
@@ -156,15 +158,19 @@ QString currentUserId() {
 }
 
 // False where the handling of a reply stops without effect: a failed exchange or an answer that is not JSON.
-bool readReply(int code, const QString& data, QJsonObject& reply) {
+bool readReplyUtf8(int code, const QByteArray& utf8, QJsonObject& reply) {
     if (code != 0)
         return false;
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(data.toUtf8(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(utf8, &error);
     if (error.error != QJsonParseError::NoError)
         return false;
     reply = document.object();
     return true;
+}
+
+bool readReply(int code, const QString& data, QJsonObject& reply) {
+    return code == 0 && readReplyUtf8(code, data.toUtf8(), reply);
 }
 
 // Only the JSON number 0 counts; "0" as a string is a refusal like any other value.
@@ -458,12 +464,13 @@ void CoinNoteMgr::retryList() {
 }
 
 void CoinNoteMgr::handleListReply(quint64 serial, int code, const QString& data) {
-    logListReply(code, data);
     if (listJobRunning || data.size() > parseAsideFrom) {
+        // Logged at its turn, so the records keep the answers' order.
         listJobs.push_back(ListJob{serial, code, data, serial == streamersListSerial, lastRecallId});
         if (!listJobRunning)
             startNextListJob();
     } else {
+        logListReply(code, data, QByteArray());
         applyListReply(serial, code, data);
     }
     if (serial == listInFlight) {
@@ -472,22 +479,35 @@ void CoinNoteMgr::handleListReply(quint64 serial, int code, const QString& data)
     }
 }
 
-void CoinNoteMgr::logListReply(int code, const QString& data) {
-    if (code == 0 && !data.isEmpty() && code == lastListCode && data == lastListData) {
-        logRepeatedReply(__LINE__, "CoinNoteMgr::onGetAllCoinNoteResult", code, data);
-    } else {
-        logReply(__LINE__, "CoinNoteMgr::onGetAllCoinNoteResult", code, data);
-        lastListCode = code;
-        // Shared, not copied: the text lives on only until the next answer.
-        lastListData = data;
+void CoinNoteMgr::logListReply(int code, const QString& data, const QByteArray& digest) {
+    bool repeated = code == 0 && !data.isEmpty() && code == lastListCode && data.size() == lastListSize;
+    QByteArray hash = digest;
+    if (repeated && lastListDigest.isEmpty()) {
+        repeated = data == lastListData;
+    } else if (repeated) {
+        if (hash.isEmpty())
+            hash = sha1(data.toUtf8());
+        repeated = hash == lastListDigest;
     }
+    if (repeated) {
+        if (hash.isEmpty())
+            hash = sha1(data.toUtf8());
+        logRepeatedReply(__LINE__, "CoinNoteMgr::onGetAllCoinNoteResult", code, data.size(), hash);
+        return;
+    }
+    logReply(__LINE__, "CoinNoteMgr::onGetAllCoinNoteResult", code, data);
+    lastListCode = code;
+    lastListSize = data.size();
+    lastListDigest = digest;
+    // Shared, not copied, and only without a hash: the text lives on only until the next answer.
+    lastListData = digest.isEmpty() ? data : QString();
 }
 
 void CoinNoteMgr::applyListReply(quint64 serial, int code, const QString& data) {
     // The answer to a later request is already on screen: this older list would bring back what it removed.
     if (order.listIsStale(serial))
         return;
-    ParsedList parsed = parseListReply(code, data);
+    ParsedList parsed = parseListReply(code, data.toUtf8());
     if (!applyParsedList(ListJob{serial, code, QString(), serial == streamersListSerial, lastRecallId},
                          parsed))
         return;
@@ -495,10 +515,10 @@ void CoinNoteMgr::applyListReply(quint64 serial, int code, const QString& data) 
     showCompletedList();
 }
 
-CoinNoteMgr::ParsedList CoinNoteMgr::parseListReply(int code, const QString& data) {
+CoinNoteMgr::ParsedList CoinNoteMgr::parseListReply(int code, const QByteArray& utf8) {
     ParsedList parsed;
     QJsonObject reply;
-    parsed.read = readReply(code, data, reply);
+    parsed.read = readReplyUtf8(code, utf8, reply);
     parsed.succeeded = parsed.read && replySucceeded(reply);
     if (!parsed.succeeded) {
         if (parsed.read)
@@ -577,9 +597,6 @@ void CoinNoteMgr::showCompletedList() {
 }
 
 void CoinNoteMgr::startNextListJob() {
-    // An answer older than the list on screen is dropped at its turn, as it would have been when it came.
-    while (!listJobs.empty() && order.listIsStale(listJobs.front().serial))
-        listJobs.pop_front();
     if (listJobs.empty()) {
         listJobRunning = false;
         sendListIfDue();
@@ -592,17 +609,32 @@ void CoinNoteMgr::startNextListJob() {
     const quint64 ticket = ++parseTicket;
     const int code = listJobs.front().code;
     const QString data = listJobs.front().data;
-    parseThread = std::thread([this, ticket, code, data] {
-        auto parsed = std::make_shared<ParsedList>(parseListReply(code, data));
-        // Posted to the manager: its deletion joins this thread first, then drops the result unread.
+    // An answer older than the list on screen is only logged, as it would have been when it came.
+    const bool parse = !order.listIsStale(listJobs.front().serial);
+    parseThread = std::thread([this, ticket, code, data, parse] {
+        const QByteArray utf8 = data.toUtf8();
+        // The hash first, for the answer's log record; posted to the manager, whose deletion joins this
+        // thread first and then drops what it posted unread.
+        const QByteArray digest = sha1(utf8);
+        QMetaObject::invokeMethod(
+            this, [this, ticket, digest] { listJobDigested(ticket, digest); }, Qt::QueuedConnection);
+        auto parsed = std::make_shared<ParsedList>(parse ? parseListReply(code, utf8) : ParsedList());
         QMetaObject::invokeMethod(
             this, [this, ticket, parsed] { listJobParsed(ticket, parsed); }, Qt::QueuedConnection);
     });
 }
 
+void CoinNoteMgr::listJobDigested(quint64 ticket, const QByteArray& digest) {
+    if (ticket != parseTicket || listJobs.empty())
+        return;
+    logListReply(listJobs.front().code, listJobs.front().data, digest);
+}
+
 void CoinNoteMgr::listJobParsed(quint64 ticket, const std::shared_ptr<ParsedList>& parsed) {
     if (ticket != parseTicket || listJobs.empty())
         return;
+    // Logged and parsed: the text, megabytes for a long list, is not needed any more.
+    listJobs.front().data = QString();
     const ListJob job = listJobs.front();
     if (order.listIsStale(job.serial) || !applyParsedList(job, *parsed)) {
         listJobs.pop_front();

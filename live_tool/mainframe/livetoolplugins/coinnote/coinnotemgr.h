@@ -89,10 +89,12 @@ private:
     // The handlers with the serial number of the request each answer belongs to.
     void handleConfigReply(quint64 serial, int code, const QString& data);
     void handleListReply(quint64 serial, int code, const QString& data);
-    void logListReply(int code, const QString& data);
+    // Logs a list answer; digest is its SHA-1 when already made (a long answer's, off the GUI thread).
+    void logListReply(int code, const QString& data, const QByteArray& digest);
     void applyListReply(quint64 serial, int code, const QString& data);
     // The answers waiting are handled one after another, in the order they came.
     void startNextListJob();
+    void listJobDigested(quint64 ticket, const QByteArray& digest);
     void listJobParsed(quint64 ticket, const std::shared_ptr<ParsedList>& parsed);
     // Applies a parsed answer: true when it took the list, whose records then wait to be completed; false
     // for a failure, handled in full.
@@ -102,7 +104,7 @@ private:
     bool completeRecords(qint64 budgetNs);
     void continueRecords();
     void showCompletedList();
-    static ParsedList parseListReply(int code, const QString& data);
+    static ParsedList parseListReply(int code, const QByteArray& utf8);
     void handleSwitchReply(quint64 serial, bool on, int code, const QString& data);
     void showNetworkTip();
     void fetchPictureIfNeeded(const QString& url, const QString& path);
@@ -119,9 +121,13 @@ private:
 
     // Answers may come in any order; this decides what each one may still change.
     AnswerOrder order;
-    // The last list answer logged in full, so that the same answer again is logged by its size and hash.
+    // The last list answer logged in full, so that the same answer again is logged by its size and hash: its
+    // code, its length and either its text (a short one, shared until the next answer) or its SHA-1 (one
+    // handled off the GUI thread: a long answer is megabytes, and is not kept for a comparison).
     int lastListCode = 0;
+    int lastListSize = -1;
     QString lastListData;
+    QByteArray lastListDigest;
     // The list request out (its serial; 0 for none), whether another is waiting, whether every trigger of
     // that one was an announcement (paced), whether the streamer asked for it, and the streamer's latest.
     quint64 listInFlight = 0;
