@@ -522,20 +522,14 @@ bool CoinNoteList::stepInsert(const QElapsedTimer& clock) {
 
 void CoinNoteList::finish() {
     std::unique_ptr<Fill> done = std::move(fill);
-    // What the old list and the match leave behind is freed on later turns: at 100 000 records, freeing
-    // it at once would take a frame of its own.
     if (!done->laidOut) {
         done->oldList = std::exchange(records, done->list);
         heights.swap(done->newHeights);
         recomputeTops();
         doItemsLayout();
     }
-    if (!done->oldList.isEmpty()) {
-        // Swapped in, not appended: Qt 5's append copies, and the spare fill would then free the whole list
-        // in one go when it is next reset.
-        oldRecords.append(QList<CoinNoteInfo>());
-        oldRecords.last().swap(done->oldList);
-    }
+    // At 100 000 records, freeing the old list here would take a frame of its own.
+    disposer.dispose(done->oldList);
 
     const int n = records.size();
     QScrollBar* bar = verticalScrollBar();
@@ -580,7 +574,6 @@ void CoinNoteList::finish() {
     qint64 coins = 0;
     for (const CoinNoteInfo& info : qAsConst(records))
         coins += info.coins;
-    scheduleTidy();
     done->list = QList<CoinNoteInfo>();
     spareFill = std::move(done);
     emit sglListShown(n, coins);
@@ -588,28 +581,6 @@ void CoinNoteList::finish() {
         hasQueued = false;
         setMessageList(std::exchange(queued, QList<CoinNoteInfo>()));
     }
-}
-
-void CoinNoteList::scheduleTidy() {
-    if (tidyScheduled)
-        return;
-    tidyScheduled = true;
-    QTimer::singleShot(0, this, [this]() {
-        tidyScheduled = false;
-        QElapsedTimer clock;
-        clock.start();
-        while (!oldRecords.isEmpty() && clock.elapsed() < sliceMs) {
-            QList<CoinNoteInfo>& old = oldRecords.last();
-            // A list someone else still holds costs nothing to let go; one of our own goes piece by piece.
-            if (!old.isDetached() || old.size() < 1024) {
-                oldRecords.removeLast();
-                continue;
-            }
-            old.erase(old.end() - 1024, old.end());
-        }
-        if (!oldRecords.isEmpty())
-            scheduleTidy();
-    });
 }
 
 void CoinNoteList::recomputeTops() {

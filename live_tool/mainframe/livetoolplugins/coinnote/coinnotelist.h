@@ -1,6 +1,7 @@
 #pragma once
 
 #include "coinnoteinfo.h"
+#include "recorddisposer.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -81,7 +82,6 @@ private:
     bool stepInsert(const QElapsedTimer& clock);
     void finish();
 
-    void scheduleTidy();
     void recomputeTops();
     int recordAtY(int y) const;
     void updateVisibleRows();
@@ -109,9 +109,8 @@ private:
 
     std::unique_ptr<Fill> fill;
     std::unique_ptr<Fill> spareFill;
-    // Replaced lists, freed a slice per turn.
-    QList<QList<CoinNoteInfo>> oldRecords;
-    bool tidyScheduled = false;
+    // Replaced lists go there to be freed.
+    RecordDisposer disposer;
     // A list that came while a fill was changing items: it starts when that one is in.
     QList<CoinNoteInfo> queued;
     bool hasQueued = false;
