@@ -135,7 +135,9 @@ private slots:
     void deleteClickCarriesTheStoredId();
     void refilledRowLooksLikeAFreshOne_data();
     void refilledRowLooksLikeAFreshOne();
-    void sameAmountKeepsTheCoinDocument();
+    void coinShowsAsTheRichTextLabelItReplaced_data();
+    void coinShowsAsTheRichTextLabelItReplaced();
+    void refillParsesNoCoinDocument();
 };
 
 void tst_CoinNoteItemWdg::initTestCase() {
@@ -481,21 +483,65 @@ void tst_CoinNoteItemWdg::refilledRowLooksLikeAFreshOne() {
     QCOMPARE(reused.deleteButton()->accessibleName(), fresh.deleteButton()->accessibleName());
 }
 
-// The coin amount is rich text: building its document parses the template and loads the coin picture. A row
-// filled again with the same amount keeps the document it has; another amount rebuilds it.
-void tst_CoinNoteItemWdg::sameAmountKeepsTheCoinDocument() {
+// The row as it looked when its coin label was a QLabel given the same text: the whole row is compared, with
+// that QLabel in the coin label's place, for short and long amounts beside short and long names.
+void tst_CoinNoteItemWdg::coinShowsAsTheRichTextLabelItReplaced_data() {
+    QTest::addColumn<double>("coins");
+    QTest::addColumn<QString>("name");
+
+    const QString longName = QStringLiteral("名Wi").repeated(34).left(100);
+    QTest::addRow("zero") << 0.0 << QStringLiteral("Ann");
+    QTest::addRow("one digit") << 7.0 << QStringLiteral("Ann");
+    QTest::addRow("grouped") << 12345.0 << QStringLiteral("Ann");
+    QTest::addRow("millions") << 1234567.0 << QStringLiteral("Ann");
+    QTest::addRow("long grouped") << 1234567890.0 << QStringLiteral("Ann");
+    QTest::addRow("twenty-one digits") << 1e20 << QStringLiteral("Ann");
+    QTest::addRow("negative") << -5.0 << QStringLiteral("Ann");
+    QTest::addRow("long grouped, long name") << 1234567890.0 << longName;
+    QTest::addRow("six digits, 45 latin") << 123456.0 << QString(45, QLatin1Char('W'));
+    QTest::addRow("one digit, long name") << 1.0 << longName;
+}
+
+void tst_CoinNoteItemWdg::coinShowsAsTheRichTextLabelItReplaced() {
+    QFETCH(double, coins);
+    QFETCH(QString, name);
+
+    StyledRow f;
+    f.row->setItemData(QString(), name, QStringLiteral("hi"), coins);
+    const QImage drawn = f.shownImage();
+    QVERIFY(!drawn.isNull());
+
+    QLabel* coin = f.coin();
+    QLabel plain(coin->parentWidget());
+    plain.setObjectName(coin->objectName());
+    plain.setMinimumSize(coin->minimumSize());
+    plain.setMaximumSize(coin->maximumSize());
+    plain.setText(coin->text());
+    QCOMPARE(coin->sizeHint(), plain.sizeHint());
+    QCOMPARE(coin->minimumSizeHint(), plain.minimumSizeHint());
+    const QRect nameBox = f.userName()->geometry();
+    plain.setGeometry(coin->geometry());
+    coin->hide();
+    plain.show();
+    const QImage expected = f.host.grab().toImage();
+    // Nothing else moved when the labels changed places.
+    QCOMPARE(f.userName()->geometry(), nameBox);
+    QCOMPARE(drawn, expected);
+}
+
+// A QLabel parses rich text into a document, loading the coin picture, for each amount it is given. The row's
+// coin label parses none: a row filled again, with the same amount and with another, shows the amount
+// without.
+void tst_CoinNoteItemWdg::refillParsesNoCoinDocument() {
     StyledRow f;
     f.row->setItemData(QString(), QStringLiteral("a"), QStringLiteral("one"), 500);
-    f.shownImage();
-    QTextDocument* document = f.coin()->findChild<QTextDocument*>();
-    QVERIFY(document);
-    QSignalSpy rebuilt(document, &QTextDocument::contentsChanged);
-
+    QVERIFY(!f.shownImage().isNull());
     f.row->setItemData(QString(), QStringLiteral("b"), QStringLiteral("two"), 500);
-    QCOMPARE(rebuilt.size(), 0);
     f.row->setItemData(QString(), QStringLiteral("c"), QStringLiteral("three"), 501);
-    QVERIFY(rebuilt.size() > 0 || f.coin()->findChild<QTextDocument*>() != document);
+    QVERIFY(!f.shownImage().isNull());
     QVERIFY(f.coin()->text().contains(QStringLiteral("&nbsp;501<")));
+    for (const QTextDocument* document : f.coin()->findChildren<QTextDocument*>())
+        QVERIFY2(document->isEmpty(), qPrintable(document->toPlainText()));
 }
 
 QTEST_MAIN(tst_CoinNoteItemWdg)

@@ -6,16 +6,6 @@
 #include <QFontMetrics>
 #include <QLatin1Char>
 
-namespace {
-
-// Built once when the module loads; the amount goes in place of %1.
-const QString coinHtmlTemplate = QStringLiteral(
-    "<table width=\"100%\" ><tr><td><p><img src=\":/default/Gold.svg\"/></p></td>"
-    "<td style=\" vertical-align:middle;\"><p><span style=\"font-size:11px;color:#E6ffffff;\">&nbsp;%1</span>"
-    "</p></td></tr></table>");
-
-} // namespace
-
 CoinNoteItemWdg::CoinNoteItemWdg(QWidget* parent)
     : QWidget(parent)
     , ui(new Ui::CoinNoteItemWdg) {
@@ -65,9 +55,8 @@ void CoinNoteItemWdg::setItemData(const QString& avatarPath, const QString& user
     ui->lbImg->setImagePath(avatarPath, QString());
     ui->lbImg->setRadius(16);
     const QString amount = shownAmount(coins);
-    // QLabel keeps its document when the text is the one it has: a reused row showing the same amount
-    // parses no rich text and loads no coin picture again.
-    ui->lbCoin->setText(coinHtmlTemplate.arg(amount, 0, QLatin1Char(' ')));
+    // Measured and painted without a document of its own: a row showing a new amount parses no rich text.
+    ui->lbCoin->setAmount(amount);
 
     // The amount always shows whole; the name gets what is left up to the delete button, elided, and shows
     // whole in its tooltip.

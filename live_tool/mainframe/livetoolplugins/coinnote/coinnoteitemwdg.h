@@ -16,7 +16,7 @@ public:
     ~CoinNoteItemWdg() override;
 
     // Fills the row; a row is filled again for each record it shows as the list scrolls. Parts whose text
-    // did not change are left as they are (the coin label keeps its document while the amount stays).
+    // did not change are left as they are (the coin label keeps its shaped amount while the amount stays).
     void setItemData(const QString& avatarPath, const QString& userName, const QString& msg, double coins);
     void setMsgId(const QString& msgId);
     // Whether the row was last filled with these: a list taking a row from its pool prefers the one that
