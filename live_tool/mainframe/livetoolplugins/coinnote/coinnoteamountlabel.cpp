@@ -128,13 +128,19 @@ uint qHash(const ShapeKey& key, uint seed = 0) {
 
 using ShapeTable = QHash<ShapeKey, std::shared_ptr<const CoinNoteAmountLabel::Shape>>;
 
+// Whether the table is emptied when the application goes.
+bool shapesRegistered = false;
+
 ShapeTable& shapes() {
     static ShapeTable table;
-    static bool cleared = false;
-    if (!cleared) {
-        cleared = true;
-        // The documents hold the coin picture: they go while the application is still there.
-        qAddPostRoutine([] { shapes().clear(); });
+    if (!shapesRegistered) {
+        shapesRegistered = true;
+        // The documents hold the coin picture: they go while the application is still there, and a later
+        // application of the same process registers again.
+        qAddPostRoutine([] {
+            shapes().clear();
+            shapesRegistered = false;
+        });
     }
     return table;
 }
