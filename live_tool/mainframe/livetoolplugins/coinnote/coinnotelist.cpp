@@ -53,7 +53,7 @@ struct CoinNoteList::Fill {
     enum Stage { Index, Match, Measure, Runs, Plan, Remove, Insert, Layout, Finish };
 
     QList<CoinNoteInfo> list;
-    // The list shown before, kept until it is freed on later turns.
+    // The list shown before, from the turn the new one takes its place until the fill's end disposes of it.
     QList<CoinNoteInfo> oldList;
     Stage stage = Index;
     int cursor = 0;
@@ -186,17 +186,19 @@ void CoinNoteList::setMessageList(const QList<CoinNoteInfo>& list) {
     // A fill already changing items goes on to its end (the items match no list in between); this one
     // follows it.
     if (fill && fill->stage >= Fill::Remove) {
+        disposer.dispose(queued);
         queued = list;
         hasQueued = true;
         return;
     }
     ++generation;
     hasQueued = false;
-    queued.clear();
-    if (spareFill)
-        fill = std::move(spareFill);
-    else
-        fill = std::make_unique<Fill>();
+    disposer.dispose(queued);
+    // An unfinished fill has changed no item yet: it starts again with this list, and the list it was
+    // bringing goes like a replaced one.
+    if (!fill)
+        fill = spareFill ? std::move(spareFill) : std::make_unique<Fill>();
+    disposer.dispose(fill->list);
     fill->reset(list);
     fill->immediate = list.size() <= immediateFillLimit && records.size() <= immediateRemoveLimit;
     if (fill->immediate) {
