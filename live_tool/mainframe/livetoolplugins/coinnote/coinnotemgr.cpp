@@ -480,19 +480,14 @@ void CoinNoteMgr::handleListReply(quint64 serial, int code, const QString& data)
 }
 
 void CoinNoteMgr::logListReply(int code, const QString& data, const QByteArray& digest) {
-    bool repeated = code == 0 && !data.isEmpty() && code == lastListCode && data.size() == lastListSize;
+    // Compared with the last answer by its text while that is kept, else by its hash.
+    const bool sameSize = code == 0 && !data.isEmpty() && code == lastListCode && data.size() == lastListSize;
     QByteArray hash = digest;
-    if (repeated && lastListDigest.isEmpty()) {
-        repeated = data == lastListData;
-    } else if (repeated) {
-        if (hash.isEmpty())
-            hash = sha1(data.toUtf8());
-        repeated = hash == lastListDigest;
-    }
-    if (repeated) {
-        if (hash.isEmpty())
-            hash = sha1(data.toUtf8());
-        logRepeatedReply(__LINE__, "CoinNoteMgr::onGetAllCoinNoteResult", code, data.size(), hash);
+    if (sameSize && hash.isEmpty() && !lastListDigest.isEmpty())
+        hash = sha1(data.toUtf8());
+    if (sameSize && (lastListDigest.isEmpty() ? data == lastListData : hash == lastListDigest)) {
+        logRepeatedReply(__LINE__, "CoinNoteMgr::onGetAllCoinNoteResult", code, data.size(),
+                         hash.isEmpty() ? sha1(data.toUtf8()) : hash);
         return;
     }
     logReply(__LINE__, "CoinNoteMgr::onGetAllCoinNoteResult", code, data);
