@@ -434,7 +434,7 @@ void CoinNoteMgr::askForList(ListCause cause) {
 void CoinNoteMgr::sendListIfDue() {
     // One list request out at a time: the one waiting goes when the answer comes, whatever it is, and has
     // been handled: a long answer is handled over several turns, and the next one would wait behind it.
-    if (!listPending || listInFlight != 0 || listJobRunning)
+    if (!listPending || listInFlight != 0 || !listJobs.empty())
         return;
     if (pendingPaced && lastListSentMs >= 0) {
         const qint64 wait = notificationPaceMs - (CoinNoteClock::current().nowMs() - lastListSentMs);
@@ -464,10 +464,11 @@ void CoinNoteMgr::retryList() {
 }
 
 void CoinNoteMgr::handleListReply(quint64 serial, int code, const QString& data) {
-    if (listJobRunning || data.size() > parseAsideFrom) {
+    const bool jobRunning = !listJobs.empty();
+    if (jobRunning || data.size() > parseAsideFrom) {
         // Logged at its turn, so the records keep the answers' order.
         listJobs.push_back(ListJob{serial, code, data, serial == streamersListSerial, lastRecallId});
-        if (!listJobRunning)
+        if (!jobRunning)
             startNextListJob();
     } else {
         logListReply(code, data, QByteArray());
@@ -593,11 +594,9 @@ void CoinNoteMgr::showCompletedList() {
 
 void CoinNoteMgr::startNextListJob() {
     if (listJobs.empty()) {
-        listJobRunning = false;
         sendListIfDue();
         return;
     }
-    listJobRunning = true;
     // The thread before has posted its result and ended, or is just ending.
     if (parseThread.joinable())
         parseThread.join();

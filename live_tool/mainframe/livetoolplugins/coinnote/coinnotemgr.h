@@ -151,9 +151,9 @@ private:
     bool networkTipShown = false;
 
     // Long list answers are parsed on a thread of their own and their records made over several turns, so
-    // that no turn of the GUI thread stalls; the ones that come meanwhile wait here in order.
+    // that no turn of the GUI thread stalls; the ones that come meanwhile wait here in order. The first is
+    // the one being handled.
     std::deque<ListJob> listJobs;
-    bool listJobRunning = false;
     // The parse in progress: its result counts only while the ticket is still the current one.
     quint64 parseTicket = 0;
     std::thread parseThread;
