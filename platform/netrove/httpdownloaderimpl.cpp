@@ -38,11 +38,6 @@ bool isRedirect(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-bool isUnencoded(QNetworkReply* reply) {
-    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
-    return encoding.isEmpty() || encoding == "identity";
-}
-
 } // namespace
 
 HttpDownloaderImpl::HttpDownloaderImpl(QObject* parent)
@@ -161,7 +156,7 @@ void HttpDownloaderImpl::sltMetaDataChanged(quint64 id) {
     QNetworkReply* reply = it->second.net.reply();
     // Of an encoded body the length tells what travels, not what it decodes to.
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (it->second.net.isSuccess() && isUnencoded(reply) && length.isValid() &&
+    if (it->second.net.isSuccess() && it->second.net.isUnencoded() && length.isValid() &&
         length.toLongLong() > maxBodyBytes) {
         end(id, ErrorTooLarge, QStringLiteral("body over the size cap"));
         return;

@@ -35,11 +35,6 @@ int transportErrorCode(QNetworkReply::NetworkError error) {
     }
 }
 
-bool isUnencoded(const QNetworkReply* reply) {
-    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
-    return encoding.isEmpty() || encoding == "identity";
-}
-
 } // namespace
 
 NetroveExchange::NetroveExchange() = default;
@@ -104,6 +99,11 @@ bool NetroveExchange::isSuccess() const {
     return code >= 200 && code < 300;
 }
 
+bool NetroveExchange::isUnencoded() const {
+    const QByteArray encoding = current->rawHeader("Content-Encoding").trimmed().toLower();
+    return encoding.isEmpty() || encoding == "identity";
+}
+
 int NetroveExchange::transportFailure() const {
     const QNetworkReply::NetworkError error = current->error();
     return status() <= 0 || isTransportError(error) ? transportErrorCode(error) : 0;
@@ -113,7 +113,7 @@ QString NetroveExchange::statusText() const {
     const QString reason = current->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
     QString text = QStringLiteral("HTTP %1 %2").arg(status()).arg(reason).trimmed();
     // A compressed body would only show its bytes.
-    if (!statusBody.isEmpty() && isUnencoded(current))
+    if (!statusBody.isEmpty() && isUnencoded())
         text += QStringLiteral(": ") + QString::fromUtf8(statusBody);
     return text;
 }

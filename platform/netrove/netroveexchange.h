@@ -64,6 +64,8 @@ public:
     // The answer's HTTP status, 0 while there is none.
     int status() const;
     bool isSuccess() const;
+    // Whether the current hop's answer came without a content encoding.
+    bool isUnencoded() const;
     // For a reply that failed below HTTP, its (negative) code; 0 when the server answered with a status.
     int transportFailure() const;
     // What a failure with the server's own status carries as its text: the status line, and the start of
