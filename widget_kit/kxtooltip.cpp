@@ -4,10 +4,8 @@
 
 #include <QAccessible>
 #include <QFont>
-#include <QGuiApplication>
 #include <QPalette>
 #include <QPropertyAnimation>
-#include <QScreen>
 #include <QTimer>
 
 namespace {
@@ -69,11 +67,9 @@ void KxToolTip::showMessage(const QString& text, int msec) {
     targetRect.moveCenter(toastCentre);
     // That first place may be near an edge (a window system may put a new window in a corner), and a wide
     // text centred on it would be cut off there: the toast moves onto the screen it is on, no further.
-    QScreen* onScreen = QGuiApplication::screenAt(toastCentre);
-    if (!onScreen)
-        onScreen = screen();
-    if (onScreen)
-        targetRect = placeWithin(targetRect, onScreen->availableGeometry());
+    const QRect area = KxScreenFit::availableAreaAt(toastCentre, this);
+    if (!area.isNull())
+        targetRect = placeWithin(targetRect, area);
     setGeometry(targetRect);
 
     // At the top edge the slide starts partly above the screen: the toast comes in over the edge.
