@@ -106,16 +106,17 @@ void KxPicBtn::drawIcon(int state, QPainter* painter) {
     const QString path = pathForState(iconPaths, state);
     if (path.isEmpty())
         return;
+    // A text longer than the one the button was made for (a translation) would run into an icon centred
+    // beside it: the icon then moves left, clear of the text, no further than the edge. The text's place is
+    // worked out first: it sets the shared renderer to the normal picture.
+    const bool clearOfText = iconPosValue == Left && !text().isEmpty() && (textAlignment() & Qt::AlignRight);
+    const int textLeft = clearOfText ? textRect().right() + 1 - fontMetrics().horizontalAdvance(text()) : 0;
     picRenderer->setPath(path, KxPicRenderer::None);
     const QSize size =
         fixedIconSize.width() >= 1 && fixedIconSize.height() >= 1 ? fixedIconSize : picRenderer->size();
     QPoint at = iconPos(size);
-    // A text longer than the one the button was made for (a translation) would run into an icon centred
-    // beside it: the icon then moves left, clear of the text, no further than the edge.
-    if (iconPosValue == Left && !text().isEmpty() && (textAlignment() & Qt::AlignRight)) {
-        const int textLeft = textRect().right() + 1 - fontMetrics().horizontalAdvance(text());
+    if (clearOfText)
         at.setX(std::max(0, std::min(at.x(), textLeft - iconTextGap - size.width())));
-    }
     picRenderer->render(painter, QRect(at, size));
 }
 
