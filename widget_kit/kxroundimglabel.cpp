@@ -84,21 +84,28 @@ QImage readPicture(const QString& path) {
     return image;
 }
 
+// The picture scaled to a 2r square at the screen's resolution: at 1x as it always was, above it smoothly.
+QImage scaledToSquare(const QImage& picture, int r, qreal ratio, Qt::AspectRatioMode aspect) {
+    const QSize device = (QSizeF(2 * r, 2 * r) * ratio).toSize();
+    const Qt::TransformationMode mode =
+        qFuzzyCompare(ratio, 1.0) ? Qt::FastTransformation : Qt::SmoothTransformation;
+    return picture.scaled(device, aspect, mode);
+}
+
 // The picture stretched to a 2r square at the screen's resolution and cut to the circle in it, its edge
 // smoothed. A 1-bit mask would leave the edge jagged, at 1x and worse at 2x.
 QImage roundedImage(const QImage& picture, int r, qreal ratio) {
     if (picture.isNull() || r <= 0)
         return QImage();
-    const QSize device = (QSizeF(2 * r, 2 * r) * ratio).toSize();
-    const Qt::TransformationMode mode =
-        qFuzzyCompare(ratio, 1.0) ? Qt::FastTransformation : Qt::SmoothTransformation;
+    const QImage stretched = scaledToSquare(picture, r, ratio, Qt::IgnoreAspectRatio);
+    const QSize device = stretched.size();
     QImage round(device, QImage::Format_ARGB32_Premultiplied);
     round.fill(Qt::transparent);
     {
         QPainter circle(&round);
         circle.setRenderHint(QPainter::Antialiasing);
         circle.setPen(Qt::NoPen);
-        circle.setBrush(QBrush(picture.scaled(device, Qt::IgnoreAspectRatio, mode)));
+        circle.setBrush(QBrush(stretched));
         circle.drawEllipse(QRect(QPoint(0, 0), device));
     }
     round.setDevicePixelRatio(ratio);
@@ -139,15 +146,12 @@ void KxRoundImgLabel::paintEvent(QPaintEvent* event) {
             painter.drawImage(0, 0, round);
         return;
     }
-    const QSize device = (QSizeF(2 * rad, 2 * rad) * ratio).toSize();
-    const Qt::TransformationMode mode =
-        qFuzzyCompare(ratio, 1.0) ? Qt::FastTransformation : Qt::SmoothTransformation;
     // Read at every paint: the avatar file may have been written since the last one.
     for (const QString& path : {imgPath, bdrPath}) {
         const QImage image = readPicture(path);
         if (image.isNull())
             continue;
-        QImage scaled = image.scaled(device, Qt::KeepAspectRatio, mode);
+        QImage scaled = scaledToSquare(image, rad, ratio, Qt::KeepAspectRatio);
         scaled.setDevicePixelRatio(ratio);
         painter.drawImage(0, 0, scaled);
     }
