@@ -29,7 +29,8 @@ PictureWriter::~PictureWriter() {
     if (fileFd >= 0)
         ::close(fileFd);
     if (folderFd >= 0) {
-        if (!placed && !temporaryName.isEmpty())
+        // A temporary name still held was never renamed into place.
+        if (!temporaryName.isEmpty())
             ::unlinkat(folderFd, temporaryName.constData(), 0);
         ::close(folderFd);
     }
@@ -100,7 +101,7 @@ bool PictureWriter::commit() {
     // rename replaces whatever has the name, a link included, and never follows it.
     if (::renameat(folderFd, temporaryName.constData(), folderFd, name.constData()) != 0)
         return fail(systemReason("rename"));
-    placed = true;
+    temporaryName.clear();
     return true;
 }
 

@@ -44,7 +44,6 @@ private:
     int folderFd = -1;
     int fileFd = -1;
     bool failed = false;
-    bool placed = false;
     QString reason;
     std::atomic<bool> cancelled{false};
 };
