@@ -1,6 +1,7 @@
 #include "httpdownloaderimpl.h"
 
-#include "netrovedelivery.h"
+#include "httpurl.h"
+#include "netroveconfig.h"
 #include "netroveerror.h"
 #include "netrovelog.h"
 #include "picturewriter.h"
@@ -10,38 +11,27 @@
 #include <QNetworkRequest>
 #include <QPointer>
 
+#include <utility>
+
 namespace Zentrin {
 namespace Netrove {
 
 namespace {
 
-bool isFetchable(const QUrl& url) {
-    const QString scheme = url.scheme();
-    return url.isValid() && !url.host().isEmpty() &&
-           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
-}
-
-QString hostOf(const QUrl& url) {
-    const int port = url.port(url.scheme() == QLatin1String("https") ? 443 : 80);
-    return url.scheme() + QLatin1String("://") + url.host() + QLatin1Char(':') + QString::number(port);
-}
-
-// Enough to tell downloads apart in the log, without a query or user info that might hold a secret.
-QString logUrl(const QUrl& url) {
-    if (!isFetchable(url))
-        return QStringLiteral("<%1 URL>")
-            .arg(url.scheme().isEmpty() ? QStringLiteral("no") : url.scheme().left(16));
-    return url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).left(200);
-}
-
 bool isRedirect(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// What the downloads a pause fails are told; the pause's own record tells of them.
+QString pausedText() {
+    return QStringLiteral("host paused after repeated time-outs");
 }
 
 } // namespace
 
 HttpDownloaderImpl::HttpDownloaderImpl(QObject* parent)
-    : QObject(parent) {}
+    : QObject(parent)
+    , ExchangeLifecycle(Limits::bodyBytes, ErrorTooLarge) {}
 
 HttpDownloaderImpl::~HttpDownloaderImpl() {
     abortAll();
@@ -55,7 +45,6 @@ void HttpDownloaderImpl::abortAll() {
             entry.second.writer->cancel();
     }
     transfers.clear();
-    transferOf.clear();
     hosts.clear();
     // Deliveries already queued find nobody.
     callers.clear();
@@ -63,62 +52,53 @@ void HttpDownloaderImpl::abortAll() {
 
 void HttpDownloaderImpl::download(const QString& url, const QString& localPath, HttpCallback callback,
                                   int /*retries*/, int timeoutMs, int /*flags*/) {
-    // The module asks for every picture of a list inside one reply handler, often the same one many
-    // times over: joining a transfer is a lookup and nothing more.
-    const quint64 callerId = nextId++;
-    callers[callerId].callback = std::move(callback);
-    QString key = url + QChar(0) + localPath;
-    const auto joined = transferOf.constFind(key);
-    if (joined != transferOf.cend()) {
-        transfers.at(joined.value()).callers.push_back(callerId);
+    const quint64 callerId = callers.add(std::move(callback));
+    QString key = TransferCallers::keyOf(url, localPath);
+    if (const quint64 joined = callers.transferOf(key)) {
+        transfers.at(joined).callers.push_back(callerId);
         return;
     }
 
-    const quint64 id = nextId++;
+    const quint64 id = nextTransferId++;
     Transfer& transfer = transfers[id];
     transfer.callers.push_back(callerId);
     transfer.url = QUrl(url, QUrl::StrictMode);
     transfer.localPath = localPath;
     transfer.timeoutMs = NetroveExchange::limitMs(timeoutMs);
-    // file:, qrc:, data: and the like would read local or embedded data into the cache: refused before any
-    // file is touched.
-    if (!isFetchable(transfer.url)) {
-        end(id, ErrorRefusedUrl, QStringLiteral("URL is empty or not http(s)"));
+    if (refused(id, localPath))
         return;
-    }
-    if (localPath.isEmpty()) {
-        end(id, ErrorLocalFile, QStringLiteral("no local path"));
-        return;
-    }
-    transfer.host = hostOf(transfer.url);
-    const auto paused = hosts.constFind(transfer.host);
-    if (paused != hosts.cend() && !paused->pausedUntil.hasExpired()) {
-        // Logged once, when the pause began.
-        end(id, ErrorTimeout, QStringLiteral("host paused after repeated time-outs"), false);
-        return;
-    }
     transfer.key = key;
-    transferOf.insert(std::move(key), id);
-    hosts[transfer.host].waiting.push_back(id);
+    callers.setInFlight(std::move(key), id);
+    hosts.enqueue(transfer.host, id);
     startWaiting(transfer.host);
 }
 
-void HttpDownloaderImpl::startWaiting(const QString& host) {
-    const auto it = hosts.find(host);
-    if (it == hosts.end())
-        return;
-    HostQueue& queue = it.value();
-    // start() never ends a transfer by itself, so the queue stays as it is while this runs.
-    while (queue.running < connectionsPerHost && !queue.waiting.empty()) {
-        const quint64 id = queue.waiting.front();
-        queue.waiting.pop_front();
-        ++queue.running;
-        start(id);
+// Ends at once a download that may not go out: one whose URL is not http(s) (file:, qrc:, data: and the
+// like would read local or embedded data into the cache; refused before any file is touched), one without a
+// path, or one for a paused host.
+bool HttpDownloaderImpl::refused(quint64 id, const QString& localPath) {
+    Transfer& transfer = transfers.at(id);
+    if (!HttpUrl::isFetchable(transfer.url)) {
+        end(id, ErrorRefusedUrl, QStringLiteral("URL is empty or not http(s)"));
+        return true;
     }
-    // A host's record stays while it is paused or counting time-outs.
-    if (queue.running == 0 && queue.waiting.empty() && queue.timeoutsInARow == 0 &&
-        queue.pausedUntil.hasExpired())
-        hosts.erase(it);
+    if (localPath.isEmpty()) {
+        end(id, ErrorLocalFile, QStringLiteral("no local path"));
+        return true;
+    }
+    transfer.host = HostQueues::hostOf(transfer.url);
+    if (hosts.isPaused(transfer.host)) {
+        // Logged once, when the pause began.
+        end(id, ErrorTimeout, pausedText(), false);
+        return true;
+    }
+    return false;
+}
+
+void HttpDownloaderImpl::startWaiting(const QString& host) {
+    // start() never ends a transfer by itself, so the queue stays as it is while they go out.
+    for (const quint64 id : hosts.takeStartable(host))
+        start(id);
 }
 
 void HttpDownloaderImpl::start(quint64 id) {
@@ -143,124 +123,95 @@ void HttpDownloaderImpl::get(quint64 id) {
     if (!manager)
         manager = new QNetworkAccessManager(this);
     transfer.net.send(manager->get(request));
-    QNetworkReply* reply = transfer.net.reply();
-    connect(reply, &QNetworkReply::metaDataChanged, this, [this, id] { sltMetaDataChanged(id); });
-    connect(reply, &QNetworkReply::readyRead, this, [this, id] { storeAvailable(id); });
-    connect(reply, &QNetworkReply::finished, this, [this, id] { sltReplyFinished(id); });
+    watch(this, id, transfer.net.reply());
 }
 
-void HttpDownloaderImpl::sltMetaDataChanged(quint64 id) {
+NetroveExchange* HttpDownloaderImpl::exchangeOf(quint64 id) {
     const auto it = transfers.find(id);
-    if (it == transfers.end() || !it->second.net.reply())
-        return;
-    QNetworkReply* reply = it->second.net.reply();
+    return it == transfers.end() ? nullptr : &it->second.net;
+}
+
+void HttpDownloaderImpl::headArrived(quint64 id) {
+    const Transfer& transfer = transfers.at(id);
     // Of an encoded body the length tells what travels, not what it decodes to.
-    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (it->second.net.isSuccess() && it->second.net.isUnencoded() && length.isValid() &&
-        length.toLongLong() > maxBodyBytes) {
+    const QVariant length = transfer.net.reply()->header(QNetworkRequest::ContentLengthHeader);
+    if (transfer.net.isSuccess() && transfer.net.isUnencoded() && length.isValid() &&
+        length.toLongLong() > Limits::bodyBytes) {
         end(id, ErrorTooLarge, QStringLiteral("body over the size cap"));
         return;
     }
-    storeAvailable(id);
+    readAvailable(id);
 }
 
-// Hands what has arrived to the file thread (or keeps the start of an answer that is not the file), and
-// ends the transfer as soon as the answer fails or enough of an answer outside 2xx is in. Returns false
-// when the transfer has ended or moved on on the way.
-bool HttpDownloaderImpl::storeAvailable(quint64 id) {
-    const auto it = transfers.find(id);
-    if (it == transfers.end() || !it->second.net.reply())
-        return false;
-    Transfer& transfer = it->second;
-    QByteArray decoded;
-    const NetroveExchange::Fault fault = transfer.net.read(decoded, maxBodyBytes);
-    if (fault != NetroveExchange::Fault::None) {
-        fail(id, fault);
-        return false;
-    }
-    if (transfer.net.isStatusBodyWhole()) {
-        answered(id);
-        return false;
-    }
-    if (decoded.isEmpty())
-        return true;
+const std::shared_ptr<PictureWriter>& HttpDownloaderImpl::writerOf(Transfer& transfer) {
     if (!transfer.writer)
         transfer.writer = std::make_shared<PictureWriter>(transfer.localPath);
-    const std::shared_ptr<PictureWriter> writer = transfer.writer;
+    return transfer.writer;
+}
+
+// Hands what has arrived of the file to the worker queue.
+void HttpDownloaderImpl::decodedRead(quint64 id) {
+    Transfer& transfer = transfers.at(id);
+    if (transfer.decoded.isEmpty())
+        return;
+    const QByteArray decoded = std::exchange(transfer.decoded, QByteArray());
+    const std::shared_ptr<PictureWriter> writer = writerOf(transfer);
     files.post([this, id, writer, decoded] {
         if (writer->hasFailed() || writer->isCancelled() || writer->write(decoded))
             return;
         const QString reason = writer->error();
-        QMetaObject::invokeMethod(
-            this, [this, id, reason] { sltWriteFailed(id, reason); }, Qt::QueuedConnection);
+        files.deliver([this, id, reason] { sltWriteFailed(id, reason); });
     });
-    return true;
 }
 
-void HttpDownloaderImpl::sltReplyFinished(quint64 id) {
-    const auto it = transfers.find(id);
-    if (it == transfers.end() || !it->second.net.reply())
-        return;
-    Transfer& transfer = it->second;
-    if (const int code = transfer.net.transportFailure()) {
-        end(id, code, transfer.net.reply()->errorString());
-        return;
-    }
-    if (!storeAvailable(id))
-        return;
-    answered(id);
+// An answer outside 2xx: followed when it is a redirect, else the transfer fails with its status.
+void HttpDownloaderImpl::answeredWithStatus(quint64 id) {
+    const NetroveExchange& net = transfers.at(id).net;
+    const int status = net.status();
+    if (isRedirect(status))
+        followRedirect(id);
+    else
+        end(id, status, net.statusText());
 }
 
-// The answer is in (or as much of it as is read): follow it, fail it, or put the file in place.
-void HttpDownloaderImpl::answered(quint64 id) {
+void HttpDownloaderImpl::followRedirect(quint64 id) {
     Transfer& transfer = transfers.at(id);
     QNetworkReply* reply = transfer.net.reply();
     const int status = transfer.net.status();
-    if (isRedirect(status)) {
-        // The raw header: Qt's parsed one drops relative locations.
-        const QUrl location = QUrl::fromEncoded(reply->rawHeader("Location"), QUrl::StrictMode);
-        if (location.isEmpty()) {
-            end(id, status, QStringLiteral("HTTP %1 without a location").arg(status));
-            return;
-        }
-        const QUrl target = reply->url().resolved(location);
-        if (!isFetchable(target)) {
-            end(id, ErrorRefusedUrl, QStringLiteral("redirect to a URL that is not http(s)"));
-            return;
-        }
-        if (transfer.redirects >= maxRedirects) {
-            end(id, ErrorTooManyRedirects, QStringLiteral("too many redirects"));
-            return;
-        }
-        ++transfer.redirects;
-        transfer.net.dropReply(this);
-        transfer.url = target;
-        get(id);
+    // The raw header: Qt's parsed one drops relative locations.
+    const QUrl location = QUrl::fromEncoded(reply->rawHeader("Location"), QUrl::StrictMode);
+    if (location.isEmpty()) {
+        end(id, status, QStringLiteral("HTTP %1 without a location").arg(status));
         return;
     }
-    if (!transfer.net.isSuccess()) {
-        end(id, status, transfer.net.statusText());
+    const QUrl target = reply->url().resolved(location);
+    if (!HttpUrl::isFetchable(target)) {
+        end(id, ErrorRefusedUrl, QStringLiteral("redirect to a URL that is not http(s)"));
         return;
     }
-    const NetroveExchange::Fault fault = transfer.net.checkWhole();
-    if (fault != NetroveExchange::Fault::None) {
-        fail(id, fault);
+    if (transfer.redirects >= Limits::maxRedirects) {
+        end(id, ErrorTooManyRedirects, QStringLiteral("too many redirects"));
         return;
     }
-    // The network side is done; the file thread finishes the file. An empty body wrote nothing yet; it is
-    // still the answer, and replaces the earlier file.
+    ++transfer.redirects;
+    transfer.net.dropReply(this);
+    transfer.url = target;
+    get(id);
+}
+
+// The network side is done; the worker queue finishes the file. An empty body wrote nothing yet; it is
+// still the answer, and replaces the earlier file.
+void HttpDownloaderImpl::answeredWhole(quint64 id) {
+    Transfer& transfer = transfers.at(id);
     transfer.net.close(this);
     transfer.writing = true;
-    if (!transfer.writer)
-        transfer.writer = std::make_shared<PictureWriter>(transfer.localPath);
-    const std::shared_ptr<PictureWriter> writer = transfer.writer;
+    const std::shared_ptr<PictureWriter> writer = writerOf(transfer);
     files.post([this, id, writer] {
         if (writer->isCancelled())
             return;
         const bool placed = writer->commit();
         const QString reason = writer->error();
-        QMetaObject::invokeMethod(
-            this, [this, id, placed, reason] { sltWritten(id, placed, reason); }, Qt::QueuedConnection);
+        files.deliver([this, id, placed, reason] { sltWritten(id, placed, reason); });
     });
 }
 
@@ -281,42 +232,27 @@ void HttpDownloaderImpl::sltWritten(quint64 id, bool placed, const QString& reas
         end(id, ErrorLocalFile, reason);
 }
 
-// Time-outs in a row pause a host; any other outcome of a transfer that went out starts the count again.
-// Transfers that were out before the pause and time out during it are not counted: one pause, one record.
-void HttpDownloaderImpl::countOutcome(const QString& host, int code) {
-    HostQueue& queue = hosts[host];
-    --queue.running;
-    if (!queue.pausedUntil.hasExpired())
-        return;
-    if (code != ErrorTimeout) {
-        queue.timeoutsInARow = 0;
-        return;
-    }
-    if (++queue.timeoutsInARow >= timeoutsBeforePause)
-        pause(host);
-}
-
-void HttpDownloaderImpl::pause(const QString& host) {
-    HostQueue& queue = hosts[host];
-    queue.timeoutsInARow = 0;
-    queue.pausedUntil = QDeadlineTimer(pauseMs);
-    const std::deque<quint64> waiting = std::move(queue.waiting);
-    queue.waiting.clear();
+void HttpDownloaderImpl::logPause(const QString& host, size_t failed) {
     netroveLog(__FILE__, __LINE__, kx::LoglevelWarning,
                QStringLiteral("download host paused for %1 s after %2 time-outs in a row: %3, %4 waiting "
                               "downloads failed with code %5")
-                   .arg(pauseMs / 1000)
-                   .arg(timeoutsBeforePause)
+                   .arg(Limits::pauseMs / 1000)
+                   .arg(Limits::timeoutsBeforePause)
                    .arg(host.left(200))
-                   .arg(waiting.size())
+                   .arg(failed)
                    .arg(int(ErrorTimeout)));
-    for (const quint64 id : waiting)
-        end(id, ErrorTimeout, QStringLiteral("host paused after repeated time-outs"), false);
 }
 
-void HttpDownloaderImpl::fail(quint64 id, NetroveExchange::Fault fault) {
-    const NetroveExchange::Failure failure = NetroveExchange::failureOf(fault, ErrorTooLarge);
-    end(id, failure.code, failure.text);
+// One record per failed transfer, however many callers shared it. URL without query, code, and for a local
+// failure the system's reason: never an answer's bytes.
+void HttpDownloaderImpl::logFailure(const Transfer& transfer, int code, const QString& data, size_t callers) {
+    QString text =
+        QStringLiteral("download failed: %1, code %2").arg(HttpUrl::forLog(transfer.url)).arg(code);
+    if (code == ErrorLocalFile)
+        text += QStringLiteral(" (%1: %2)").arg(transfer.localPath.left(300), data.left(200));
+    if (callers > 1)
+        text += QStringLiteral(", for %1 callers").arg(callers);
+    netroveLog(__FILE__, __LINE__, kx::LoglevelWarning, text);
 }
 
 void HttpDownloaderImpl::end(quint64 id, int code, const QString& data, bool logged) {
@@ -330,42 +266,30 @@ void HttpDownloaderImpl::end(quint64 id, int code, const QString& data, bool log
         transfer.writer->cancel();
     transfer.writer.reset();
     const std::vector<quint64> ended = std::move(transfer.callers);
-    // One record per failed transfer, however many callers shared it. URL without query, code, and for a
-    // local failure the system's reason: never an answer's bytes.
-    if (code != 0 && logged) {
-        QString text = QStringLiteral("download failed: %1, code %2").arg(logUrl(transfer.url)).arg(code);
-        if (code == ErrorLocalFile)
-            text += QStringLiteral(" (%1: %2)").arg(transfer.localPath.left(300), data.left(200));
-        if (ended.size() > 1)
-            text += QStringLiteral(", for %1 callers").arg(ended.size());
-        netroveLog(__FILE__, __LINE__, kx::LoglevelWarning, text);
-    }
-    for (const quint64 callerId : ended) {
-        Caller& caller = callers.at(callerId);
-        caller.code = code;
-        caller.data = data;
-    }
+    if (code != 0 && logged)
+        logFailure(transfer, code, data, ended.size());
+    callers.settle(ended, code, data);
     if (!transfer.key.isEmpty())
-        transferOf.remove(transfer.key);
+        callers.landed(transfer.key);
     const QString host = transfer.started ? transfer.host : QString();
     transfers.erase(it);
     // As in the requester: from the event loop, so that a callback may delete this downloader.
     QMetaObject::invokeMethod(
         this, [this, ended] { deliver(ended); }, Qt::QueuedConnection);
-    if (!host.isEmpty()) {
-        countOutcome(host, code);
-        startWaiting(host);
+    if (host.isEmpty())
+        return;
+    if (const auto failed = hosts.finish(host, code == ErrorTimeout)) {
+        logPause(host, failed->size());
+        for (const quint64 waiting : *failed)
+            end(waiting, ErrorTimeout, pausedText(), false);
     }
+    startWaiting(host);
 }
 
 void HttpDownloaderImpl::deliver(const std::vector<quint64>& ids) {
     // A callback may delete this downloader or abort everything; the callers after it are then gone.
     const QPointer<HttpDownloaderImpl> alive(this);
-    for (const quint64 id : ids) {
-        if (!alive)
-            return;
-        deliverEnded(callers, id);
-    }
+    callers.deliver(ids, alive);
 }
 
 } // namespace Netrove

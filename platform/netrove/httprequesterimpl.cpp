@@ -1,6 +1,8 @@
 #include "httprequesterimpl.h"
 
 #include "accountinfoimpl.h"
+#include "httpurl.h"
+#include "netroveconfig.h"
 #include "netrovedelivery.h"
 #include "netroveerror.h"
 #include "netrovelog.h"
@@ -20,9 +22,7 @@ namespace {
 QUrl requestUrl(const QString& baseUrl, const QString& path) {
     // The base alone decides where the token goes, so it is checked before the path is added.
     const QUrl base(baseUrl, QUrl::StrictMode);
-    const QString scheme = base.scheme();
-    if (!base.isValid() || base.host().isEmpty() ||
-        (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+    if (!HttpUrl::isFetchable(base))
         return QUrl();
     QString text = baseUrl;
     if (text.endsWith(QLatin1Char('/')) && path.startsWith(QLatin1Char('/')))
@@ -37,6 +37,7 @@ QUrl requestUrl(const QString& baseUrl, const QString& path) {
 
 HttpRequesterImpl::HttpRequesterImpl(const AccountInfoImpl& account, QObject* parent)
     : QObject(parent)
+    , ExchangeLifecycle(Limits::answerBytes, ErrorAnswerTooLarge)
     , account(account) {}
 
 HttpRequesterImpl::~HttpRequesterImpl() {
@@ -45,10 +46,10 @@ HttpRequesterImpl::~HttpRequesterImpl() {
 
 void HttpRequesterImpl::abortAll() {
     // Nothing may reach a callback now.
-    for (auto& entry : exchanges)
+    for (auto& entry : requests)
         entry.second.net.close(this);
-    // Exchanges that ended but wait for delivery go too; their queued deliveries find nothing.
-    exchanges.clear();
+    // Requests that ended but wait for delivery go too; their queued deliveries find nothing.
+    requests.clear();
     for (Lane& lane : lanes) {
         lane.waiting.clear();
         lane.running = 0;
@@ -58,10 +59,10 @@ void HttpRequesterImpl::abortAll() {
 void HttpRequesterImpl::request(int method, const QString& path, const QVariantMap& params,
                                 HttpCallback callback, int /*retries*/, int timeoutMs) {
     const quint64 id = nextId++;
-    Exchange& exchange = exchanges[id];
-    exchange.callback = std::move(callback);
-    exchange.path = path;
-    exchange.lane = (method & RequestByStreamer) ? streamerLane : automaticLane;
+    PendingRequest& pending = requests[id];
+    pending.callback = std::move(callback);
+    pending.path = path;
+    pending.lane = (method & RequestByStreamer) ? streamerLane : automaticLane;
     const int limitMs = NetroveExchange::limitMs(timeoutMs);
 
     const QUrl url = requestUrl(account.baseUrl(), path);
@@ -81,86 +82,56 @@ void HttpRequesterImpl::request(int method, const QString& path, const QVariantM
     if (!token.isEmpty())
         request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
 
-    exchange.request = request;
-    exchange.payload = QJsonDocument(QJsonObject::fromVariantMap(params)).toJson(QJsonDocument::Compact);
+    pending.request = request;
+    pending.payload = QJsonDocument(QJsonObject::fromVariantMap(params)).toJson(QJsonDocument::Compact);
 
     // From the call on: waiting for a connection counts against the limit too.
-    exchange.net.startTimer(this, limitMs, [this, id] { sltTimedOut(id); });
-    lanes[exchange.lane].waiting.push_back(id);
-    startWaiting(exchange.lane);
+    pending.net.startTimer(this, limitMs, [this, id] { sltTimedOut(id); });
+    lanes[pending.lane].waiting.push_back(id);
+    startWaiting(pending.lane);
 }
 
 void HttpRequesterImpl::startWaiting(int laneIndex) {
     Lane& lane = lanes[laneIndex];
-    while (lane.running < maxRunning && !lane.waiting.empty()) {
+    while (lane.running < Limits::outAtOnce && !lane.waiting.empty()) {
         const quint64 id = lane.waiting.front();
         lane.waiting.pop_front();
-        const auto it = exchanges.find(id);
-        if (it != exchanges.end() && !it->second.ended)
+        const auto it = requests.find(id);
+        if (it != requests.end() && !it->second.ended)
             post(id);
     }
 }
 
 void HttpRequesterImpl::post(quint64 id) {
-    Exchange& exchange = exchanges.at(id);
-    Lane& lane = lanes[exchange.lane];
+    PendingRequest& pending = requests.at(id);
+    Lane& lane = lanes[pending.lane];
     // The streamer's requests have connections of their own: Qt's six to a host would otherwise be held by
     // automatic requests to a server that hangs. Each is made at its lane's first request, so that making
     // the requester costs next to nothing.
     if (!lane.manager)
         lane.manager = new QNetworkAccessManager(this);
-    exchange.running = true;
+    pending.running = true;
     ++lane.running;
-    exchange.net.send(lane.manager->post(exchange.request, exchange.payload));
-    exchange.request = QNetworkRequest();
-    exchange.payload = QByteArray();
-    QNetworkReply* reply = exchange.net.reply();
-    connect(reply, &QNetworkReply::metaDataChanged, this, [this, id] { takeAvailable(id); });
-    connect(reply, &QNetworkReply::readyRead, this, [this, id] { takeAvailable(id); });
-    connect(reply, &QNetworkReply::finished, this, [this, id] { sltReplyFinished(id); });
+    pending.net.send(lane.manager->post(pending.request, pending.payload));
+    pending.request = QNetworkRequest();
+    pending.payload = QByteArray();
+    watch(this, id, pending.net.reply());
 }
 
-// Reads what has arrived, and ends the exchange as soon as the answer is known to fail, or as soon as enough
-// of an answer outside 2xx is in. Returns false when the exchange has ended on the way.
-bool HttpRequesterImpl::takeAvailable(quint64 id) {
-    const auto it = exchanges.find(id);
-    if (it == exchanges.end() || !it->second.net.reply())
-        return false;
-    Exchange& exchange = it->second;
-    const NetroveExchange::Fault fault = exchange.net.read(exchange.body, maxAnswerBytes);
-    if (fault != NetroveExchange::Fault::None) {
-        fail(id, fault);
-        return false;
-    }
-    if (exchange.net.isStatusBodyWhole()) {
-        end(id, exchange.net.status(), exchange.net.statusText());
-        return false;
-    }
-    return true;
+NetroveExchange* HttpRequesterImpl::exchangeOf(quint64 id) {
+    const auto it = requests.find(id);
+    return it == requests.end() ? nullptr : &it->second.net;
 }
 
-void HttpRequesterImpl::sltReplyFinished(quint64 id) {
-    const auto it = exchanges.find(id);
-    if (it == exchanges.end() || !it->second.net.reply())
-        return;
-    Exchange& exchange = it->second;
-    if (const int code = exchange.net.transportFailure()) {
-        end(id, code, exchange.net.reply()->errorString());
-        return;
-    }
-    if (!takeAvailable(id))
-        return;
-    if (!exchange.net.isSuccess()) {
-        end(id, exchange.net.status(), exchange.net.statusText());
-        return;
-    }
-    const NetroveExchange::Fault fault = exchange.net.checkWhole();
-    if (fault != NetroveExchange::Fault::None) {
-        fail(id, fault);
-        return;
-    }
-    const QString text = QString::fromUtf8(exchange.body);
-    exchange.body = QByteArray();
+void HttpRequesterImpl::answeredWithStatus(quint64 id) {
+    const NetroveExchange& net = requests.at(id).net;
+    end(id, net.status(), net.statusText());
+}
+
+void HttpRequesterImpl::answeredWhole(quint64 id) {
+    PendingRequest& pending = requests.at(id);
+    const QString text = QString::fromUtf8(pending.body);
+    pending.body = QByteArray();
     end(id, 0, text);
 }
 
@@ -168,31 +139,26 @@ void HttpRequesterImpl::sltTimedOut(quint64 id) {
     end(id, ErrorTimeout, QStringLiteral("no answer in time"));
 }
 
-void HttpRequesterImpl::fail(quint64 id, NetroveExchange::Fault fault) {
-    const NetroveExchange::Failure failure = NetroveExchange::failureOf(fault, ErrorAnswerTooLarge);
-    end(id, failure.code, failure.text);
-}
-
 void HttpRequesterImpl::end(quint64 id, int code, const QString& data) {
-    const auto it = exchanges.find(id);
-    if (it == exchanges.end() || it->second.ended)
+    const auto it = requests.find(id);
+    if (it == requests.end() || it->second.ended)
         return;
-    Exchange& exchange = it->second;
-    exchange.net.close(this);
-    exchange.body = QByteArray();
-    exchange.request = QNetworkRequest();
-    exchange.payload = QByteArray();
+    PendingRequest& pending = it->second;
+    pending.net.close(this);
+    pending.body = QByteArray();
+    pending.request = QNetworkRequest();
+    pending.payload = QByteArray();
     // Path and code only: never a header, a parameter or the answer.
     if (code != 0)
         netroveLog(__FILE__, __LINE__, kx::LoglevelWarning,
-                   QStringLiteral("request failed: path %1, code %2").arg(exchange.path.left(200)).arg(code));
-    exchange.ended = true;
-    exchange.code = code;
-    exchange.data = data;
-    if (exchange.running) {
-        exchange.running = false;
-        --lanes[exchange.lane].running;
-        startWaiting(exchange.lane);
+                   QStringLiteral("request failed: path %1, code %2").arg(pending.path.left(200)).arg(code));
+    pending.ended = true;
+    pending.code = code;
+    pending.data = data;
+    if (pending.running) {
+        pending.running = false;
+        --lanes[pending.lane].running;
+        startWaiting(pending.lane);
     }
     // Delivered from the event loop: the callback may delete this requester, which must not happen while a
     // reply of its manager is still emitting finished(), nor inside request().
@@ -201,7 +167,7 @@ void HttpRequesterImpl::end(quint64 id, int code, const QString& data) {
 }
 
 void HttpRequesterImpl::deliver(quint64 id) {
-    deliverEnded(exchanges, id);
+    deliverEnded(requests, id);
 }
 
 } // namespace Netrove

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "exchangelifecycle.h"
 #include "httprequester.h"
 #include "netroveexchange.h"
 
@@ -20,15 +21,11 @@ class AccountInfoImpl;
 // Sends the server's requests as JSON POSTs over a QNetworkAccessManager of its own, to the base URL and with
 // the token of the account it was given, as they are at each call. Callbacks run on the thread that created
 // it, from the event loop, never from inside request() and never after abortAll() or its deletion.
-class HttpRequesterImpl : public QObject, public HttpRequester {
+// Answers past Limits::answerBytes fail. Requests go out Limits::outAtOnce at a time per lane; the rest wait
+// here as a few hundred bytes each rather than as a reply object of Qt's each.
+class HttpRequesterImpl : public QObject, public HttpRequester, private ExchangeLifecycle {
     Q_OBJECT
 public:
-    // Answers past this, counted once decoded, fail; the longest list of paid messages is far below it.
-    static constexpr qint64 maxAnswerBytes = 8 * 1024 * 1024;
-    // Requests go out this many at a time per lane, as QNetworkAccessManager opens connections to one host;
-    // the rest wait here as a few hundred bytes each rather than as a reply object of Qt's each.
-    static constexpr int maxRunning = 6;
-
     // account must outlive the requester.
     explicit HttpRequesterImpl(const AccountInfoImpl& account, QObject* parent = nullptr);
     ~HttpRequesterImpl() override;
@@ -43,7 +40,8 @@ public:
                  int retries, int timeoutMs) override;
 
 private:
-    struct Exchange {
+    // A request from its call to its delivery.
+    struct PendingRequest {
         HttpCallback callback;
         QString path;
         QNetworkRequest request; // until it goes out
@@ -68,16 +66,19 @@ private:
 
     void startWaiting(int lane);
     void post(quint64 id);
-    void sltReplyFinished(quint64 id);
-    bool takeAvailable(quint64 id);
     void sltTimedOut(quint64 id);
-    void fail(quint64 id, NetroveExchange::Fault fault);
     void end(quint64 id, int code, const QString& data);
     void deliver(quint64 id);
 
+    NetroveExchange* exchangeOf(quint64 id) override;
+    QByteArray& decodedOf(quint64 id) override { return requests.at(id).body; }
+    void answeredWithStatus(quint64 id) override;
+    void answeredWhole(quint64 id) override;
+    void endExchange(quint64 id, int code, const QString& data) override { end(id, code, data); }
+
     const AccountInfoImpl& account;
     Lane lanes[2];
-    std::map<quint64, Exchange> exchanges;
+    std::map<quint64, PendingRequest> requests;
     quint64 nextId = 1;
 };
 

@@ -1,6 +1,7 @@
 #include "netroveexchange.h"
 
 #include "answerdecoder.h"
+#include "netroveconfig.h"
 #include "netroveerror.h"
 
 #include <QNetworkReply>
@@ -40,6 +41,10 @@ int transportErrorCode(QNetworkReply::NetworkError error) {
 NetroveExchange::NetroveExchange() = default;
 
 NetroveExchange::~NetroveExchange() = default;
+
+int NetroveExchange::limitMs(int timeoutMs) {
+    return timeoutMs > 0 ? timeoutMs : Limits::defaultTimeoutMs;
+}
 
 NetroveExchange::Failure NetroveExchange::failureOf(Fault fault, int tooLargeCode) {
     switch (fault) {
@@ -146,9 +151,9 @@ NetroveExchange::Fault NetroveExchange::read(QByteArray& out, qint64 maxBytes) {
         return Fault::TimedOut;
     if (!isSuccess()) {
         // Kept for the failure's text and counted, so that an endless error page ends here.
-        if (statusBody.size() < statusBodyBytes)
-            statusBody.append(chunk.left(int(statusBodyBytes - statusBody.size())));
-        statusBodyWhole = received >= statusBodyBytes;
+        if (statusBody.size() < Limits::statusBodyBytes)
+            statusBody.append(chunk.left(int(Limits::statusBodyBytes - statusBody.size())));
+        statusBodyWhole = received >= Limits::statusBodyBytes;
         return Fault::None;
     }
     if (received > maxBytes)

@@ -22,11 +22,6 @@ class AnswerDecoder;
 // on their thread; what happens around a failure stays with them.
 class NetroveExchange {
 public:
-    // The limit when the caller gives none (0 or less).
-    static constexpr int defaultTimeoutMs = 30000;
-    // Of an answer outside 2xx only this much is kept (for the failure's text); then it counts as whole.
-    static constexpr qint64 statusBodyBytes = 64 * 1024;
-
     // Ways an answer fails; failureOf() names them.
     enum class Fault {
         None,
@@ -49,7 +44,8 @@ public:
     NetroveExchange(const NetroveExchange&) = delete;
     NetroveExchange& operator=(const NetroveExchange&) = delete;
 
-    static int limitMs(int timeoutMs) { return timeoutMs > 0 ? timeoutMs : defaultTimeoutMs; }
+    // The caller's limit, or Limits::defaultTimeoutMs when it gives none (0 or less).
+    static int limitMs(int timeoutMs);
     // The code and text a fault ends an exchange with. tooLargeCode tells a request's cap from a download's.
     static Failure failureOf(Fault fault, int tooLargeCode);
 
@@ -74,7 +70,7 @@ public:
 
     // Reads what has arrived, counting every answer as it travels, whatever its status. The body of a 2xx
     // answer is decoded onto `out`, never past maxBytes travelled or decoded; of any other only the first
-    // statusBodyBytes are kept, and isStatusBodyWhole() tells when that much has come.
+    // Limits::statusBodyBytes are kept, and isStatusBodyWhole() tells when that much has come.
     Fault read(QByteArray& out, qint64 maxBytes);
     bool isStatusBodyWhole() const { return statusBodyWhole; }
     // Once the reply has finished and the last bytes are read: whether they were the whole answer.
