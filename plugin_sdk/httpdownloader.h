@@ -7,9 +7,10 @@
 namespace Zentrin {
 namespace Netrove {
 
-// Fetches files into local paths: http(s) GETs only (redirects followed, at most 5, each target checked).
+// Fetches files into local paths: http(s) GETs only (redirects followed, at most Limits::maxRedirects, each
+// target checked).
 //
-// What every implementation promises:
+// What every implementation promises (the numbers named Limits:: are in netroveconfig.h):
 // - download() returns at once; callback is called exactly once, later, on the thread that created the
 //   downloader (the GUI thread), from its event loop, never from inside download(), and never after
 //   abortAll() or the downloader's deletion. A callback may delete the downloader.
@@ -19,15 +20,17 @@ namespace Netrove {
 //   open, which must be a real folder of this process's user that nobody else may write into (else -8), so
 //   that a link at the path is replaced, never followed, and a folder swapped during the download is not
 //   written into. The writing happens off the calling thread.
-// - Bodies are capped at 8 MiB, as they travel and once decoded (-6). Of an answer outside 2xx at most
-//   64 KiB are read before the download follows it (a redirect) or fails with its status.
-// - timeoutMs limits a transfer from the moment it goes out, redirects included; 0 or less means 30 s
-//   (-4). Six transfers per host are out at a time, the rest wait in call order without their limit
-//   running.
+// - Bodies are capped at Limits::bodyBytes, as they travel and once decoded (-6). Of an answer outside 2xx
+//   at most Limits::statusBodyBytes are read before the download follows it (a redirect) or fails with its
+//   status.
+// - timeoutMs limits a transfer from the moment it goes out, redirects included; 0 or less means
+//   Limits::defaultTimeoutMs (-4). Limits::outAtOnce transfers per host are out at a time, the rest wait in
+//   call order without their limit running.
 // - Downloads of one url into one localPath that are in flight together, waiting or out, share one
 //   transfer and one place in the queue; each call still gets its own callback.
-// - A host whose transfers time out twice in a row is paused for 30 s: its waiting downloads and those
-//   asked for during the pause fail at once with -4, with one Warning record for the pause.
+// - A host whose transfers time out Limits::timeoutsBeforePause times in a row is paused for
+//   Limits::pauseMs: its waiting downloads and those asked for during the pause fail at once with -4, with
+//   one Warning record for the pause.
 // - Each failed transfer leaves one Warning record with the URL (without query) and the code.
 class HttpDownloader {
 public:

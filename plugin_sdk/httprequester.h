@@ -19,7 +19,7 @@ enum HttpRequestFlag : int {
 // Sends requests to the service's server: each is one JSON POST of params to the configured base URL plus
 // path, with the signed-in user's access token as a Bearer header.
 //
-// What every implementation promises:
+// What every implementation promises (the numbers named Limits:: are in netroveconfig.h):
 // - request() returns at once; callback is called exactly once, later, on the thread that created the
 //   requester (the GUI thread), from its event loop, never from inside request(), and never after
 //   abortAll() or the requester's deletion. A callback may delete the requester.
@@ -27,11 +27,13 @@ enum HttpRequestFlag : int {
 //   inflated when it came compressed). Any other code is a failure (netroveerror.h): the server's own status
 //   outside 2xx, with the status line and the start of the answer as data, or a negative code.
 // - timeoutMs limits the whole exchange, counted from the call: waiting for a connection, sending, reading
-//   and decoding, whatever the answer's status; 0 or less means 30 s. Past it the code is -4.
-// - Every answer is counted as it arrives: past 8 MiB (as it travels or once decoded) the exchange ends at
-//   once with -9; of an answer outside 2xx at most 64 KiB are read before the exchange ends with its status.
-// - Six requests per requester are out at a time, the rest wait in call order; those marked
-//   RequestByStreamer have six of their own and wait only behind each other.
+//   and decoding, whatever the answer's status; 0 or less means Limits::defaultTimeoutMs. Past it the code
+//   is -4.
+// - Every answer is counted as it arrives: past Limits::answerBytes (as it travels or once decoded) the
+//   exchange ends at once with -9; of an answer outside 2xx at most Limits::statusBodyBytes are read before
+//   the exchange ends with its status.
+// - Limits::outAtOnce requests per requester are out at a time, the rest wait in call order; those marked
+//   RequestByStreamer have as many of their own and wait only behind each other.
 // - Each failure leaves one Warning record with the path and the code, never a parameter, header, token or
 //   answer.
 class HttpRequester {

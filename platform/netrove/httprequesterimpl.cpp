@@ -105,9 +105,9 @@ void HttpRequesterImpl::startWaiting(int laneIndex) {
 void HttpRequesterImpl::post(quint64 id) {
     PendingRequest& pending = requests.at(id);
     Lane& lane = lanes[pending.lane];
-    // The streamer's requests have connections of their own: Qt's six to a host would otherwise be held by
-    // automatic requests to a server that hangs. Each is made at its lane's first request, so that making
-    // the requester costs next to nothing.
+    // The streamer's requests have connections of their own: Qt's to a host (as many as Limits::outAtOnce)
+    // would otherwise be held by automatic requests to a server that hangs. Each is made at its lane's first
+    // request, so that making the requester costs next to nothing.
     if (!lane.manager)
         lane.manager = new QNetworkAccessManager(this);
     pending.running = true;

@@ -35,7 +35,7 @@ public:
     // request goes out in a lane of its own, with its own connections), and retries is accepted for the
     // interface's sake. timeoutMs limits the whole exchange from this call on, waiting for a connection,
     // reading and decoding included, so that an answer that never comes fails in bounded time however many
-    // wait before it; 0 or less means the default limit of 30 s.
+    // wait before it; 0 or less means the default limit, Limits::defaultTimeoutMs.
     void request(int method, const QString& path, const QVariantMap& params, HttpCallback callback,
                  int retries, int timeoutMs) override;
 

@@ -30,11 +30,10 @@ namespace {
 
 const QString token = QStringLiteral("tok-5e3c1a9f-never-logged");
 const QString utf8Answer = QStringLiteral("{\"code\":0,\"message\":\"您已开启付费留言 ✓\"}");
-constexpr size_t capBytes = 8 * 1024 * 1024;
+constexpr size_t answerCap = size_t(Limits::answerBytes);
+constexpr size_t bodyCap = size_t(Limits::bodyBytes);
 // Past this much answer text a log record would be a copy of the answer.
 constexpr size_t maxLoggedText = 64 * 1024;
-// The library follows this many redirects and fails on the next one.
-constexpr int maxRedirects = 5;
 
 // Bytes that a text conversion or a truncation would change: zero bytes, high bytes, an odd length.
 QByteArray fileBody() {
@@ -70,10 +69,10 @@ void writeFile(const QString& path, const QByteArray& content) {
 }
 
 // A body streamed without a length, 1 MiB past the size cap.
-httplib::Server::Handler pastTheCap(const char* contentType) {
-    return [contentType](const httplib::Request&, httplib::Response& res) {
-        res.set_chunked_content_provider(contentType, [](size_t offset, httplib::DataSink& sink) {
-            if (offset >= capBytes + 1024 * 1024) {
+httplib::Server::Handler pastTheCap(const char* contentType, size_t cap) {
+    return [contentType, cap](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider(contentType, [cap](size_t offset, httplib::DataSink& sink) {
+            if (offset >= cap + 1024 * 1024) {
                 sink.done();
                 return true;
             }
@@ -157,7 +156,7 @@ private:
             res.set_content(body.constData(), size_t(body.size()), "application/octet-stream");
         });
         server.Get("/exact-cap", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content(std::string(capBytes, 'c'), "application/octet-stream");
+            res.set_content(std::string(bodyCap, 'c'), "application/octet-stream");
         });
         server.Get("/slow-file", [this](const httplib::Request&, httplib::Response& res) {
             res.set_chunked_content_provider(
@@ -177,13 +176,13 @@ private:
         });
         server.Get("/cut", cutShort("application/octet-stream"));
         server.Get("/big-declared", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content_provider(capBytes + 1024 * 1024, "application/octet-stream",
+            res.set_content_provider(bodyCap + 1024 * 1024, "application/octet-stream",
                                      [](size_t, size_t length, httplib::DataSink& sink) {
                                          const std::string part(std::min<size_t>(length, 65536), 'd');
                                          return sink.write(part.data(), part.size());
                                      });
         });
-        server.Get("/big-chunked", pastTheCap("application/octet-stream"));
+        server.Get("/big-chunked", pastTheCap("application/octet-stream", bodyCap));
         // Answers that inflate far past the size cap, and one that fits it exactly once decoded.
         const auto compressed = [this](const char* encoding, qint64 decodedBytes, char byte) {
             return [this, encoding, decodedBytes, byte](const httplib::Request& req, httplib::Response& res) {
@@ -208,9 +207,9 @@ private:
         };
         server.Post("/gzip-bomb", compressed("gzip", 200ll * 1024 * 1024, '\0'));
         server.Post("/deflate-bomb", compressed("deflate", 200ll * 1024 * 1024, '\0'));
-        server.Post("/gzip-cap", compressed("gzip", qint64(capBytes), 'c'));
+        server.Post("/gzip-cap", compressed("gzip", qint64(answerCap), 'c'));
         server.Get("/picture-bomb", compressed("gzip", 2048ll * 1024 * 1024, '\0'));
-        server.Post("/big-answer", pastTheCap("application/json"));
+        server.Post("/big-answer", pastTheCap("application/json", answerCap));
         server.Post("/cut", cutShort("application/json"));
         // The same, with a compressed body: the length counts what travels, not what it inflates to.
         server.Post("/cut-gzip", [](const httplib::Request&, httplib::Response& res) {
@@ -870,8 +869,8 @@ void tst_Netrove::compressedAnswerUpToTheCapArrivesWhole() {
     requester->request(7, "/gzip-cap", {}, calls.callback(), 1, 6000);
     QTRY_COMPARE_WITH_TIMEOUT(calls.count(), 1, 20000);
     QCOMPARE(calls.last().code, 0);
-    QCOMPARE(calls.last().data.size(), int(capBytes));
-    QVERIFY(calls.last().data == QString(int(capBytes), QLatin1Char('c')));
+    QCOMPARE(calls.last().data.size(), int(answerCap));
+    QVERIFY(calls.last().data == QString(int(answerCap), QLatin1Char('c')));
 }
 
 void tst_Netrove::downloadWritesWholeBody_data() {
@@ -880,7 +879,7 @@ void tst_Netrove::downloadWritesWholeBody_data() {
     QTest::addColumn<QByteArray>("body");
     QTest::addRow("plain") << "/file" << fileBody();
     QTest::addRow("after redirect to http") << "/redirect-http" << fileBody();
-    QTest::addRow("exactly the size cap") << "/exact-cap" << QByteArray(int(capBytes), 'c');
+    QTest::addRow("exactly the size cap") << "/exact-cap" << QByteArray(int(bodyCap), 'c');
 }
 
 void tst_Netrove::downloadWritesWholeBody() {
@@ -946,7 +945,7 @@ void tst_Netrove::failedDownloadKeepsEarlierFile() {
     QCOMPARE(readFile(avatarPath()), QByteArray("old picture"));
     QCOMPARE(filesInTempDir(), QStringList{"815.png"});
     if (path == "/redirect-loop")
-        QCOMPARE(int(server->seen().size()), 1 + maxRedirects);
+        QCOMPARE(int(server->seen().size()), 1 + Limits::maxRedirects);
     if (path == "/picture-bomb")
         QTRY_VERIFY(server->abandoned.load());
 }

@@ -24,9 +24,6 @@ using namespace Zentrin::Netrove;
 namespace {
 
 const QByteArray answer = QByteArrayLiteral("{\"code\":0,\"body\":{\"switch\":1}}");
-constexpr int capBytes = 8 * 1024 * 1024;
-// Of an answer outside 2xx the library reads this much, for the failure's text.
-constexpr int statusBodyBytes = 64 * 1024;
 
 // Best compression: the wire cases' bodies stay as small as zlib makes them.
 std::string compressed(const std::string& data, int windowBits) {
@@ -210,12 +207,12 @@ void tst_NetroveWire::answerThatNeverEndsFailsAtOnceWhateverItsStatus() {
         QVERIFY2(result.data.startsWith(QStringLiteral("HTTP %1").arg(code)),
                  qPrintable(result.data.left(80)));
         QVERIFY(result.data.contains(QStringLiteral("xxxx")));
-        QVERIFY(result.data.size() <= statusBodyBytes + 100);
+        QVERIFY(result.data.size() <= Limits::statusBodyBytes + 100);
     }
     // What the server could push before the library let go stays near what it read: Qt holds back no more
     // than its read buffer, a POST's answer included. (Unbounded, this is gigabytes.)
     const long long pushed = sent->load();
-    QVERIFY2(pushed < 4ll * capBytes, qPrintable(QString::number(pushed)));
+    QVERIFY2(pushed < 4 * Limits::answerBytes, qPrintable(QString::number(pushed)));
     for (const LogCapture::Record& record : log.records())
         QVERIFY(record.text.size() < 1000);
 }
