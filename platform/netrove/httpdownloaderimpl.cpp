@@ -65,7 +65,7 @@ void HttpDownloaderImpl::download(const QString& url, const QString& localPath, 
     transfer.url = QUrl(url, QUrl::StrictMode);
     transfer.localPath = localPath;
     transfer.timeoutMs = NetroveExchange::limitMs(timeoutMs);
-    if (refused(id, localPath))
+    if (refused(id))
         return;
     transfer.key = key;
     callers.setInFlight(std::move(key), id);
@@ -76,13 +76,13 @@ void HttpDownloaderImpl::download(const QString& url, const QString& localPath, 
 // Ends at once a download that may not go out: one whose URL is not http(s) (file:, qrc:, data: and the
 // like would read local or embedded data into the cache; refused before any file is touched), one without a
 // path, or one for a paused host.
-bool HttpDownloaderImpl::refused(quint64 id, const QString& localPath) {
+bool HttpDownloaderImpl::refused(quint64 id) {
     Transfer& transfer = transfers.at(id);
     if (!HttpUrl::isFetchable(transfer.url)) {
         end(id, ErrorRefusedUrl, QStringLiteral("URL is empty or not http(s)"));
         return true;
     }
-    if (localPath.isEmpty()) {
+    if (transfer.localPath.isEmpty()) {
         end(id, ErrorLocalFile, QStringLiteral("no local path"));
         return true;
     }

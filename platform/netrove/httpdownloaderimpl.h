@@ -58,7 +58,7 @@ private:
         int redirects = 0;
     };
 
-    bool refused(quint64 id, const QString& localPath);
+    bool refused(quint64 id);
     void startWaiting(const QString& host);
     void start(quint64 id);
     void get(quint64 id);
