@@ -3,7 +3,6 @@
 #include "avatarfolder.h"
 #include "coinnote.h"
 #include "coinnotedlg.h"
-#include "kxlog2.h"
 #include "kxtooltip.h"
 #include "netrove.h"
 #include "serverreply.h"
@@ -37,14 +36,6 @@ AccountInfo* account() {
 QString currentUserId() {
     AccountInfo* info = account();
     return info ? info->getUserId() : QString();
-}
-
-// The switch is the streamer's own click: the one request the HTTP library sends ahead of the automatic ones,
-// never behind them.
-void sendStreamersRequest(HttpRequester* requester, const QString& path, const QVariantMap& params,
-                          Zentrin::Netrove::HttpCallback callback) {
-    requester->request(requestMethod | Zentrin::Netrove::RequestByStreamer, path, params, std::move(callback),
-                       requestRetries, requestTimeoutMs);
 }
 
 } // namespace
@@ -162,8 +153,12 @@ void CoinNoteMgr::setCoinNoteSwitch(bool on) {
     QVariantMap params;
     params.insert(QStringLiteral("switch"), on ? 1 : 0);
     const quint64 serial = order.switchSent(on);
-    sendStreamersRequest(requester, QStringLiteral("/quenzo/gappserv/paidMessage/setSwitch"), params,
-                         std::bind(&CoinNoteMgr::handleSwitchReply, this, serial, on, _1, _2));
+    // The switch is the streamer's own click: the one request the HTTP library sends ahead of the automatic
+    // ones, never behind them.
+    requester->request(requestMethod | Zentrin::Netrove::RequestByStreamer,
+                       QStringLiteral("/quenzo/gappserv/paidMessage/setSwitch"), params,
+                       std::bind(&CoinNoteMgr::handleSwitchReply, this, serial, on, _1, _2), requestRetries,
+                       requestTimeoutMs);
 }
 
 // Called directly, a handler takes the answer as the one to the latest request of its kind.
@@ -330,11 +325,7 @@ QString CoinNoteMgr::parseLiveMessage(const QJsonObject& message, QJsonObject& m
     if (ret.isDouble()) {
         const int retValue = ret.toInt(0);
         if (retValue != 0)
-            ReplyLog::write(
-                __LINE__, kx::LoglevelWarning,
-                ReplyLog::boundedRecord(QString(), command,
-                                        QStringLiteral(" [command cut here: %1 characters in all]"),
-                                        QStringLiteral(" ret :") + QString::number(retValue)));
+            ReplyLog::logRefusedCommand(__LINE__, command, retValue);
     }
     return command;
 }

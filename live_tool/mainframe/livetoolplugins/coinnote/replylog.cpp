@@ -85,6 +85,12 @@ void ReplyLog::logRepeatedReply(int line, const char* handler, int code, int siz
                                          .arg(QString::fromLatin1(digest.toHex().left(12))));
 }
 
+void ReplyLog::logRefusedCommand(int line, const QString& command, int ret) {
+    write(line, kx::LoglevelWarning,
+          boundedRecord(QString(), command, QStringLiteral(" [command cut here: %1 characters in all]"),
+                        QStringLiteral(" ret :") + QString::number(ret)));
+}
+
 QByteArray ReplyLog::sha1(const QByteArray& bytes) {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
 }

@@ -24,6 +24,8 @@ public:
     static void logCall(int line, const char* method);
     static void logReply(int line, const char* handler, int code, const QString& data);
     static void logRepeatedReply(int line, const char* handler, int code, int size, const QByteArray& digest);
+    // A live-room command that came with a nonzero `ret`.
+    static void logRefusedCommand(int line, const QString& command, int ret);
     static QByteArray sha1(const QByteArray& bytes);
 
     // Logs a list answer; digest is its SHA-1 when already made (a long answer's, off the GUI thread).
