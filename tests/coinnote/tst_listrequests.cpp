@@ -1,5 +1,7 @@
 #include "managertestfixture.h"
 
+#include "listrequests.h"
+
 #include <QtTest>
 
 // The list requests through the manager: one in flight, announcements paced, and a request asked for during a
@@ -12,7 +14,24 @@ private slots:
     void listRequestsStayOneInFlightAtTheAnnouncementsPace_data();
     void listRequestsStayOneInFlightAtTheAnnouncementsPace();
     void listAskedDuringALongAnswerGoesOutAfterIt();
+    void streamersRequestIsTheOneHerRetrySent_data();
+    void streamersRequestIsTheOneHerRetrySent();
+    void answerStillHandledHoldsTheNextRequest();
 };
+
+namespace {
+
+// The requests on their own: a send that numbers each request as the manager does, and an answer in hand
+// when the test says.
+struct RequestsOnTheirOwn {
+    QObject context;
+    FakeClock clock;
+    quint64 lastSerial = 0;
+    bool handling = false;
+    ListRequests requests{&context, [this] { requests.sent(++lastSerial); }, [this] { return handling; }};
+};
+
+} // namespace
 
 void tst_ListRequests::init() {
     clearToast();
@@ -108,6 +127,55 @@ void tst_ListRequests::listAskedDuringALongAnswerGoesOutAfterIt() {
     QTRY_COMPARE_WITH_TIMEOUT(f.requestsTo(listPath), 2, longWaitMs);
     QCOMPARE(pendingListRequests(), 1);
     QCOMPARE(int(net().downloads().size()), longEntries);
+}
+
+// Causes asked for in turn, "answer" answering the request out; then which requests count as the streamer's
+// own (their failures are toasted every time). A retry that waits behind a request out marks the one sent
+// for it, even when other causes joined that refresh; the request before, and the ones after, are not hers.
+void tst_ListRequests::streamersRequestIsTheOneHerRetrySent_data() {
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QList<bool>>("byStreamer"); // for requests 1, 2, ...
+
+    QTest::addRow("a retry alone") << QStringList{"retry"} << QList<bool>{true};
+    QTest::addRow("the opening's request is not hers") << QStringList{"opening"} << QList<bool>{false};
+    QTest::addRow("a retry joining a waiting announcement")
+        << QStringList{"opening", "notify", "retry", "answer"} << QList<bool>{false, true};
+    QTest::addRow("the next refresh after hers is not hers")
+        << QStringList{"retry", "answer", "switch"} << QList<bool>{true, false};
+}
+
+void tst_ListRequests::streamersRequestIsTheOneHerRetrySent() {
+    QFETCH(QStringList, steps);
+    QFETCH(QList<bool>, byStreamer);
+    RequestsOnTheirOwn own;
+
+    for (const QString& step : steps) {
+        if (step == QLatin1String("answer"))
+            own.requests.answered(own.lastSerial);
+        else
+            own.requests.ask(step == QLatin1String("retry")    ? ListRequests::Cause::Retry
+                             : step == QLatin1String("notify") ? ListRequests::Cause::Notification
+                             : step == QLatin1String("switch") ? ListRequests::Cause::Switch
+                                                               : ListRequests::Cause::Opening);
+    }
+
+    QCOMPARE(int(own.lastSerial), byStreamer.size());
+    for (int i = 0; i < byStreamer.size(); ++i)
+        QCOMPARE(own.requests.askedByStreamer(quint64(i + 1)), byStreamer.at(i));
+}
+
+// An answer handled over several turns holds the next request until it is done, though no request is out.
+void tst_ListRequests::answerStillHandledHoldsTheNextRequest() {
+    RequestsOnTheirOwn own;
+    own.handling = true;
+
+    own.requests.ask(ListRequests::Cause::Retry);
+    QCOMPARE(int(own.lastSerial), 0);
+
+    own.handling = false;
+    own.requests.sendIfDue();
+    QCOMPARE(int(own.lastSerial), 1);
+    QVERIFY(own.requests.askedByStreamer(1));
 }
 
 QTEST_MAIN(tst_ListRequests)
