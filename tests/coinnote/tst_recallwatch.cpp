@@ -1,5 +1,7 @@
 #include "managertestfixture.h"
 
+#include "recallwatch.h"
+
 #include <QtTest>
 
 // The recall watch through the manager: the room's command, and a recall confirmed by a list without it or
@@ -13,6 +15,8 @@ private slots:
     void recallSendsTheExactCommand();
     void recallIsConfirmedByAListWithoutItOrReported_data();
     void recallIsConfirmedByAListWithoutItOrReported();
+    void listConfirmsOnlyTheRecallsSentBeforeIt_data();
+    void listConfirmsOnlyTheRecallsSentBeforeIt();
 };
 
 void tst_RecallWatch::init() {
@@ -125,6 +129,45 @@ void tst_RecallWatch::recallIsConfirmedByAListWithoutItOrReported() {
         }
         listRequests = f.requestsTo(listPath);
     }
+}
+
+// The watch on its own: recalls of m-1 and m-2, then a list that came after the first one (upTo 1) or after
+// both (upTo 2), holding the ids given. Only a recall sent before the list and missing from it is done; the
+// others are reported when their five seconds are up, each once.
+void tst_RecallWatch::listConfirmsOnlyTheRecallsSentBeforeIt_data() {
+    QTest::addColumn<QStringList>("listed");
+    QTest::addColumn<int>("upTo");
+    QTest::addColumn<int>("reported");
+    QTest::addColumn<bool>("waitsUpToBoth"); // afterwards
+
+    QTest::addRow("a list after the first, without either") << QStringList{} << 1 << 1 << true;
+    QTest::addRow("a list after both, without either") << QStringList{} << 2 << 0 << false;
+    QTest::addRow("a list after both, still holding m-2") << QStringList{"m-2"} << 2 << 1 << true;
+    QTest::addRow("a list after both, holding both") << QStringList{"m-1", "m-2"} << 2 << 2 << true;
+}
+
+void tst_RecallWatch::listConfirmsOnlyTheRecallsSentBeforeIt() {
+    QFETCH(QStringList, listed);
+    QFETCH(int, upTo);
+    QFETCH(int, reported);
+    QFETCH(bool, waitsUpToBoth);
+    QObject context;
+    FakeClock clock;
+    int unconfirmed = 0;
+    RecallWatch watch(&context, [&unconfirmed] { ++unconfirmed; });
+
+    watch.watch(QStringLiteral("m-1"));
+    watch.watch(QStringLiteral("m-2"));
+    QCOMPARE(int(watch.lastSent()), 2);
+    const QStringList ids = listed;
+    watch.confirm(QSet<QString>(ids.begin(), ids.end()), quint64(upTo));
+
+    QCOMPARE(watch.waitsUpTo(2), waitsUpToBoth);
+    clock.advance(RecallWatch::confirmMs - 1);
+    QCOMPARE(unconfirmed, 0);
+    clock.advance(1);
+    QCOMPARE(unconfirmed, reported);
+    QVERIFY(!watch.waitsUpTo(2));
 }
 
 QTEST_MAIN(tst_RecallWatch)

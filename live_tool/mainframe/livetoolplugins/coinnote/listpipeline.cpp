@@ -9,6 +9,8 @@
 #include <QJsonObject>
 #include <QTimer>
 
+#include <memory>
+
 ListPipeline::ListPipeline(QObject* context, Hooks hooks)
     : context(context)
     , hooks(std::move(hooks))
