@@ -1,5 +1,6 @@
 #include "screenshotter.h"
 
+#include "avatarfolder.h"
 #include "devsession.h"
 #include "kxlog2.h"
 #include "sandboxserver.h"
@@ -13,7 +14,6 @@
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QStackedWidget>
-#include <QStandardPaths>
 #include <QWidget>
 
 Screenshotter::Screenshotter(DevSession* devSession, QWidget* host, const QString& file, QObject* parent)
@@ -53,8 +53,8 @@ Screenshotter::~Screenshotter() {
 }
 
 QString Screenshotter::avatarCacheFile(int userId) {
-    return QStandardPaths::writableLocation(QStandardPaths::TempLocation) +
-           QStringLiteral("/ZentrinTool/lotterData/%1.png").arg(userId);
+    // The plugin's own rule, so that a refused shared folder sends both to the same fallback.
+    return AvatarFolder::choose().dir + QStringLiteral("%1.png").arg(userId);
 }
 
 void Screenshotter::start(int timeoutMs) {

@@ -14,7 +14,7 @@ quint64 AnswerOrder::switchSent(bool on) {
         confirmedOn = !on;
     lastSwitchSerial = ++lastSerial;
     lastSwitchOn = on;
-    pendingSwitchSerials.insert(lastSwitchSerial);
+    unansweredSwitchSerials.insert(lastSwitchSerial);
     return lastSwitchSerial;
 }
 
@@ -29,11 +29,11 @@ bool AnswerOrder::configAnswered(quint64 serial, bool on) {
 }
 
 AnswerOrder::SwitchVerdict AnswerOrder::switchAnswered(quint64 serial, bool on, SwitchAnswer answer) {
-    pendingSwitchSerials.remove(serial);
+    unansweredSwitchSerials.remove(serial);
     SwitchVerdict verdict;
     verdict.show = true;
-    for (const quint64 pending : qAsConst(pendingSwitchSerials))
-        verdict.show = verdict.show && pending < serial;
+    for (const quint64 unanswered : qAsConst(unansweredSwitchSerials))
+        verdict.show = verdict.show && unanswered < serial;
     const bool ok = answer == SwitchAnswer::Accepted;
     // An answer to an older request than the one that set the known state says nothing newer, except that an
     // accepted switch outranks a configuration read: the read may have been served before the switch took
@@ -47,4 +47,20 @@ AnswerOrder::SwitchVerdict AnswerOrder::switchAnswered(quint64 serial, bool on, 
     verdict.accepted = ok && newer;
     verdict.on = confirmedOn;
     return verdict;
+}
+
+void AnswerOrder::openingStarted() {
+    // What the switch showed may have changed on the server since; it waits for this opening's answer.
+    configAnsweredThisOpening = false;
+    shownKnown = false;
+}
+
+bool AnswerOrder::configAnswerCame(bool accepted) {
+    const bool firstOfOpening = !configAnsweredThisOpening;
+    configAnsweredThisOpening = true;
+    // After a failed answer, a state known from before is shown and may be used; else it stays unknown.
+    if (!accepted && !(firstOfOpening && stateKnown()))
+        return false;
+    shownKnown = true;
+    return true;
 }

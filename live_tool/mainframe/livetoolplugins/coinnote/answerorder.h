@@ -51,6 +51,15 @@ public:
     bool stateKnown() const { return confirmedSerial != 0 || lastSwitchSerial != 0; }
     bool knownOn() const { return confirmedOn; }
 
+    // Whether the window may show the switch as known: from an opening until that opening's first
+    // configuration answer it may not; that answer makes it known when it was read and accepted, or when a
+    // state was known from before. Known before the first opening. The dialog reads it here.
+    void openingStarted();
+    // The latest configuration request's answer came; `accepted`: read, and a success. True when that made
+    // the state known to the window.
+    bool configAnswerCame(bool accepted);
+    bool switchShownKnown() const { return shownKnown; }
+
 private:
     quint64 lastSerial = 0;
     quint64 lastConfigSerial = 0;
@@ -58,9 +67,12 @@ private:
     quint64 appliedListSerial = 0;
     quint64 lastSwitchSerial = 0;
     bool lastSwitchOn = false;
-    QSet<quint64> pendingSwitchSerials;
+    // The switch requests still waiting for their answer.
+    QSet<quint64> unansweredSwitchSerials;
     // The switch state the server last reported, and the request that reported it.
     bool confirmedOn = false;
     quint64 confirmedSerial = 0;
     bool confirmedBySwitch = false;
+    bool configAnsweredThisOpening = false;
+    bool shownKnown = true;
 };

@@ -42,6 +42,7 @@ CoinNoteDlg::CoinNoteDlg(CoinNoteMgr* manager, QWidget* parent)
     ui->btnSwitch->setAccessibleName(tr("付费留言开关"));
     ui->listWidget->setAccessibleName(tr("付费留言列表"));
     ui->listWidget->setAccessibleDescription(tr("观众付费置顶的留言"));
+    ui->btnSwitch->setEnabled(switchKnown());
     updateSwitchDescription();
     connect(ui->btnSwitch, &QAbstractButton::toggled, this, &CoinNoteDlg::updateSwitchDescription);
     // Not a slot: the dialog's slots are the three the host's tools know, in their order.
@@ -109,14 +110,18 @@ void CoinNoteDlg::showLoadState(LoadState state) {
 }
 
 void CoinNoteDlg::updateSwitchDescription() {
-    if (!switchKnown)
+    if (!switchKnown())
         ui->btnSwitch->setAccessibleDescription(tr("状态未知"));
     else
         ui->btnSwitch->setAccessibleDescription(ui->btnSwitch->isChecked() ? tr("已开启") : tr("已关闭"));
 }
 
-void CoinNoteDlg::setSwitchKnown(bool known) {
-    switchKnown = known;
+bool CoinNoteDlg::switchKnown() const {
+    return !manager || manager->answerOrder().switchShownKnown();
+}
+
+void CoinNoteDlg::showSwitchKnown() {
+    const bool known = switchKnown();
     ui->btnSwitch->setEnabled(known);
     updateSwitchDescription();
     // The window opened while the switch could not take the keyboard: it goes there once it can, unless

@@ -36,8 +36,9 @@ public:
     void showLoadState(LoadState state);
     // Ends an open delete confirmation as rejected.
     void closeConfirmation();
-    // While the server's state is unknown the switch is disabled and says so to a screen reader.
-    void setSwitchKnown(bool known);
+    // Shows whether the server's state is known, as the manager's answer order holds it: while it is not, the
+    // switch is disabled and says so to a screen reader.
+    void showSwitchKnown();
     // Marks the rows as possibly out of date, with a button that asks for the list again; the rows stay.
     void setListStale(bool stale);
 
@@ -56,12 +57,12 @@ private slots:
 private:
     void showList(int count, qint64 coins);
     void updateSwitchDescription();
+    bool switchKnown() const;
     void retryClicked();
 
     Ui::CoinNoteDlg* ui = nullptr;
     CoinNoteMgr* manager = nullptr;
     MsgDlg* msgDlg = nullptr;
-    bool switchKnown = true;
     bool switchFocusPending = false;
     bool listShown = false;
 };

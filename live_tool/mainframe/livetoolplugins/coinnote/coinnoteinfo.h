@@ -4,7 +4,8 @@
 #include <QString>
 
 // One paid message as the window shows it, read leniently from an entry of the server's "message_list".
-// A plain value: the manager builds a fresh list of these per list reply and keeps none.
+// A plain value: the manager builds a fresh list of these per list reply and hands it to the window; a long
+// list is held by the manager's list pipeline only while its records are completed over several turns.
 struct CoinNoteInfo {
     QString msgId;
     QString msg;

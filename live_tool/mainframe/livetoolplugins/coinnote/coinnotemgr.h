@@ -1,9 +1,13 @@
 #pragma once
 
 #include "answerorder.h"
+#include "avatarcache.h"
 #include "coinnoteinfo.h"
+#include "listpipeline.h"
+#include "listrequests.h"
+#include "recallwatch.h"
+#include "replylog.h"
 
-#include <QHash>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -11,10 +15,6 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
-
-#include <deque>
-#include <memory>
-#include <thread>
 
 class CoinNote;
 class CoinNoteDlg;
@@ -27,8 +27,9 @@ class HttpRequester;
 } // namespace Netrove
 } // namespace Zentrin
 
-// Does the module's paid-message work: server requests and their replies, live-room refreshes, recalls and
-// the avatar cache. Owns the dialog and the two HTTP objects; created and deleted by the plugin object.
+// Does the module's paid-message work: server requests and their replies, live-room refreshes and recalls,
+// wiring the parts that hold each rule (answer order, list requests, the list pipeline, recalls, the avatar
+// cache, the log). Owns the dialog and the two HTTP objects; created and deleted by the plugin object.
 class CoinNoteMgr : public QObject {
     Q_OBJECT
 
@@ -59,58 +60,29 @@ public:
     // The payer's picture file in the avatar folder last chosen (chosen now if none was yet).
     QString avatarFilePath(int userId);
 
-private:
-    // What asked for the list: an announcement of the room is paced, everything else goes out at once.
-    enum class ListCause { Opening, Notification, Switch, Retry, Recall };
-    struct Recall {
-        QString msgId;
-        quint64 id;
-    };
-    // A list answer waiting for its turn, or being handled over several event-loop turns.
-    struct ListJob {
-        quint64 serial = 0;
-        int code = 0;
-        QString data;
-        bool byStreamer = false;
-        // The last recall sent when the answer came.
-        quint64 recallsUpTo = 0;
-    };
-    // What the parse of a list answer found; made off the GUI thread for a long answer.
-    struct ParsedList {
-        bool read = false;
-        bool succeeded = false;
-        QString message;
-        QList<CoinNoteInfo> list;
-    };
+    // What the answers have told so far, the switch's known state among it.
+    const AnswerOrder& answerOrder() const { return order; }
 
-    // Asks for the list under the one-request-in-flight rule.
-    void askForList(ListCause cause);
-    void sendListIfDue();
+private:
+    using ListJob = ListPipeline::ListJob;
+    using ParsedList = ListPipeline::ParsedList;
+
     // The handlers with the serial number of the request each answer belongs to.
     void handleConfigReply(quint64 serial, int code, const QString& data);
+    // `madeKnown`: the failed answer still made the switch's state known to the window.
+    void configFailed(bool read, const QJsonObject& reply, bool madeKnown);
     void handleListReply(quint64 serial, int code, const QString& data);
-    // Logs a list answer; digest is its SHA-1 when already made (a long answer's, off the GUI thread).
-    void logListReply(int code, const QString& data, const QByteArray& digest);
-    void applyListReply(quint64 serial, int code, const QString& data);
-    // The answers waiting are handled one after another, in the order they came.
-    void startNextListJob();
-    void listJobDigested(quint64 ticket, const QByteArray& digest);
-    void listJobParsed(quint64 ticket, const std::shared_ptr<ParsedList>& parsed);
-    // Applies a parsed answer: true when it took the list, whose records then wait to be completed; false
-    // for a failure, handled in full.
-    bool applyParsedList(const ListJob& job, ParsedList& parsed);
-    // Completes the waiting records (avatar path, download, ids) for at most budgetNs (-1: all); true when
-    // every one is done.
-    bool completeRecords(qint64 budgetNs);
-    void continueRecords();
-    void showCompletedList();
-    static ParsedList parseListReply(int code, const QByteArray& utf8);
+    // Takes a parsed answer: true when it took the list; false for a failure, handled in full.
+    bool takeList(const ListJob& job, const ParsedList& parsed);
+    void completeRecord(CoinNoteInfo& info);
+    void showList(const QList<CoinNoteInfo>& list, const QSet<QString>& ids, quint64 recallsUpTo);
     void handleSwitchReply(quint64 serial, bool on, int code, const QString& data);
+    void switchUnreadable(quint64 serial, bool on);
+    void recallUnconfirmed();
     void showNetworkTip();
-    void fetchPictureIfNeeded(const QString& url, const QString& path);
-    void watchRecall(const QString& msgId);
-    // Every recall up to `upTo` whose message the list no longer holds is done.
-    void confirmRecalls(const QSet<QString>& ids, quint64 upTo);
+    // The text of every network failure's toast.
+    static QString networkErrorText();
+    ListPipeline::Hooks pipelineHooks();
 
     CoinNote* plugin = nullptr;
     QWidget* parentWidget = nullptr;
@@ -121,48 +93,16 @@ private:
 
     // Answers may come in any order; this decides what each one may still change.
     AnswerOrder order;
-    // The last list answer logged in full, so that the same answer again is logged by its size and hash: its
-    // code, its length and either its text (a short one, shared until the next answer) or its SHA-1 (one
-    // handled off the GUI thread: a long answer is megabytes, and is not kept for a comparison).
-    int lastListCode = 0;
-    int lastListSize = -1;
-    QString lastListData;
-    QByteArray lastListDigest;
-    // The list request out (its serial; 0 for none), whether another is waiting, whether every trigger of
-    // that one was an announcement (paced), whether the streamer asked for it, and the streamer's latest.
-    quint64 listInFlight = 0;
-    bool listPending = false;
-    bool pendingPaced = false;
-    bool pendingByStreamer = false;
-    quint64 streamersListSerial = 0;
-    // When the last list request went out, on the module's clock; -1 before the first.
-    qint64 lastListSentMs = -1;
-    bool paceCallWaiting = false;
+    ReplyLog replyLog;
+    AvatarCache avatars{downloader};
+    RecallWatch recalls{this, [this] { recallUnconfirmed(); }};
+    ListRequests listRequests{this, [this] { getAllCoinNote(); }, [this] { return listPipeline.isBusy(); }};
     // Whether this dialog has been given a list: only then can a failed refresh leave it out of date.
     bool listHandedToDialog = false;
-    // The switch is unknown from an opening until that opening's first configuration answer.
-    bool configAnsweredThisOpening = false;
-    // Each picture file's address, as last written into it by a download of this manager's.
-    QHash<QString, QString> pictureSources;
-    // Recalls sent and not yet confirmed by a list without their message.
-    QList<Recall> recalls;
-    quint64 lastRecallId = 0;
     // A failed configuration or list exchange is toasted once per opening of the window.
     bool networkTipShown = false;
-
-    // Long list answers are parsed on a thread of their own and their records made over several turns, so
-    // that no turn of the GUI thread stalls; the ones that come meanwhile wait here in order. The first is
-    // the one being handled.
-    std::deque<ListJob> listJobs;
-    // The parse in progress: its result counts only while the ticket is still the current one.
-    quint64 parseTicket = 0;
-    std::thread parseThread;
-    // The records being completed (avatar path, download, ids) and how far that has come.
-    QList<CoinNoteInfo> pendingRecords;
-    int pendingNext = 0;
-    QSet<QString> pendingIds;
-    bool pendingCollectsIds = false;
-    quint64 pendingRecallsUpTo = 0;
+    // Last: deleting it waits for a parse still running and drops its result.
+    ListPipeline listPipeline{this, pipelineHooks()};
 };
 
 // The tool's data folder under the temporary location, ending with "/". Made and checked with the avatar

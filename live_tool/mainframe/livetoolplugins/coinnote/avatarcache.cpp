@@ -1,0 +1,76 @@
+#include "avatarcache.h"
+
+#include "avatarfolder.h"
+#include "kxlog2.h"
+#include "netrove.h"
+#include "replylog.h"
+
+#include <QFile>
+
+#include <ctime>
+
+#include <sys/stat.h>
+
+namespace {
+
+// The fixed values the HTTP library expects in its unnamed positions.
+constexpr int downloadRetries = 1;
+constexpr int downloadTimeoutMs = 6000;
+constexpr int downloadFlags = 0;
+
+} // namespace
+
+AvatarCache::AvatarCache(Zentrin::Netrove::HttpDownloader* downloader)
+    : downloader(downloader) {}
+
+void AvatarCache::chooseFolder() {
+    const AvatarFolder::Choice choice = AvatarFolder::choose();
+    folder = choice.dir;
+    folderUsable = choice.usable;
+    if (choice.fallback == AvatarFolder::Fallback::OwnFolder && !ownFolderAnnounced) {
+        ownFolderAnnounced = true;
+        ReplyLog::write(__LINE__, kx::LoglevelWarning,
+                        QStringLiteral("avatar folder %1 not used: %2; pictures go to %3 instead")
+                            .arg(choice.refused, choice.reason, choice.dir));
+    } else if (choice.fallback == AvatarFolder::Fallback::NoFolder && !noFolderAnnounced) {
+        // Rows still name the shared file; nothing is written anywhere.
+        noFolderAnnounced = true;
+        ReplyLog::write(__LINE__, kx::LoglevelWarning,
+                        QStringLiteral("avatar folder %1 not used, no pictures are downloaded: %2")
+                            .arg(choice.refused, choice.reason));
+    }
+}
+
+QString AvatarCache::filePath(int userId) {
+    if (folder.isEmpty())
+        chooseFolder();
+    // Called once per record of every list: plain concatenation, no pattern.
+    return folder + QString::number(userId) + QLatin1String(".png");
+}
+
+void AvatarCache::fetchIfNeeded(const QString& url, const QString& path) {
+    if (!folderUsable)
+        return;
+    // A refresh repeats the same pictures; a file that is there, came from this address and is recent is
+    // shown as it is. A failed download leaves whatever picture the file already holds.
+    const auto written = pictureSources.constFind(path);
+    if (written != pictureSources.constEnd() && written.value() == url && pictureIsFresh(path))
+        return;
+    // Downloads of one address into one file in flight together share one transfer in the library.
+    downloader->download(
+        url, path,
+        [this, url, path](int code, QString, int) {
+            if (code == 0)
+                pictureSources.insert(path, url);
+        },
+        downloadRetries, downloadTimeoutMs, downloadFlags);
+}
+
+// A plain stat: QFileInfo's times go through the local time zone, which costs more than the rest of a
+// thousand records' handling.
+bool AvatarCache::pictureIsFresh(const QString& path) {
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return false;
+    return std::time(nullptr) - info.st_mtime < pictureMaxAgeSecs;
+}

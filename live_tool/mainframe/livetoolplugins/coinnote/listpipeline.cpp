@@ -1,0 +1,147 @@
+#include "listpipeline.h"
+
+#include "longlist.h"
+#include "replylog.h"
+#include "serverreply.h"
+#include "turnbudget.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTimer>
+
+#include <memory>
+
+ListPipeline::ListPipeline(QObject* context, Hooks hooks)
+    : context(context)
+    , hooks(std::move(hooks))
+    , parser(context) {}
+
+void ListPipeline::handle(ListJob job) {
+    const bool jobRunning = !jobs.empty();
+    if (!jobRunning && job.data.size() <= LongList::parsedAsideChars) {
+        handleWithinCall(job);
+        return;
+    }
+    // Logged at its turn, so the records keep the answers' order.
+    jobs.push_back(std::move(job));
+    if (!jobRunning)
+        startNextJob();
+}
+
+void ListPipeline::handleWithinCall(const ListJob& job) {
+    hooks.log(job.code, job.data, QByteArray());
+    // The answer to a later request is already on screen: this older list would bring back what it removed.
+    if (hooks.isStale(job.serial))
+        return;
+    ParsedList parsed = parse(job.code, job.data.toUtf8());
+    if (!takeParsed(job, parsed))
+        return;
+    completeRecords(false);
+    showCompletedList();
+}
+
+ListPipeline::ParsedList ListPipeline::parse(int code, const QByteArray& utf8) {
+    ParsedList parsed;
+    QJsonObject reply;
+    parsed.read = ServerReply::read(code, utf8, reply);
+    parsed.succeeded = parsed.read && ServerReply::succeeded(reply);
+    if (!parsed.succeeded) {
+        if (parsed.read)
+            parsed.message = reply.value(QStringLiteral("message")).toString();
+        return parsed;
+    }
+    const QJsonObject body = reply.value(QStringLiteral("body")).toObject();
+    const QJsonArray entries = body.value(QStringLiteral("message_list")).toArray();
+    parsed.list.reserve(entries.size());
+    for (int i = 0; i < entries.size(); ++i)
+        parsed.list.append(CoinNoteInfo::fromJson(entries.at(i)));
+    return parsed;
+}
+
+bool ListPipeline::takeParsed(const ListJob& job, ParsedList& parsed) {
+    if (!hooks.take(job, parsed))
+        return false;
+    completing = std::move(parsed.list);
+    completedCount = 0;
+    listedIds.clear();
+    confirmsRecallsUpTo = job.recallsUpTo;
+    // Only recalls sent before the answer came can be confirmed by it.
+    collectsListedIds = hooks.collectsIds(confirmsRecallsUpTo);
+    return true;
+}
+
+bool ListPipeline::completeRecords(bool withinBudget) {
+    const TurnBudget budget;
+    const int count = completing.size();
+    while (completedCount < count) {
+        // Checked every few records: a record costs microseconds, the clock is not free either.
+        const int end = qMin(count, completedCount + 64);
+        for (; completedCount < end; ++completedCount) {
+            CoinNoteInfo& info = completing[completedCount];
+            hooks.complete(info);
+            if (collectsListedIds)
+                listedIds.insert(info.msgId);
+        }
+        if (withinBudget && completedCount < count && budget.isSpent())
+            return false;
+    }
+    return true;
+}
+
+void ListPipeline::showCompletedList() {
+    const QList<CoinNoteInfo> list = std::move(completing);
+    const QSet<QString> ids = std::move(listedIds);
+    completing = QList<CoinNoteInfo>();
+    listedIds = QSet<QString>();
+    completedCount = 0;
+    hooks.show(list, ids, confirmsRecallsUpTo);
+}
+
+void ListPipeline::startNextJob() {
+    if (jobs.empty()) {
+        hooks.idle();
+        return;
+    }
+    const int code = jobs.front().code;
+    const QString data = jobs.front().data;
+    // An answer older than the list on screen is only logged, as it would have been when it came.
+    const bool parseIt = !hooks.isStale(jobs.front().serial);
+    parser.post([this, code, data, parseIt] {
+        const QByteArray utf8 = data.toUtf8();
+        // The hash first, for the answer's log record.
+        const QByteArray digest = ReplyLog::sha1(utf8);
+        parser.deliver([this, digest] { jobDigested(digest); });
+        auto parsed = std::make_shared<ParsedList>(parseIt ? parse(code, utf8) : ParsedList());
+        parser.deliver([this, parsed] { jobParsed(*parsed); });
+    });
+}
+
+void ListPipeline::jobDigested(const QByteArray& digest) {
+    if (jobs.empty())
+        return;
+    hooks.log(jobs.front().code, jobs.front().data, digest);
+}
+
+void ListPipeline::jobParsed(ParsedList& parsed) {
+    if (jobs.empty())
+        return;
+    // Logged and parsed: the text, megabytes for a long list, is not needed any more.
+    jobs.front().data = QString();
+    const ListJob job = jobs.front();
+    if (hooks.isStale(job.serial) || !takeParsed(job, parsed)) {
+        jobs.pop_front();
+        startNextJob();
+        return;
+    }
+    continueRecords();
+}
+
+void ListPipeline::continueRecords() {
+    if (!completeRecords(true)) {
+        QTimer::singleShot(0, context, [this] { continueRecords(); });
+        return;
+    }
+    showCompletedList();
+    jobs.pop_front();
+    startNextJob();
+}

@@ -1,0 +1,134 @@
+#include "managertestfixture.h"
+
+#include <QtTest>
+
+// The list pipeline through the manager: an older answer never replaces a newer one, a long answer confirms
+// only the recalls sent before it, and deleting the manager drops a long answer.
+class tst_ListPipeline : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void olderListAnswerNeverReplacesANewerOne_data();
+    void olderListAnswerNeverReplacesANewerOne();
+    void longListConfirmsOnlyTheRecallsSentBeforeIt_data();
+    void longListConfirmsOnlyTheRecallsSentBeforeIt();
+    void destructionDuringALongAnswerDropsIt_data();
+    void destructionDuringALongAnswerDropsIt();
+};
+
+void tst_ListPipeline::init() {
+    clearToast();
+}
+
+// Two list requests in flight, answered in either order (the manager's own triggers keep one in flight; its
+// list operation, called twice, sends two). In order, the last answer decides as ever; an older answer that
+// arrives after a newer one was shown would bring back a recalled message, so it is dropped, downloads and
+// all. A newer answer that failed was never shown, so an older one still counts.
+void tst_ListPipeline::olderListAnswerNeverReplacesANewerOne_data() {
+    QTest::addColumn<bool>("newerFirst");
+    QTest::addColumn<int>("newerCode");
+    // The older answer is long enough to be handled over several turns.
+    QTest::addColumn<bool>("olderLong");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("downloads");
+
+    QTest::addRow("in order") << false << 0 << false << 1 << 4;
+    QTest::addRow("newer answered first") << true << 0 << false << 1 << 1;
+    QTest::addRow("newer failed first") << true << -4 << false << 3 << 3;
+    QTest::addRow("in order, the older long") << false << 0 << true << 1 << longEntries + 1;
+    QTest::addRow("newer answered first, the older long") << true << 0 << true << 1 << 1;
+    QTest::addRow("newer failed first, the older long") << true << -4 << true << longEntries << longEntries;
+}
+
+void tst_ListPipeline::olderListAnswerNeverReplacesANewerOne() {
+    QFETCH(bool, newerFirst);
+    QFETCH(int, newerCode);
+    QFETCH(bool, olderLong);
+    ManagerFixture f;
+    f.mgr->getAllCoinNote();
+    f.mgr->getAllCoinNote();
+    QCOMPARE(f.requestsTo(listPath), 2);
+    const QString newer = QStringLiteral(R"({"code":0,"body":{"message_list":[{"msg_id":"new"}]}})");
+    const QString older = olderLong ? longListOf(QStringLiteral("old"), longEntries)
+                                    : readFixture(QStringLiteral("list_three_entries.json"));
+
+    if (newerFirst) {
+        net().completeRequest(1, newerCode, newer);
+        net().completeRequest(0, 0, older);
+    } else {
+        net().completeRequest(0, 0, older);
+        net().completeRequest(1, newerCode, newer);
+    }
+
+    QFETCH(int, rows);
+    QFETCH(int, downloads);
+    QTRY_COMPARE_WITH_TIMEOUT(int(net().downloads().size()), downloads, longWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(f.listWidget()->count(), rows, longWaitMs);
+}
+
+// A recall is confirmed only by a list that came after it: a long answer still being handled when the
+// streamer recalls was read before the recall, even if it lacks the message.
+void tst_ListPipeline::longListConfirmsOnlyTheRecallsSentBeforeIt_data() {
+    QTest::addColumn<bool>("recallFirst");
+    QTest::addColumn<QString>("toast");
+
+    QTest::addRow("recalled before the answer came") << true << QString();
+    QTest::addRow("recalled while the answer is handled") << false << QStringLiteral("删除失败，请稍后重试");
+}
+
+void tst_ListPipeline::longListConfirmsOnlyTheRecallsSentBeforeIt() {
+    QFETCH(bool, recallFirst);
+    ManagerFixture f;
+    f.mgr->getAllCoinNote();
+    f.answerLast(listPath, 0, listOf({QStringLiteral("m-1"), QStringLiteral("m-2")}));
+    f.mgr->getAllCoinNote();
+    if (recallFirst)
+        f.mgr->recallMessage(QStringLiteral("m-1"));
+    f.answerLast(listPath, 0, longListOf(QStringLiteral("x"), longEntries));
+    if (!recallFirst)
+        f.mgr->recallMessage(QStringLiteral("m-1"));
+    QTRY_COMPARE_WITH_TIMEOUT(f.listWidget()->count(), longEntries, longWaitMs);
+    clearToast();
+
+    f.clock.advance(5000);
+
+    QTEST(toastText(), "toast");
+}
+
+// The manager deleted while a long answer is parsed on its thread or while its records are made: the
+// result is dropped, nothing runs on the deleted manager, and no download is left.
+void tst_ListPipeline::destructionDuringALongAnswerDropsIt_data() {
+    QTest::addColumn<bool>("recordsStarted");
+
+    QTest::addRow("while it is parsed") << false;
+    QTest::addRow("while its records are made") << true;
+}
+
+void tst_ListPipeline::destructionDuringALongAnswerDropsIt() {
+    QFETCH(bool, recordsStarted);
+    constexpr int entries = 50000;
+    ManagerFixture f;
+    f.mgr->getAllCoinNote();
+    f.answerLast(listPath, 0, longListOf(QStringLiteral("x"), entries));
+    if (recordsStarted) {
+        QDeadlineTimer limit(longWaitMs);
+        while (net().downloads().isEmpty() && !limit.hasExpired())
+            QCoreApplication::processEvents();
+        QVERIFY(!net().downloads().isEmpty());
+        QVERIFY(net().downloads().size() < entries);
+    }
+    QPointer<CoinNoteDlg> dialog = f.dialog();
+    const int downloads = int(net().downloads().size());
+
+    f.mgr.reset();
+    for (int turn = 0; turn < 10; ++turn)
+        QCoreApplication::processEvents();
+
+    QVERIFY(dialog.isNull());
+    QCOMPARE(net().liveDownloaders(), 0);
+    QCOMPARE(int(net().downloads().size()), downloads);
+}
+
+QTEST_MAIN(tst_ListPipeline)
+#include "tst_listpipeline.moc"
