@@ -1,5 +1,8 @@
 #pragma once
 
+#include "coinnoteinfo.h"
+
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
@@ -21,11 +24,12 @@ public:
     void setMsgId(const QString& msgId);
     // Whether the row was last filled with these: a list taking a row from its pool prefers the one that
     // showed the record before, whose texts are laid out already.
-    bool showsItemData(const QString& avatarPath, const QString& userName, const QString& msg,
-                       double coins) const;
+    bool showsItemData(const CoinNoteInfo& info) const;
 
-    // The width the list gives every item and the row's message bubble has (the form fixes lbMsg at it).
-    static constexpr int contentWidth = 390;
+    // The width the list gives every item and the row's message bubble has (the form fixes lbMsg at it),
+    // and where the form puts the delete button in a row: read from a row laid out once.
+    static int contentWidth();
+    static QRect deleteButtonRect();
 
     // The text a row shows for a message: at most 400 characters, a longer one cut on a cluster boundary to
     // at most 397 and "..." (see ShownText).
@@ -43,14 +47,13 @@ private slots:
     void on_btnDelete_clicked();
 
 private:
+    struct FormGeometry;
+    static const FormGeometry& formGeometry();
     int heightForShown(const QString& shown) const;
 
     Ui::CoinNoteItemWdg* ui = nullptr;
     QString id;
-    // What setItemData was last given.
-    QString shownAvatarPath;
-    QString shownUserName;
-    QString shownMsg;
-    double shownCoins = 0;
+    // What setItemData was last given, the amount as the row shows it (whole).
+    CoinNoteInfo filledWith;
     bool filled = false;
 };

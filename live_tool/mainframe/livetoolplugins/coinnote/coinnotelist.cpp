@@ -2,10 +2,11 @@
 #include "coinnoteitemwdg.h"
 #include "coinnotelistaccessible.h"
 #include "coinnoterowdelegate.h"
+#include "longlist.h"
+#include "turnbudget.h"
 
 #include <QAccessible>
 #include <QFrame>
-#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -18,17 +19,6 @@
 
 namespace {
 
-// Each turn of a fill works for about this long, so the host's window stays responsive whatever the list's
-// length (the view lays the items out again on the turn after, which takes its own few milliseconds).
-constexpr qint64 sliceMs = 6;
-
-// A list up to this long goes in within the call (a few hundred texts measure within one slice). A longer
-// one goes over later turns from the start: the reply that brought it has already taken its share of this
-// turn.
-constexpr int immediateFillLimit = 300;
-// ... provided the list it replaces is not so long that taking its items out would take a frame.
-constexpr int immediateRemoveLimit = 3000;
-
 // Rows kept beyond each edge of the viewport, so a small scroll finds its rows already made.
 constexpr int rowsBeyondView = 2;
 
@@ -38,84 +28,34 @@ constexpr int pooledRows = 12;
 // The room one wheel notch may move at most, so a tall message can still be read whole.
 constexpr int maxWheelStep = 80;
 
-// Past this many records with the same id the rest count as new: duplicates are rare, and the search for a
-// record's twin must stay short.
-constexpr int maxTwinSearch = 16;
-
-bool sameContent(const CoinNoteInfo& a, const CoinNoteInfo& b) {
-    return a.coins == b.coins && a.msg == b.msg && a.userName == b.userName && a.avatarPath == b.avatarPath;
-}
-
 } // namespace
 
-// One fill in progress: the new list, its match against the shown one, and how far each step got.
+// One fill in progress: the match of the new list against the shown one, and how far its items got. Each
+// turn works within a TurnBudget, so the host's window stays responsive whatever the list's length (the
+// view lays the items out again on the turn after, which takes its own few milliseconds).
 struct CoinNoteList::Fill {
-    enum Stage { Index, Match, Measure, Runs, Plan, Remove, Insert, Layout, Finish };
+    enum Stage { Match, Plan, Remove, Insert, Layout, Finish };
 
-    QList<CoinNoteInfo> list;
+    ListMatch match;
     // The list shown before, from the turn the new one takes its place until the fill's end disposes of it.
-    QList<CoinNoteInfo> oldList;
-    Stage stage = Index;
+    QList<CoinNoteInfo> replaced;
+    Stage stage = Match;
     int cursor = 0;
-
-    // The shown records by id, in a flat open-addressed table (a few large blocks rather than a node per
-    // record, which at 100 000 records costs a frame to free): per slot the first record of an id not yet
-    // matched and the last; per record the next of the same id.
-    QVector<int> slotFirst;
-    QVector<int> slotLast;
-    int slotMask = 0;
-    QVector<int> nextOld;
-
-    // The slot of an id: the one holding it, or the empty one where it would go.
-    int slotOf(const QString& id, const QList<CoinNoteInfo>& shown) const {
-        int slot = int(qHash(id) & uint(slotMask));
-        while (slotLast.at(slot) >= 0 && shown.at(slotLast.at(slot)).msgId != id)
-            slot = (slot + 1) & slotMask;
-        return slot;
-    }
-    QVector<char> oldUsed;
-
-    // Per new record: the shown record it keeps (or -1), whether that one's content differs, its height.
-    QVector<int> source;
-    QVector<char> changed;
-    QVector<int> newHeights;
-
-    // Per shown record: stays where it is; or its item, taken out to be put back elsewhere.
-    QVector<char> keep;
-    QVector<QListWidgetItem*> taken;
-    QVector<int> removeOrder;
-    QVector<int> tailNew;
-    QVector<int> previous;
-    QVector<int> toNew;
-    bool clearAll = false;
+    // Per shown record that moves: its item, taken out to be put back elsewhere.
+    QVector<QListWidgetItem*> movingItems;
     bool frozen = false;
+    // A short list goes in within the call, whatever the clock says.
     bool immediate = false;
     bool itemsChanged = false;
     bool laidOut = false;
 
-    // Where the view was: the record at its top and how far into it, or at the end.
-    int anchorNew = -1;
-    int anchorOffset = 0;
-    bool wasAtEnd = false;
-    // The first new record added after every kept one, when some were kept; -1 for none.
-    int addedAtEnd = -1;
-    int firstNewKept = -1;
-
-    // Ready for another list. The tables keep their memory: allocating them afresh costs their pages'
-    // first touch, a frame's worth at 100 000 records.
+    // Ready for another list, keeping the tables' memory.
     void reset(const QList<CoinNoteInfo>& next) {
-        list = next;
-        oldList = QList<CoinNoteInfo>();
-        stage = Index;
+        match.start(next);
+        replaced = QList<CoinNoteInfo>();
+        stage = Match;
         cursor = 0;
-        removeOrder.clear();
-        tailNew.clear();
-        clearAll = frozen = immediate = itemsChanged = laidOut = false;
-        anchorNew = -1;
-        anchorOffset = 0;
-        wasAtEnd = false;
-        addedAtEnd = -1;
-        firstNewKept = -1;
+        frozen = immediate = itemsChanged = laidOut = false;
     }
 };
 
@@ -198,11 +138,13 @@ void CoinNoteList::setMessageList(const QList<CoinNoteInfo>& list) {
     // bringing goes like a replaced one.
     if (!fill)
         fill = spareFill ? std::move(spareFill) : std::make_unique<Fill>();
-    disposer.dispose(fill->list);
+    QList<CoinNoteInfo> bringing = fill->match.takeIncoming();
+    disposer.dispose(bringing);
     fill->reset(list);
-    fill->immediate = list.size() <= immediateFillLimit && records.size() <= immediateRemoveLimit;
+    fill->immediate =
+        list.size() <= LongList::filledAtOnceEntries && records.size() <= LongList::replacedAtOnceEntries;
     if (fill->immediate) {
-        runStep();
+        runFillTurn();
         finish();
         return;
     }
@@ -218,55 +160,17 @@ void CoinNoteList::scheduleStep() {
             finish();
             return;
         }
-        runStep();
+        runFillTurn();
         scheduleStep();
     });
 }
 
-void CoinNoteList::runStep() {
-    QElapsedTimer clock;
-    clock.start();
+void CoinNoteList::runFillTurn() {
+    const TurnBudget budget;
     const bool immediate = fill->immediate;
-    // A slice may run several steps while time is left; a short list runs them all.
-    while (fill->stage != Fill::Finish && !outOfTime(clock)) {
-        bool done = false;
-        switch (fill->stage) {
-        case Fill::Index:
-            done = stepIndex(clock);
-            break;
-        case Fill::Match:
-            done = stepMatch(clock);
-            break;
-        case Fill::Measure:
-            done = stepMeasure(clock);
-            break;
-        case Fill::Runs:
-            done = stepRuns(clock);
-            break;
-        case Fill::Plan:
-            plan();
-            done = true;
-            break;
-        case Fill::Remove:
-            done = stepRemove(clock);
-            break;
-        case Fill::Insert:
-            done = stepInsert(clock);
-            break;
-        case Fill::Layout:
-            // On a turn of its own: the view lays the new items out once, with the heights known.
-            fill->oldList = std::exchange(records, fill->list);
-            heights.swap(fill->newHeights);
-            recomputeTops();
-            fill->laidOut = true;
-            if (fill->itemsChanged)
-                doItemsLayout();
-            done = true;
-            break;
-        case Fill::Finish:
-            break;
-        }
-        if (!done)
+    // A turn may run several stages while time is left; a short list runs them all.
+    while (fill->stage != Fill::Finish && !outOfTime(budget)) {
+        if (!runFillStage(budget))
             return;
         fill->cursor = 0;
         fill->stage = Fill::Stage(fill->stage + 1);
@@ -279,296 +183,148 @@ void CoinNoteList::runStep() {
     }
 }
 
-bool CoinNoteList::outOfTime(const QElapsedTimer& clock) const {
-    return !fill->immediate && clock.elapsed() >= sliceMs;
-}
-
-bool CoinNoteList::stepIndex(const QElapsedTimer& clock) {
-    Fill& f = *fill;
-    if (f.cursor == 0) {
-        f.nextOld.fill(-1, records.size());
-        f.oldUsed.fill(0, records.size());
-        int capacity = 16;
-        while (capacity < 2 * records.size())
-            capacity *= 2;
-        f.slotMask = capacity - 1;
-        f.slotFirst.fill(-1, capacity);
-        f.slotLast.fill(-1, capacity);
+bool CoinNoteList::runFillStage(const TurnBudget& budget) {
+    switch (fill->stage) {
+    case Fill::Match: {
+        CoinNoteItemWdg* measure = measuringRow();
+        return fill->match.advance(
+            records, heights, [measure](const QString& msg) { return measure->heightForMessage(msg); },
+            fill->immediate ? nullptr : &budget);
     }
-    for (; f.cursor < records.size(); ++f.cursor) {
-        if ((f.cursor & 255) == 255 && outOfTime(clock))
-            return false;
-        const int slot = f.slotOf(records.at(f.cursor).msgId, records);
-        if (f.slotFirst.at(slot) < 0)
-            f.slotFirst[slot] = f.cursor;
-        else
-            f.nextOld[f.slotLast.at(slot)] = f.cursor;
-        f.slotLast[slot] = f.cursor;
-    }
-    return true;
-}
-
-bool CoinNoteList::stepMatch(const QElapsedTimer& clock) {
-    Fill& f = *fill;
-    const int n = f.list.size();
-    if (f.cursor == 0) {
-        f.source.fill(-1, n);
-        f.changed.fill(0, n);
-        f.newHeights.fill(0, n);
-    }
-    for (; f.cursor < n; ++f.cursor) {
-        if ((f.cursor & 255) == 255 && outOfTime(clock))
-            return false;
-        const CoinNoteInfo& info = f.list.at(f.cursor);
-        if (records.isEmpty())
-            continue;
-        const int slot = f.slotOf(info.msgId, records);
-        int& first = f.slotFirst[slot];
-        if (first < 0)
-            continue;
-        // The first record of this id still free with the same content; else the first free one, changed.
-        while (first >= 0 && f.oldUsed.at(first))
-            first = f.nextOld.at(first);
-        int same = -1;
-        int steps = 0;
-        for (int i = first; i >= 0 && steps < maxTwinSearch; i = f.nextOld.at(i), ++steps) {
-            if (!f.oldUsed.at(i) && sameContent(records.at(i), info)) {
-                same = i;
-                break;
-            }
-        }
-        const int taken = same >= 0 ? same : first;
-        if (taken < 0)
-            continue;
-        f.oldUsed[taken] = 1;
-        f.source[f.cursor] = taken;
-        f.changed[f.cursor] = same < 0;
-        if (same >= 0 || records.at(taken).msg == info.msg)
-            f.newHeights[f.cursor] = heights.at(taken);
+    case Fill::Plan:
+        fill->match.plan(records, viewOnShown());
+        fill->movingItems.fill(nullptr, records.size());
+        return true;
+    case Fill::Remove:
+        return removeLeavingItems(budget);
+    case Fill::Insert:
+        return insertNewItems(budget);
+    case Fill::Layout:
+        // On a turn of its own: the view lays the new items out once, with the heights known.
+        showIncoming(*fill);
+        if (fill->itemsChanged)
+            doItemsLayout();
+        return true;
+    case Fill::Finish:
+        break;
     }
     return true;
 }
 
-bool CoinNoteList::stepMeasure(const QElapsedTimer& clock) {
-    Fill& f = *fill;
-    CoinNoteItemWdg* measure = measuringRow();
-    for (; f.cursor < f.list.size(); ++f.cursor) {
-        if ((f.cursor & 15) == 15 && outOfTime(clock))
-            return false;
-        if (f.newHeights.at(f.cursor) == 0)
-            f.newHeights[f.cursor] = measure->heightForMessage(f.list.at(f.cursor).msg);
-    }
-    return true;
+bool CoinNoteList::outOfTime(const TurnBudget& budget) const {
+    return !fill->immediate && budget.isSpent();
 }
 
-bool CoinNoteList::stepRuns(const QElapsedTimer& clock) {
-    // The kept records that stay in place: the longest run of them already in the new order (patience
-    // sorting); every other kept record moves.
-    Fill& f = *fill;
-    const int n = f.list.size();
-    if (f.cursor == 0)
-        f.previous.fill(-1, n);
-    for (; f.cursor < n; ++f.cursor) {
-        if ((f.cursor & 1023) == 1023 && outOfTime(clock))
-            return false;
-        const int j = f.cursor;
-        const int s = f.source.at(j);
-        if (s < 0)
-            continue;
-        const auto at = std::lower_bound(f.tailNew.cbegin(), f.tailNew.cend(), s,
-                                         [&f](int newIndex, int old) { return f.source.at(newIndex) < old; });
-        const int length = int(at - f.tailNew.cbegin());
-        f.previous[j] = length > 0 ? f.tailNew.at(length - 1) : -1;
-        if (length == f.tailNew.size())
-            f.tailNew.append(j);
-        else
-            f.tailNew[length] = j;
-    }
-    return true;
-}
-
-void CoinNoteList::plan() {
-    Fill& f = *fill;
-    const int n = f.list.size();
-    const int oldCount = records.size();
-    const QVector<int>& tailNew = f.tailNew;
-    const QVector<int>& previous = f.previous;
-    f.keep.fill(0, oldCount);
-    for (int j = tailNew.isEmpty() ? -1 : tailNew.last(); j >= 0; j = previous.at(j))
-        f.keep[f.source.at(j)] = 1;
-    f.taken.fill(nullptr, oldCount);
-    f.removeOrder.reserve(oldCount);
-    for (int i = oldCount - 1; i >= 0; --i) {
-        if (!f.keep.at(i))
-            f.removeOrder.append(i);
-    }
-    f.clearAll = tailNew.isEmpty();
-
+ListMatch::View CoinNoteList::viewOnShown() const {
     // Where the view is now, to be found again in the new list.
-    QScrollBar* bar = verticalScrollBar();
-    if (oldCount > 0) {
-        f.wasAtEnd = bar->value() >= bar->maximum();
-        if (bar->value() > 0) {
-            const int top = recordAtY(bar->value());
-            f.anchorOffset = bar->value() - tops.at(top);
-            QVector<int>& toNew = f.toNew;
-            toNew.fill(-1, oldCount);
-            for (int j = 0; j < n; ++j) {
-                if (f.source.at(j) >= 0)
-                    toNew[f.source.at(j)] = j;
-            }
-            f.anchorNew = toNew.at(top);
-            if (f.anchorNew < 0) {
-                // Gone or changed beyond recognition: its id nearest to where it was, else the same place.
-                const QString& id = records.at(top).msgId;
-                for (int j = 0; j < n; ++j) {
-                    if (f.list.at(j).msgId != id)
-                        continue;
-                    if (f.anchorNew < 0 || qAbs(j - top) < qAbs(f.anchorNew - top))
-                        f.anchorNew = j;
-                    if (j >= top)
-                        break;
-                }
-                if (f.anchorNew < 0) {
-                    f.anchorNew = qMin(top, n - 1);
-                    f.anchorOffset = 0;
-                }
-            }
-        }
-        int lastKept = -1;
-        for (int j = 0; j < n; ++j) {
-            if (f.source.at(j) >= 0)
-                lastKept = j;
-        }
-        if (lastKept >= 0 && lastKept + 1 < n)
-            f.addedAtEnd = lastKept + 1;
-        // The first record the button counted, wherever it went.
-        if (firstNew >= 0 && firstNew < oldCount) {
-            for (int j = 0; j < n; ++j) {
-                if (f.source.at(j) >= firstNew) {
-                    f.firstNewKept = j;
-                    break;
-                }
-            }
-        }
+    ListMatch::View view;
+    if (records.isEmpty())
+        return view;
+    const QScrollBar* bar = verticalScrollBar();
+    view.atEnd = bar->value() >= bar->maximum();
+    if (bar->value() > 0) {
+        view.topRecord = recordAtY(bar->value());
+        view.topOffset = bar->value() - tops.at(view.topRecord);
     }
+    view.firstCounted = firstNew;
+    return view;
 }
 
-void CoinNoteList::freeze() {
+void CoinNoteList::showIncoming(Fill& shown) {
+    shown.replaced = std::exchange(records, shown.match.incoming());
+    heights.swap(shown.match.heights());
+    recomputeTops();
+    shown.laidOut = true;
+}
+
+void CoinNoteList::freezeView() {
     // Items change over several turns from here: the old picture stays until all of them are in and laid
     // out. A refill that changes no item never gets here and repaints nothing.
-    Fill& f = *fill;
-    f.itemsChanged = true;
-    if (!f.immediate && !f.frozen) {
-        f.frozen = true;
+    fill->itemsChanged = true;
+    if (!fill->immediate && !fill->frozen) {
+        fill->frozen = true;
         setUpdatesEnabled(false);
     }
 }
 
-bool CoinNoteList::stepRemove(const QElapsedTimer& clock) {
+bool CoinNoteList::removeLeavingItems(const TurnBudget& budget) {
     Fill& f = *fill;
-    if (f.clearAll) {
+    if (f.match.keepsNone()) {
         // One reset rather than item by item, which walks the remaining rows each time.
-        freeze();
+        freezeView();
         clear();
         return true;
     }
-    if (!f.removeOrder.isEmpty())
-        freeze();
-    for (; f.cursor < f.removeOrder.size(); ++f.cursor) {
-        if ((f.cursor & 63) == 63 && outOfTime(clock))
+    const QVector<int>& leaving = f.match.leaving();
+    if (!leaving.isEmpty())
+        freezeView();
+    for (; f.cursor < leaving.size(); ++f.cursor) {
+        if ((f.cursor & 63) == 63 && outOfTime(budget))
             return false;
-        const int i = f.removeOrder.at(f.cursor);
+        const int i = leaving.at(f.cursor);
         QListWidgetItem* item = takeItem(i);
-        if (f.oldUsed.at(i))
-            f.taken[i] = item;
+        if (f.match.isKept(i))
+            f.movingItems[i] = item;
         else
             delete item;
     }
     return true;
 }
 
-bool CoinNoteList::stepInsert(const QElapsedTimer& clock) {
+bool CoinNoteList::insertNewItems(const TurnBudget& budget) {
     Fill& f = *fill;
-    for (; f.cursor < f.list.size(); ++f.cursor) {
-        if ((f.cursor & 63) == 63 && outOfTime(clock))
+    const int width = CoinNoteItemWdg::contentWidth();
+    for (; f.cursor < f.match.incoming().size(); ++f.cursor) {
+        if ((f.cursor & 63) == 63 && outOfTime(budget))
             return false;
         const int j = f.cursor;
-        const int s = f.source.at(j);
-        const QSize size(CoinNoteItemWdg::contentWidth, f.newHeights.at(j));
-        if (s >= 0 && f.keep.at(s)) {
-            if (!f.changed.at(j))
-                continue;
-            QListWidgetItem* kept = item(j);
-            if (kept->sizeHint() != size) {
-                freeze();
-                kept->setSizeHint(size);
-            }
-            if (auto* row = qobject_cast<CoinNoteItemWdg*>(itemWidget(kept))) {
-                freeze();
-                fillRow(row, f.list.at(j));
-            }
+        const int kept = f.match.keptRecordOf(j);
+        const QSize size(width, f.match.height(j));
+        if (kept >= 0 && f.match.staysInPlace(kept)) {
+            if (f.match.changesContent(j))
+                updateKeptItem(item(j), size, f.match.incoming().at(j));
             continue;
         }
-        QListWidgetItem* moved = s >= 0 ? f.taken.at(s) : nullptr;
-        if (moved)
-            f.taken[s] = nullptr;
+        QListWidgetItem* moved = kept >= 0 ? std::exchange(f.movingItems[kept], nullptr) : nullptr;
         QListWidgetItem* entry = moved ? moved : new QListWidgetItem();
         if (entry->sizeHint() != size)
             entry->setSizeHint(size);
-        freeze();
+        freezeView();
         insertItem(j, entry);
     }
     return true;
 }
 
+void CoinNoteList::updateKeptItem(QListWidgetItem* kept, const QSize& size, const CoinNoteInfo& info) {
+    if (kept->sizeHint() != size) {
+        freezeView();
+        kept->setSizeHint(size);
+    }
+    if (auto* row = qobject_cast<CoinNoteItemWdg*>(itemWidget(kept))) {
+        freezeView();
+        fillRow(row, info);
+    }
+}
+
 void CoinNoteList::finish() {
     std::unique_ptr<Fill> done = std::move(fill);
     if (!done->laidOut) {
-        done->oldList = std::exchange(records, done->list);
-        heights.swap(done->newHeights);
-        recomputeTops();
+        showIncoming(*done);
         doItemsLayout();
     }
     // At 100 000 records, freeing the old list here would take a frame of its own.
-    disposer.dispose(done->oldList);
-
-    const int n = records.size();
-    QScrollBar* bar = verticalScrollBar();
-    if (done->anchorNew >= 0 && n > 0) {
-        const int offset = qMin(done->anchorOffset, qMax(0, heights.at(done->anchorNew) - 1));
-        bar->setValue(tops.at(done->anchorNew) + offset);
-    }
-
-    // Messages added at the end: in view when the view was at the end, else counted on the button.
-    if (done->firstNewKept >= 0) {
-        firstNew = done->firstNewKept;
-    } else if (firstNew >= 0) {
-        firstNew = -1;
-        newCount = 0;
-    }
-    if (done->addedAtEnd >= 0) {
-        if (done->wasAtEnd) {
-            bar->setValue(bar->maximum());
-        } else {
-            if (firstNew < 0)
-                firstNew = done->addedAtEnd;
-            newCount = n - firstNew;
-        }
-    }
-    if (n == 0) {
-        firstNew = -1;
-        newCount = 0;
-    }
+    disposer.dispose(done->replaced);
+    placeViewAfter(done->match);
     if (done->frozen)
         setUpdatesEnabled(true);
     if (QAccessible::isActive()) {
         QAccessibleEvent reset(this, QAccessible::ObjectReorder);
         QAccessible::updateAccessibility(&reset);
     }
+    const int n = records.size();
     // The keyboard needs a current row to start from.
     if (hasFocus() && !currentItem() && n > 0)
-        setCurrentRow(recordAtY(bar->value()), QItemSelectionModel::NoUpdate);
+        setCurrentRow(recordAtY(verticalScrollBar()->value()), QItemSelectionModel::NoUpdate);
     updateVisibleRows();
     updateNewMessages();
     placeCurrentMark();
@@ -576,12 +332,42 @@ void CoinNoteList::finish() {
     qint64 coins = 0;
     for (const CoinNoteInfo& info : qAsConst(records))
         coins += info.coins;
-    done->list = QList<CoinNoteInfo>();
+    done->match.takeIncoming();
     spareFill = std::move(done);
     emit sglListShown(n, coins);
     if (hasQueued) {
         hasQueued = false;
         setMessageList(std::exchange(queued, QList<CoinNoteInfo>()));
+    }
+}
+
+void CoinNoteList::placeViewAfter(const ListMatch& match) {
+    const int n = records.size();
+    QScrollBar* bar = verticalScrollBar();
+    const int anchor = match.anchorRecord();
+    if (anchor >= 0 && n > 0) {
+        const int offset = qMin(match.anchorOffset(), qMax(0, heights.at(anchor) - 1));
+        bar->setValue(tops.at(anchor) + offset);
+    }
+    // Messages added at the end: in view when the view was at the end, else counted on the button.
+    if (match.firstCountedNow() >= 0) {
+        firstNew = match.firstCountedNow();
+    } else if (firstNew >= 0) {
+        firstNew = -1;
+        newCount = 0;
+    }
+    if (match.firstAddedAtEnd() >= 0) {
+        if (match.wasAtEnd()) {
+            bar->setValue(bar->maximum());
+        } else {
+            if (firstNew < 0)
+                firstNew = match.firstAddedAtEnd();
+            newCount = n - firstNew;
+        }
+    }
+    if (n == 0) {
+        firstNew = -1;
+        newCount = 0;
     }
 }
 
@@ -601,20 +387,20 @@ int CoinNoteList::recordAtY(int y) const {
     return qBound(0, int(at - tops.begin()) - 1, qMax(0, heights.size() - 1));
 }
 
-bool CoinNoteList::applying() const {
+bool CoinNoteList::changingItems() const {
     return fill && (fill->stage == Fill::Remove || fill->stage == Fill::Insert);
 }
 
 void CoinNoteList::rowsInserted(const QModelIndex& parent, int start, int end) {
     // Each insertion would have the view lay out every item again on the next turn; a fill lays them out
     // once, when all are in.
-    if (applying())
+    if (changingItems())
         return;
     QListWidget::rowsInserted(parent, start, end);
 }
 
 int CoinNoteList::itemHeight(int index) const {
-    if (applying() || index < 0 || index >= heights.size() || heights.size() != count())
+    if (changingItems() || index < 0 || index >= heights.size() || heights.size() != count())
         return -1;
     return heights.at(index);
 }
@@ -622,13 +408,13 @@ int CoinNoteList::itemHeight(int index) const {
 void CoinNoteList::updateEditorGeometries() {
     // The view places its row widgets after every inserted or removed item, laying out all items first:
     // once per item, that would make a fill quadratic. The fill's last turn lays out once.
-    if (applying())
+    if (changingItems())
         return;
     QListWidget::updateEditorGeometries();
 }
 
 void CoinNoteList::updateVisibleRows() {
-    if (applying())
+    if (changingItems())
         return; // the items are on their way to the new list
     if (records.isEmpty() || count() != records.size()) {
         setRowRange(-1, -1);
@@ -707,7 +493,7 @@ void CoinNoteList::attachRow(int index) {
         const CoinNoteInfo& info = records.at(index);
         int at = 0;
         for (int i = pool.size() - 1; i >= 0; --i) {
-            if (pool.at(i)->showsItemData(info.avatarPath, info.userName, info.msg, info.coins)) {
+            if (pool.at(i)->showsItemData(info)) {
                 at = i;
                 break;
             }

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "coinnoteinfo.h"
+#include "listmatch.h"
 #include "recorddisposer.h"
 
-#include <QElapsedTimer>
 #include <QList>
 #include <QListWidget>
 #include <QPointer>
@@ -15,6 +15,7 @@
 class CoinNoteItemWdg;
 class QFrame;
 class QPushButton;
+class TurnBudget;
 
 // The paid-message list: one item per record, sized by measuring, with row widgets only in and near the
 // viewport, taken from a small pool and refilled with setItemData. A new list is compared with the shown one
@@ -65,22 +66,26 @@ private:
 
     struct Fill;
 
-    bool applying() const;
+    // Whether a fill is taking items out and putting them in: the items match no list meanwhile.
+    bool changingItems() const;
     CoinNoteItemWdg* measuringRow();
     void warmUp(int step);
     void scheduleStep();
-    void runStep();
+    void runFillTurn();
+    // Runs the fill's current stage within the budget: whether it is done.
+    bool runFillStage(const TurnBudget& budget);
     // A short list goes in whatever the clock says; a long one stops for the next turn.
-    bool outOfTime(const QElapsedTimer& clock) const;
-    bool stepIndex(const QElapsedTimer& clock);
-    bool stepMatch(const QElapsedTimer& clock);
-    bool stepMeasure(const QElapsedTimer& clock);
-    bool stepRuns(const QElapsedTimer& clock);
-    void plan();
-    void freeze();
-    bool stepRemove(const QElapsedTimer& clock);
-    bool stepInsert(const QElapsedTimer& clock);
+    bool outOfTime(const TurnBudget& budget) const;
+    ListMatch::View viewOnShown() const;
+    // Makes the fill's list the shown one, with its heights.
+    void showIncoming(Fill& shown);
+    void freezeView();
+    bool removeLeavingItems(const TurnBudget& budget);
+    bool insertNewItems(const TurnBudget& budget);
+    void updateKeptItem(QListWidgetItem* kept, const QSize& size, const CoinNoteInfo& info);
     void finish();
+    // Puts the view back on its top record, or at the end, and counts the new messages.
+    void placeViewAfter(const ListMatch& match);
 
     void recomputeTops();
     int recordAtY(int y) const;
@@ -110,7 +115,7 @@ private:
     std::unique_ptr<Fill> fill;
     std::unique_ptr<Fill> spareFill;
     // Replaced lists go there to be freed.
-    RecordDisposer disposer;
+    RecordDisposer disposer{this};
     // A list that came while a fill was changing items: it starts when that one is in.
     QList<CoinNoteInfo> queued;
     bool hasQueued = false;
