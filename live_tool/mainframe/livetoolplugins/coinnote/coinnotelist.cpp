@@ -6,10 +6,8 @@
 #include "turnbudget.h"
 
 #include <QAccessible>
-#include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
 #include <QWheelEvent>
@@ -21,9 +19,6 @@ namespace {
 
 // Rows kept beyond each edge of the viewport, so a small scroll finds its rows already made.
 constexpr int rowsBeyondView = 2;
-
-// Row widgets kept for reuse beyond the ones in use: about one screen.
-constexpr int pooledRows = 12;
 
 // The room one wheel notch may move at most, so a tall message can still be read whole.
 constexpr int maxWheelStep = 80;
@@ -226,7 +221,7 @@ ListMatch::View CoinNoteList::viewOnShown() const {
         view.topRecord = recordAtY(bar->value());
         view.topOffset = bar->value() - tops.at(view.topRecord);
     }
-    view.firstCounted = firstNew;
+    view.firstCounted = newMessages.first();
     return view;
 }
 
@@ -326,7 +321,7 @@ void CoinNoteList::finish() {
     if (hasFocus() && !currentItem() && n > 0)
         setCurrentRow(recordAtY(verticalScrollBar()->value()), QItemSelectionModel::NoUpdate);
     updateVisibleRows();
-    updateNewMessages();
+    newMessages.update();
     placeCurrentMark();
 
     qint64 coins = 0;
@@ -350,25 +345,13 @@ void CoinNoteList::placeViewAfter(const ListMatch& match) {
         bar->setValue(tops.at(anchor) + offset);
     }
     // Messages added at the end: in view when the view was at the end, else counted on the button.
-    if (match.firstCountedNow() >= 0) {
-        firstNew = match.firstCountedNow();
-    } else if (firstNew >= 0) {
-        firstNew = -1;
-        newCount = 0;
-    }
-    if (match.firstAddedAtEnd() >= 0) {
-        if (match.wasAtEnd()) {
-            bar->setValue(bar->maximum());
-        } else {
-            if (firstNew < 0)
-                firstNew = match.firstAddedAtEnd();
-            newCount = n - firstNew;
-        }
-    }
-    if (n == 0) {
-        firstNew = -1;
-        newCount = 0;
-    }
+    newMessages.moveFirst(match.firstCountedNow());
+    if (match.firstAddedAtEnd() >= 0 && match.wasAtEnd())
+        bar->setValue(bar->maximum());
+    else if (match.firstAddedAtEnd() >= 0)
+        newMessages.addFrom(match.firstAddedAtEnd(), n);
+    if (n == 0)
+        newMessages.clear();
 }
 
 void CoinNoteList::recomputeTops() {
@@ -426,10 +409,10 @@ void CoinNoteList::updateVisibleRows() {
     const int top = recordAtY(value);
     const int bottom = recordAtY(value + qMax(viewport()->height(), 1) - 1);
     setRowRange(qMax(0, top - rowsBeyondView), qMin(records.size() - 1, bottom + rowsBeyondView));
+    const int firstNew = newMessages.first();
     if (firstNew >= 0 && firstNew < records.size() && tops.at(firstNew) < value + viewport()->height()) {
-        firstNew = -1;
-        newCount = 0;
-        updateNewMessages();
+        newMessages.clear();
+        newMessages.update();
     }
     placeCurrentMark();
 }
@@ -448,27 +431,7 @@ void CoinNoteList::setRowRange(int first, int last) {
     }
     firstRow = first;
     lastRow = last;
-    // A jump takes all its rows from the pool; with a screen of them spare, a jump back (to the top, after a
-    // look at the end) finds the rows it left still filled with their records.
-    if (first >= 0 && !topUpScheduled && pool.size() != pooledRows) {
-        topUpScheduled = true;
-        QTimer::singleShot(0, this, [this]() { topUpPool(); });
-    }
-}
-
-void CoinNoteList::topUpPool() {
-    topUpScheduled = false;
-    // What a jump to fewer rows left over goes now, the rows pooled longest ago first.
-    while (pool.size() > pooledRows)
-        pool.takeFirst()->deleteLater();
-    if (firstRow < 0 || pool.size() >= pooledRows)
-        return;
-    // One a turn: making a row from its form takes about a millisecond.
-    pool.append(makeRow());
-    if (pool.size() < pooledRows) {
-        topUpScheduled = true;
-        QTimer::singleShot(0, this, [this]() { topUpPool(); });
-    }
+    pool.setRowsInUse(first < 0 ? 0 : last - first + 1);
 }
 
 CoinNoteItemWdg* CoinNoteList::makeRow() {
@@ -486,26 +449,10 @@ void CoinNoteList::attachRow(int index) {
     QListWidgetItem* entry = item(index);
     if (itemWidget(entry))
         return;
-    CoinNoteItemWdg* row = nullptr;
-    if (!pool.isEmpty()) {
-        // The row that showed this record last, else the one pooled longest ago: the recent ones are the
-        // likeliest to be wanted back.
-        const CoinNoteInfo& info = records.at(index);
-        int at = 0;
-        for (int i = pool.size() - 1; i >= 0; --i) {
-            if (pool.at(i)->showsItemData(info)) {
-                at = i;
-                break;
-            }
-        }
-        row = pool.takeAt(at);
-    } else {
-        row = makeRow();
-    }
+    CoinNoteItemWdg* row = pool.take(records.at(index));
     fillRow(row, records.at(index));
     setItemWidget(entry, row);
-    if (currentMark)
-        currentMark->raise();
+    currentMark.raise();
 }
 
 void CoinNoteList::fillRow(CoinNoteItemWdg* row, const CoinNoteInfo& info) {
@@ -518,13 +465,7 @@ bool CoinNoteList::recycle(QWidget* widget) {
     if (!row || row->parentWidget() != viewport())
         return false;
     // Hidden by the view already; a row whose click is still being handled survives until that returns.
-    // A jump lets go of its rows before it takes the new ones: they are all kept for it, the rest go on
-    // an idle turn.
-    const int inUse = firstRow < 0 ? 0 : lastRow - firstRow + 1;
-    if (pool.size() < pooledRows + inUse && !pool.contains(row))
-        pool.append(row);
-    else if (!pool.contains(row))
-        row->deleteLater();
+    pool.keep(row);
     return true;
 }
 
@@ -566,7 +507,7 @@ void CoinNoteList::wheelEvent(QWheelEvent* event) {
 bool CoinNoteList::viewportEvent(QEvent* event) {
     if (event->type() == QEvent::Resize) {
         QTimer::singleShot(0, this, &CoinNoteList::updateVisibleRows);
-        QTimer::singleShot(0, this, &CoinNoteList::placeNewMessagesButton);
+        QTimer::singleShot(0, this, [this]() { newMessages.place(); });
     }
     return QListWidget::viewportEvent(event);
 }
@@ -590,61 +531,16 @@ void CoinNoteList::focusOutEvent(QFocusEvent* event) {
 
 void CoinNoteList::placeCurrentMark() {
     QListWidgetItem* current = currentItem();
-    if (!hasFocus() || !current || records.isEmpty()) {
-        if (currentMark)
-            currentMark->hide();
-        return;
-    }
-    if (!currentMark) {
-        // Made when the keyboard first reaches the list: a window that is never focused makes none.
-        currentMark = new QFrame(viewport());
-        currentMark->setObjectName(QStringLiteral("wdgCurrentMark"));
-        // The accent blue on the dark background: about 7 : 1.
-        currentMark->setStyleSheet(QStringLiteral(
-            "QFrame#wdgCurrentMark{border:2px solid #20bef3;border-radius:4px;background:transparent;}"));
-        currentMark->setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-    const QRect rect = visualItemRect(current).adjusted(2, 1, -2, -1);
-    currentMark->setGeometry(rect);
-    currentMark->setVisible(rect.intersects(viewport()->rect()));
-    currentMark->raise();
-}
-
-void CoinNoteList::placeNewMessagesButton() {
-    if (!btnNewMessages)
-        return;
-    const QSize size = btnNewMessages->sizeHint().expandedTo(QSize(0, 24));
-    const QRect view = viewport()->geometry();
-    btnNewMessages->setGeometry(view.center().x() - size.width() / 2, view.bottom() - size.height() - 8,
-                                size.width(), size.height());
-}
-
-void CoinNoteList::updateNewMessages() {
-    if (firstNew < 0 || newCount <= 0) {
-        if (btnNewMessages)
-            btnNewMessages->hide();
-        return;
-    }
-    if (!btnNewMessages) {
-        // Made when new messages first come while the streamer reads further up.
-        btnNewMessages = new QPushButton(this);
-        btnNewMessages->setObjectName(QStringLiteral("btnNewMessages"));
-        btnNewMessages->setCursor(Qt::PointingHandCursor);
-        btnNewMessages->setStyleSheet(QStringLiteral(
-            "QPushButton#btnNewMessages{background:#373A3D;color:#FFFFFF;border:1px solid #20bef3;"
-            "border-radius:12px;padding:0 12px;font:12px;}"));
-        connect(btnNewMessages, &QPushButton::clicked, this, &CoinNoteList::showNewMessages);
-    }
-    btnNewMessages->setText(tr("%1条新留言").arg(newCount));
-    placeNewMessagesButton();
-    btnNewMessages->show();
-    btnNewMessages->raise();
+    if (!hasFocus() || !current || records.isEmpty())
+        currentMark.hide();
+    else
+        currentMark.placeAt(visualItemRect(current));
 }
 
 void CoinNoteList::showNewMessages() {
-    if (firstNew >= 0 && firstNew < records.size())
-        verticalScrollBar()->setValue(tops.at(firstNew));
-    firstNew = -1;
-    newCount = 0;
-    updateNewMessages();
+    const int first = newMessages.first();
+    if (first >= 0 && first < records.size())
+        verticalScrollBar()->setValue(tops.at(first));
+    newMessages.clear();
+    newMessages.update();
 }

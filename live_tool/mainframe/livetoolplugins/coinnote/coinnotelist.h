@@ -1,8 +1,11 @@
 #pragma once
 
 #include "coinnoteinfo.h"
+#include "currentrowmark.h"
 #include "listmatch.h"
+#include "newmessagesbutton.h"
 #include "recorddisposer.h"
+#include "rowpool.h"
 
 #include <QList>
 #include <QListWidget>
@@ -13,8 +16,6 @@
 #include <memory>
 
 class CoinNoteItemWdg;
-class QFrame;
-class QPushButton;
 class TurnBudget;
 
 // The paid-message list: one item per record, sized by measuring, with row widgets only in and near the
@@ -93,20 +94,15 @@ private:
     void setRowRange(int first, int last);
     void attachRow(int index);
     CoinNoteItemWdg* makeRow();
-    // Makes spare rows on idle turns, up to a full pool.
-    void topUpPool();
     void fillRow(CoinNoteItemWdg* row, const CoinNoteInfo& info);
     // Called by the delegate when the view lets go of a row widget: kept for the next item that needs one.
     bool recycle(QWidget* widget);
     void placeCurrentMark();
-    void placeNewMessagesButton();
-    void updateNewMessages();
     void showNewMessages();
 
     // Never shown: sizes items the way a real row sizes itself.
     std::unique_ptr<CoinNoteItemWdg> measureRow;
-    QVector<CoinNoteItemWdg*> pool;
-    bool topUpScheduled = false;
+    RowPool pool{[this]() { return makeRow(); }};
 
     QList<CoinNoteInfo> records; // what the list shows, one per item
     QVector<int> heights;        // each item's height
@@ -125,10 +121,7 @@ private:
     int firstRow = -1;
     int lastRow = -1;
 
-    QFrame* currentMark = nullptr;
-    QPushButton* btnNewMessages = nullptr;
-    // The first record added at the end while the view was not there, and how many came; -1 for none.
-    int firstNew = -1;
-    int newCount = 0;
+    CurrentRowMark currentMark{viewport()};
+    NewMessagesButton newMessages{this, [this]() { showNewMessages(); }};
     int wheelRemainder = 0;
 };
