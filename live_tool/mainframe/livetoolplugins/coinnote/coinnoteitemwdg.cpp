@@ -124,6 +124,11 @@ void CoinNoteItemWdg::setMsgId(const QString& msgId) {
     id = msgId;
 }
 
+void CoinNoteItemWdg::showRecord(const CoinNoteInfo& info) {
+    setItemData(info.avatarPath, info.userName, info.msg, info.coins);
+    setMsgId(info.msgId);
+}
+
 void CoinNoteItemWdg::on_btnDelete_clicked() {
     emit sglDeleteItem(id);
 }

@@ -22,6 +22,8 @@ public:
     // did not change are left as they are (the coin label keeps its shaped amount while the amount stays).
     void setItemData(const QString& avatarPath, const QString& userName, const QString& msg, double coins);
     void setMsgId(const QString& msgId);
+    // Fills the row with the record's shown parts and its id.
+    void showRecord(const CoinNoteInfo& info);
     // Whether the row was last filled with these: a list taking a row from its pool prefers the one that
     // showed the record before, whose texts are laid out already.
     bool showsItemData(const CoinNoteInfo& info) const;

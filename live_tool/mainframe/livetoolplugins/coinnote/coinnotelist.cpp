@@ -2,8 +2,8 @@
 #include "coinnoteitemwdg.h"
 #include "coinnotelistaccessible.h"
 #include "coinnoterowdelegate.h"
+#include "listfill.h"
 #include "longlist.h"
-#include "turnbudget.h"
 
 #include <QAccessible>
 #include <QKeyEvent>
@@ -12,7 +12,6 @@
 #include <QTimer>
 #include <QWheelEvent>
 
-#include <algorithm>
 #include <utility>
 
 namespace {
@@ -24,35 +23,6 @@ constexpr int rowsBeyondView = 2;
 constexpr int maxWheelStep = 80;
 
 } // namespace
-
-// One fill in progress: the match of the new list against the shown one, and how far its items got. Each
-// turn works within a TurnBudget, so the host's window stays responsive whatever the list's length (the
-// view lays the items out again on the turn after, which takes its own few milliseconds).
-struct CoinNoteList::Fill {
-    enum Stage { Match, Plan, Remove, Insert, Layout, Finish };
-
-    ListMatch match;
-    // The list shown before, from the turn the new one takes its place until the fill's end disposes of it.
-    QList<CoinNoteInfo> replaced;
-    Stage stage = Match;
-    int cursor = 0;
-    // Per shown record that moves: its item, taken out to be put back elsewhere.
-    QVector<QListWidgetItem*> movingItems;
-    bool frozen = false;
-    // A short list goes in within the call, whatever the clock says.
-    bool immediate = false;
-    bool itemsChanged = false;
-    bool laidOut = false;
-
-    // Ready for another list, keeping the tables' memory.
-    void reset(const QList<CoinNoteInfo>& next) {
-        match.start(next);
-        replaced = QList<CoinNoteInfo>();
-        stage = Match;
-        cursor = 0;
-        frozen = immediate = itemsChanged = laidOut = false;
-    }
-};
 
 CoinNoteList::CoinNoteList(QWidget* parent)
     : QListWidget(parent) {
@@ -120,7 +90,7 @@ int CoinNoteList::wheelStep() const {
 void CoinNoteList::setMessageList(const QList<CoinNoteInfo>& list) {
     // A fill already changing items goes on to its end (the items match no list in between); this one
     // follows it.
-    if (fill && fill->stage >= Fill::Remove) {
+    if (fill && fill->stage() >= ListFill::Remove) {
         disposer.dispose(queued);
         queued = list;
         hasQueued = true;
@@ -132,13 +102,12 @@ void CoinNoteList::setMessageList(const QList<CoinNoteInfo>& list) {
     // An unfinished fill has changed no item yet: it starts again with this list, and the list it was
     // bringing goes like a replaced one.
     if (!fill)
-        fill = spareFill ? std::move(spareFill) : std::make_unique<Fill>();
-    QList<CoinNoteInfo> bringing = fill->match.takeIncoming();
+        fill = spareFill ? std::move(spareFill) : std::make_unique<ListFill>(this);
+    const bool immediate = list.size() <= LongList::filledAtOnceEntries &&
+                           shown.records.size() <= LongList::replacedAtOnceEntries;
+    QList<CoinNoteInfo> bringing = fill->start(list, immediate);
     disposer.dispose(bringing);
-    fill->reset(list);
-    fill->immediate =
-        list.size() <= LongList::filledAtOnceEntries && records.size() <= LongList::replacedAtOnceEntries;
-    if (fill->immediate) {
+    if (immediate) {
         runFillTurn();
         finish();
         return;
@@ -151,7 +120,7 @@ void CoinNoteList::scheduleStep() {
     QTimer::singleShot(0, this, [this, current]() {
         if (current != generation || !fill)
             return; // a newer list took over
-        if (fill->stage == Fill::Finish) {
+        if (fill->stage() == ListFill::Finish) {
             finish();
             return;
         }
@@ -161,173 +130,50 @@ void CoinNoteList::scheduleStep() {
 }
 
 void CoinNoteList::runFillTurn() {
-    const TurnBudget budget;
-    const bool immediate = fill->immediate;
-    // A turn may run several stages while time is left; a short list runs them all.
-    while (fill->stage != Fill::Finish && !outOfTime(budget)) {
-        if (!runFillStage(budget))
-            return;
-        fill->cursor = 0;
-        fill->stage = Fill::Stage(fill->stage + 1);
-        if (immediate)
-            continue;
-        // Items go in on a turn of their own, and are laid out on another: back to back they would stall
-        // twice as long.
-        if (fill->stage == Fill::Remove || fill->stage == Fill::Layout || fill->stage == Fill::Finish)
-            return;
-    }
-}
-
-bool CoinNoteList::runFillStage(const TurnBudget& budget) {
-    switch (fill->stage) {
-    case Fill::Match: {
-        CoinNoteItemWdg* measure = measuringRow();
-        return fill->match.advance(
-            records, heights, [measure](const QString& msg) { return measure->heightForMessage(msg); },
-            fill->immediate ? nullptr : &budget);
-    }
-    case Fill::Plan:
-        fill->match.plan(records, viewOnShown());
-        fill->movingItems.fill(nullptr, records.size());
-        return true;
-    case Fill::Remove:
-        return removeLeavingItems(budget);
-    case Fill::Insert:
-        return insertNewItems(budget);
-    case Fill::Layout:
-        // On a turn of its own: the view lays the new items out once, with the heights known.
-        showIncoming(*fill);
-        if (fill->itemsChanged)
-            doItemsLayout();
-        return true;
-    case Fill::Finish:
-        break;
-    }
-    return true;
-}
-
-bool CoinNoteList::outOfTime(const TurnBudget& budget) const {
-    return !fill->immediate && budget.isSpent();
+    CoinNoteItemWdg* measure = measuringRow();
+    fill->runTurn(
+        shown, [measure](const QString& msg) { return measure->heightForMessage(msg); },
+        [this]() { return viewOnShown(); });
 }
 
 ListMatch::View CoinNoteList::viewOnShown() const {
     // Where the view is now, to be found again in the new list.
     ListMatch::View view;
-    if (records.isEmpty())
+    if (shown.records.isEmpty())
         return view;
     const QScrollBar* bar = verticalScrollBar();
     view.atEnd = bar->value() >= bar->maximum();
     if (bar->value() > 0) {
-        view.topRecord = recordAtY(bar->value());
-        view.topOffset = bar->value() - tops.at(view.topRecord);
+        view.topRecord = shown.recordAtY(bar->value());
+        view.topOffset = bar->value() - shown.tops.at(view.topRecord);
     }
     view.firstCounted = newMessages.first();
     return view;
 }
 
-void CoinNoteList::showIncoming(Fill& shown) {
-    shown.replaced = std::exchange(records, shown.match.incoming());
-    heights.swap(shown.match.heights());
-    recomputeTops();
-    shown.laidOut = true;
-}
-
-void CoinNoteList::freezeView() {
-    // Items change over several turns from here: the old picture stays until all of them are in and laid
-    // out. A refill that changes no item never gets here and repaints nothing.
-    fill->itemsChanged = true;
-    if (!fill->immediate && !fill->frozen) {
-        fill->frozen = true;
-        setUpdatesEnabled(false);
-    }
-}
-
-bool CoinNoteList::removeLeavingItems(const TurnBudget& budget) {
-    Fill& f = *fill;
-    if (f.match.keepsNone()) {
-        // One reset rather than item by item, which walks the remaining rows each time.
-        freezeView();
-        clear();
-        return true;
-    }
-    const QVector<int>& leaving = f.match.leaving();
-    if (!leaving.isEmpty())
-        freezeView();
-    for (; f.cursor < leaving.size(); ++f.cursor) {
-        if ((f.cursor & 63) == 63 && outOfTime(budget))
-            return false;
-        const int i = leaving.at(f.cursor);
-        QListWidgetItem* item = takeItem(i);
-        if (f.match.isKept(i))
-            f.movingItems[i] = item;
-        else
-            delete item;
-    }
-    return true;
-}
-
-bool CoinNoteList::insertNewItems(const TurnBudget& budget) {
-    Fill& f = *fill;
-    const int width = CoinNoteItemWdg::contentWidth();
-    for (; f.cursor < f.match.incoming().size(); ++f.cursor) {
-        if ((f.cursor & 63) == 63 && outOfTime(budget))
-            return false;
-        const int j = f.cursor;
-        const int kept = f.match.keptRecordOf(j);
-        const QSize size(width, f.match.height(j));
-        if (kept >= 0 && f.match.staysInPlace(kept)) {
-            if (f.match.changesContent(j))
-                updateKeptItem(item(j), size, f.match.incoming().at(j));
-            continue;
-        }
-        QListWidgetItem* moved = kept >= 0 ? std::exchange(f.movingItems[kept], nullptr) : nullptr;
-        QListWidgetItem* entry = moved ? moved : new QListWidgetItem();
-        if (entry->sizeHint() != size)
-            entry->setSizeHint(size);
-        freezeView();
-        insertItem(j, entry);
-    }
-    return true;
-}
-
-void CoinNoteList::updateKeptItem(QListWidgetItem* kept, const QSize& size, const CoinNoteInfo& info) {
-    if (kept->sizeHint() != size) {
-        freezeView();
-        kept->setSizeHint(size);
-    }
-    if (auto* row = qobject_cast<CoinNoteItemWdg*>(itemWidget(kept))) {
-        freezeView();
-        fillRow(row, info);
-    }
-}
-
 void CoinNoteList::finish() {
-    std::unique_ptr<Fill> done = std::move(fill);
-    if (!done->laidOut) {
-        showIncoming(*done);
-        doItemsLayout();
-    }
-    // At 100 000 records, freeing the old list here would take a frame of its own.
-    disposer.dispose(done->replaced);
-    placeViewAfter(done->match);
-    if (done->frozen)
-        setUpdatesEnabled(true);
+    std::unique_ptr<ListFill> done = std::move(fill);
+    done->complete(shown);
+    // At 100 000 shown.records, freeing the old list here would take a frame of its own.
+    disposer.dispose(done->replacedList());
+    placeViewAfter(done->match());
+    done->thawView();
     if (QAccessible::isActive()) {
         QAccessibleEvent reset(this, QAccessible::ObjectReorder);
         QAccessible::updateAccessibility(&reset);
     }
-    const int n = records.size();
+    const int n = shown.records.size();
     // The keyboard needs a current row to start from.
     if (hasFocus() && !currentItem() && n > 0)
-        setCurrentRow(recordAtY(verticalScrollBar()->value()), QItemSelectionModel::NoUpdate);
+        setCurrentRow(shown.recordAtY(verticalScrollBar()->value()), QItemSelectionModel::NoUpdate);
     updateVisibleRows();
     newMessages.update();
     placeCurrentMark();
 
     qint64 coins = 0;
-    for (const CoinNoteInfo& info : qAsConst(records))
+    for (const CoinNoteInfo& info : qAsConst(shown.records))
         coins += info.coins;
-    done->match.takeIncoming();
+    done->release();
     spareFill = std::move(done);
     emit sglListShown(n, coins);
     if (hasQueued) {
@@ -337,12 +183,12 @@ void CoinNoteList::finish() {
 }
 
 void CoinNoteList::placeViewAfter(const ListMatch& match) {
-    const int n = records.size();
+    const int n = shown.records.size();
     QScrollBar* bar = verticalScrollBar();
     const int anchor = match.anchorRecord();
     if (anchor >= 0 && n > 0) {
-        const int offset = qMin(match.anchorOffset(), qMax(0, heights.at(anchor) - 1));
-        bar->setValue(tops.at(anchor) + offset);
+        const int offset = qMin(match.anchorOffset(), qMax(0, shown.heights.at(anchor) - 1));
+        bar->setValue(shown.tops.at(anchor) + offset);
     }
     // Messages added at the end: in view when the view was at the end, else counted on the button.
     newMessages.moveFirst(match.firstCountedNow());
@@ -354,24 +200,8 @@ void CoinNoteList::placeViewAfter(const ListMatch& match) {
         newMessages.clear();
 }
 
-void CoinNoteList::recomputeTops() {
-    tops.resize(heights.size() + 1);
-    int y = 0;
-    for (int i = 0; i < heights.size(); ++i) {
-        tops[i] = y;
-        y += heights.at(i);
-    }
-    tops[heights.size()] = y;
-}
-
-int CoinNoteList::recordAtY(int y) const {
-    // The last item whose top is at or above y.
-    const auto at = std::upper_bound(tops.begin(), tops.end() - 1, y);
-    return qBound(0, int(at - tops.begin()) - 1, qMax(0, heights.size() - 1));
-}
-
 bool CoinNoteList::changingItems() const {
-    return fill && (fill->stage == Fill::Remove || fill->stage == Fill::Insert);
+    return fill && fill->changesItems();
 }
 
 void CoinNoteList::rowsInserted(const QModelIndex& parent, int start, int end) {
@@ -383,9 +213,9 @@ void CoinNoteList::rowsInserted(const QModelIndex& parent, int start, int end) {
 }
 
 int CoinNoteList::itemHeight(int index) const {
-    if (changingItems() || index < 0 || index >= heights.size() || heights.size() != count())
+    if (changingItems() || index < 0 || index >= shown.heights.size() || shown.heights.size() != count())
         return -1;
-    return heights.at(index);
+    return shown.heights.at(index);
 }
 
 void CoinNoteList::updateEditorGeometries() {
@@ -399,18 +229,19 @@ void CoinNoteList::updateEditorGeometries() {
 void CoinNoteList::updateVisibleRows() {
     if (changingItems())
         return; // the items are on their way to the new list
-    if (records.isEmpty() || count() != records.size()) {
+    if (shown.records.isEmpty() || count() != shown.records.size()) {
         setRowRange(-1, -1);
         return;
     }
-    // The items' heights are known, so the visible ones follow from the scroll position without asking the
-    // view, whose layout may still be pending.
+    // The items' shown.heights are known, so the visible ones follow from the scroll position without asking
+    // the view, whose layout may still be pending.
     const int value = verticalScrollBar()->value();
-    const int top = recordAtY(value);
-    const int bottom = recordAtY(value + qMax(viewport()->height(), 1) - 1);
-    setRowRange(qMax(0, top - rowsBeyondView), qMin(records.size() - 1, bottom + rowsBeyondView));
+    const int top = shown.recordAtY(value);
+    const int bottom = shown.recordAtY(value + qMax(viewport()->height(), 1) - 1);
+    setRowRange(qMax(0, top - rowsBeyondView), qMin(shown.records.size() - 1, bottom + rowsBeyondView));
     const int firstNew = newMessages.first();
-    if (firstNew >= 0 && firstNew < records.size() && tops.at(firstNew) < value + viewport()->height()) {
+    if (firstNew >= 0 && firstNew < shown.records.size() &&
+        shown.tops.at(firstNew) < value + viewport()->height()) {
         newMessages.clear();
         newMessages.update();
     }
@@ -449,15 +280,10 @@ void CoinNoteList::attachRow(int index) {
     QListWidgetItem* entry = item(index);
     if (itemWidget(entry))
         return;
-    CoinNoteItemWdg* row = pool.take(records.at(index));
-    fillRow(row, records.at(index));
+    CoinNoteItemWdg* row = pool.take(shown.records.at(index));
+    row->showRecord(shown.records.at(index));
     setItemWidget(entry, row);
     currentMark.raise();
-}
-
-void CoinNoteList::fillRow(CoinNoteItemWdg* row, const CoinNoteInfo& info) {
-    row->setItemData(info.avatarPath, info.userName, info.msg, info.coins);
-    row->setMsgId(info.msgId);
 }
 
 bool CoinNoteList::recycle(QWidget* widget) {
@@ -470,8 +296,8 @@ bool CoinNoteList::recycle(QWidget* widget) {
 }
 
 void CoinNoteList::requestDelete(int index) {
-    if (index >= 0 && index < records.size())
-        emit sglDeleteRequested(records.at(index).msgId);
+    if (index >= 0 && index < shown.records.size())
+        emit sglDeleteRequested(shown.records.at(index).msgId);
 }
 
 void CoinNoteList::keyPressEvent(QKeyEvent* event) {
@@ -519,8 +345,8 @@ void CoinNoteList::currentChanged(const QModelIndex& current, const QModelIndex&
 
 void CoinNoteList::focusInEvent(QFocusEvent* event) {
     QListWidget::focusInEvent(event);
-    if (!currentItem() && !records.isEmpty())
-        setCurrentRow(recordAtY(verticalScrollBar()->value()), QItemSelectionModel::NoUpdate);
+    if (!currentItem() && !shown.records.isEmpty())
+        setCurrentRow(shown.recordAtY(verticalScrollBar()->value()), QItemSelectionModel::NoUpdate);
     placeCurrentMark();
 }
 
@@ -531,7 +357,7 @@ void CoinNoteList::focusOutEvent(QFocusEvent* event) {
 
 void CoinNoteList::placeCurrentMark() {
     QListWidgetItem* current = currentItem();
-    if (!hasFocus() || !current || records.isEmpty())
+    if (!hasFocus() || !current || shown.records.isEmpty())
         currentMark.hide();
     else
         currentMark.placeAt(visualItemRect(current));
@@ -539,8 +365,8 @@ void CoinNoteList::placeCurrentMark() {
 
 void CoinNoteList::showNewMessages() {
     const int first = newMessages.first();
-    if (first >= 0 && first < records.size())
-        verticalScrollBar()->setValue(tops.at(first));
+    if (first >= 0 && first < shown.records.size())
+        verticalScrollBar()->setValue(shown.tops.at(first));
     newMessages.clear();
     newMessages.update();
 }

@@ -6,17 +6,17 @@
 #include "newmessagesbutton.h"
 #include "recorddisposer.h"
 #include "rowpool.h"
+#include "shownrecords.h"
 
 #include <QList>
 #include <QListWidget>
-#include <QPointer>
 #include <QString>
 #include <QVector>
 
 #include <memory>
 
 class CoinNoteItemWdg;
-class TurnBudget;
+class ListFill;
 
 // The paid-message list: one item per record, sized by measuring, with row widgets only in and near the
 // viewport, taken from a small pool and refilled with setItemData. A new list is compared with the shown one
@@ -35,8 +35,8 @@ public:
     void setMessageList(const QList<CoinNoteInfo>& list);
 
     // The record an item shows; read by the accessible rows.
-    int recordCount() const { return records.size(); }
-    const CoinNoteInfo& recordAt(int index) const { return records.at(index); }
+    int recordCount() const { return shown.records.size(); }
+    const CoinNoteInfo& recordAt(int index) const { return shown.records.at(index); }
     // The height of the item at index, when the items are the shown records' (else -1).
     int itemHeight(int index) const;
     // Asks for the confirmation of the record at index, as its row's delete button does.
@@ -65,36 +65,21 @@ protected:
 private:
     friend class CoinNoteRowDelegate;
 
-    struct Fill;
-
     // Whether a fill is taking items out and putting them in: the items match no list meanwhile.
     bool changingItems() const;
     CoinNoteItemWdg* measuringRow();
     void warmUp(int step);
     void scheduleStep();
     void runFillTurn();
-    // Runs the fill's current stage within the budget: whether it is done.
-    bool runFillStage(const TurnBudget& budget);
-    // A short list goes in whatever the clock says; a long one stops for the next turn.
-    bool outOfTime(const TurnBudget& budget) const;
     ListMatch::View viewOnShown() const;
-    // Makes the fill's list the shown one, with its heights.
-    void showIncoming(Fill& shown);
-    void freezeView();
-    bool removeLeavingItems(const TurnBudget& budget);
-    bool insertNewItems(const TurnBudget& budget);
-    void updateKeptItem(QListWidgetItem* kept, const QSize& size, const CoinNoteInfo& info);
     void finish();
     // Puts the view back on its top record, or at the end, and counts the new messages.
     void placeViewAfter(const ListMatch& match);
 
-    void recomputeTops();
-    int recordAtY(int y) const;
     void updateVisibleRows();
     void setRowRange(int first, int last);
     void attachRow(int index);
     CoinNoteItemWdg* makeRow();
-    void fillRow(CoinNoteItemWdg* row, const CoinNoteInfo& info);
     // Called by the delegate when the view lets go of a row widget: kept for the next item that needs one.
     bool recycle(QWidget* widget);
     void placeCurrentMark();
@@ -104,12 +89,9 @@ private:
     std::unique_ptr<CoinNoteItemWdg> measureRow;
     RowPool pool{[this]() { return makeRow(); }};
 
-    QList<CoinNoteInfo> records; // what the list shows, one per item
-    QVector<int> heights;        // each item's height
-    QVector<int> tops;           // each item's top in the content, and the content's height last
-
-    std::unique_ptr<Fill> fill;
-    std::unique_ptr<Fill> spareFill;
+    ShownRecords shown;
+    std::unique_ptr<ListFill> fill;
+    std::unique_ptr<ListFill> spareFill;
     // Replaced lists go there to be freed.
     RecordDisposer disposer{this};
     // A list that came while a fill was changing items: it starts when that one is in.
