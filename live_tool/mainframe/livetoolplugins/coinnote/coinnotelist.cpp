@@ -44,7 +44,7 @@ CoinNoteList::CoinNoteList(QWidget* parent)
 CoinNoteList::~CoinNoteList() {
     fill.reset();
     spareFill.reset();
-    ++generation;
+    ++listsStarted;
     // The view lets go of its row widgets while it goes; they are children of the viewport and go with it.
     if (auto* delegate = qobject_cast<CoinNoteRowDelegate*>(itemDelegate()))
         delegate->detach();
@@ -91,14 +91,14 @@ void CoinNoteList::setMessageList(const QList<CoinNoteInfo>& list) {
     // A fill already changing items goes on to its end (the items match no list in between); this one
     // follows it.
     if (fill && fill->stage() >= ListFill::Remove) {
-        disposer.dispose(queued);
-        queued = list;
+        disposer.dispose(queuedList);
+        queuedList = list;
         hasQueued = true;
         return;
     }
-    ++generation;
+    ++listsStarted;
     hasQueued = false;
-    disposer.dispose(queued);
+    disposer.dispose(queuedList);
     // An unfinished fill has changed no item yet: it starts again with this list, and the list it was
     // bringing goes like a replaced one.
     if (!fill)
@@ -109,23 +109,23 @@ void CoinNoteList::setMessageList(const QList<CoinNoteInfo>& list) {
     disposer.dispose(bringing);
     if (immediate) {
         runFillTurn();
-        finish();
+        finishFill();
         return;
     }
-    scheduleStep();
+    scheduleFillTurn();
 }
 
-void CoinNoteList::scheduleStep() {
-    const quint64 current = generation;
+void CoinNoteList::scheduleFillTurn() {
+    const quint64 current = listsStarted;
     QTimer::singleShot(0, this, [this, current]() {
-        if (current != generation || !fill)
+        if (current != listsStarted || !fill)
             return; // a newer list took over
         if (fill->stage() == ListFill::Finish) {
-            finish();
+            finishFill();
             return;
         }
         runFillTurn();
-        scheduleStep();
+        scheduleFillTurn();
     });
 }
 
@@ -151,10 +151,10 @@ ListMatch::View CoinNoteList::viewOnShown() const {
     return view;
 }
 
-void CoinNoteList::finish() {
+void CoinNoteList::finishFill() {
     std::unique_ptr<ListFill> done = std::move(fill);
     done->complete(shown);
-    // At 100 000 shown.records, freeing the old list here would take a frame of its own.
+    // At 100 000 records, freeing the old list here would take a frame of its own.
     disposer.dispose(done->replacedList());
     placeViewAfter(done->match());
     done->thawView();
@@ -178,7 +178,7 @@ void CoinNoteList::finish() {
     emit sglListShown(n, coins);
     if (hasQueued) {
         hasQueued = false;
-        setMessageList(std::exchange(queued, QList<CoinNoteInfo>()));
+        setMessageList(std::exchange(queuedList, QList<CoinNoteInfo>()));
     }
 }
 

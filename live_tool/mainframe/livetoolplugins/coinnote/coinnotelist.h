@@ -69,10 +69,10 @@ private:
     bool changingItems() const;
     CoinNoteItemWdg* measuringRow();
     void warmUp(int step);
-    void scheduleStep();
+    void scheduleFillTurn();
     void runFillTurn();
     ListMatch::View viewOnShown() const;
-    void finish();
+    void finishFill();
     // Puts the view back on its top record, or at the end, and counts the new messages.
     void placeViewAfter(const ListMatch& match);
 
@@ -95,9 +95,10 @@ private:
     // Replaced lists go there to be freed.
     RecordDisposer disposer{this};
     // A list that came while a fill was changing items: it starts when that one is in.
-    QList<CoinNoteInfo> queued;
+    QList<CoinNoteInfo> queuedList;
     bool hasQueued = false;
-    quint64 generation = 0;
+    // Counts the lists started, so that a turn scheduled for an older one does nothing.
+    quint64 listsStarted = 0;
 
     // The items [firstRow, lastRow] carry row widgets; none while firstRow is -1.
     int firstRow = -1;
