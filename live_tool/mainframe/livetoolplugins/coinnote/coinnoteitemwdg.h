@@ -24,8 +24,8 @@ public:
     void setMsgId(const QString& msgId);
     // Fills the row with the record's shown parts and its id.
     void showRecord(const CoinNoteInfo& info);
-    // Whether the row was last filled with these: a list taking a row from its pool prefers the one that
-    // showed the record before, whose texts are laid out already.
+    // Whether the row was last filled with what info shows: a list taking a row from its pool prefers the one
+    // that showed the record before, whose texts are laid out already.
     bool showsItemData(const CoinNoteInfo& info) const;
 
     // The width the list gives every item and the row's message bubble has (the form fixes lbMsg at it),
