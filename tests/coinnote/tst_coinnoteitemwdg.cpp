@@ -138,6 +138,7 @@ private slots:
     void coinShowsAsTheRichTextLabelItReplaced_data();
     void coinShowsAsTheRichTextLabelItReplaced();
     void refillParsesNoCoinDocument();
+    void formsGeometryIsWhereAShownRowHasItsParts();
 };
 
 void tst_CoinNoteItemWdg::initTestCase() {
@@ -542,6 +543,17 @@ void tst_CoinNoteItemWdg::refillParsesNoCoinDocument() {
     QVERIFY(f.coin()->text().contains(QStringLiteral("&nbsp;501<")));
     for (const QTextDocument* document : f.coin()->findChildren<QTextDocument*>())
         QVERIFY2(document->isEmpty(), qPrintable(document->toPlainText()));
+}
+
+// The list sizes its items and places an unshown row's button from the form, read once: a shown row, with
+// the window's stylesheet, has its bubble at that width and its button at that place.
+void tst_CoinNoteItemWdg::formsGeometryIsWhereAShownRowHasItsParts() {
+    StyledRow f;
+    f.row->setItemData(QString(), QStringLiteral("viewer"), QStringLiteral("hi"), 1);
+    QVERIFY(!f.shownImage().isNull());
+    QCOMPARE(CoinNoteItemWdg::contentWidth(), f.message()->width());
+    QCOMPARE(CoinNoteItemWdg::deleteButtonRect(),
+             QRect(f.deleteButton()->mapTo(f.row, QPoint(0, 0)), f.deleteButton()->size()));
 }
 
 QTEST_MAIN(tst_CoinNoteItemWdg)

@@ -559,6 +559,12 @@ void tst_CoinNoteList::screenReaderReachesEveryRowAndItsButton() {
     auto* deleteButton = namedPart<KxPicBtn>(s.row(250), "btnDelete");
     QCOMPARE(view->child(250)->child(0)->rect(),
              QRect(deleteButton->mapToGlobal(QPoint(0, 0)), deleteButton->size()));
+    // A row out of view has no widget: its button is where the form puts the button in a shown row.
+    QVERIFY(!s.row(0));
+    const QPoint shownRow = view->child(250)->rect().topLeft();
+    const QPoint hiddenRow = view->child(0)->rect().topLeft();
+    QCOMPARE(view->child(0)->child(0)->rect().translated(-hiddenRow),
+             view->child(250)->child(0)->rect().translated(-shownRow));
 
     // A shorter list: the rows beyond it are gone from the tree.
     QVERIFY(s.fill(numberedRecords(3)));

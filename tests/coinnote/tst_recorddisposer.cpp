@@ -1,3 +1,4 @@
+#include "longlist.h"
 #include "recorddisposer.h"
 
 #include <QtTest>
@@ -35,8 +36,8 @@ void tst_RecordDisposer::everyListIsFreed_data() {
     QTest::addColumn<bool>("heldElsewhere");
 
     QTest::addRow("short, at once") << 10 << false;
-    QTest::addRow("long, aside") << RecordDisposer::asideFrom << false;
-    QTest::addRow("long, held by another too") << 3 * RecordDisposer::asideFrom << true;
+    QTest::addRow("long, aside") << LongList::freedAsideEntries << false;
+    QTest::addRow("long, held by another too") << 3 * LongList::freedAsideEntries << true;
 }
 
 void tst_RecordDisposer::everyListIsFreed() {
@@ -44,7 +45,8 @@ void tst_RecordDisposer::everyListIsFreed() {
     QFETCH(bool, heldElsewhere);
     // Made at run time: a literal is never alone.
     const QString probe = QString::fromLatin1("probe text");
-    RecordDisposer disposer;
+    QObject owner;
+    RecordDisposer disposer(&owner);
     QList<CoinNoteInfo> list = listSharing(probe, count);
     std::unique_ptr<QList<CoinNoteInfo>> other;
     if (heldElsewhere)
@@ -66,9 +68,10 @@ void tst_RecordDisposer::listsStillWaitingAreFreedWithIt() {
     // Made at run time: a literal is never alone.
     const QString probe = QString::fromLatin1("probe text");
     {
-        RecordDisposer disposer;
+        QObject owner;
+        RecordDisposer disposer(&owner);
         for (int i = 0; i < 4; ++i) {
-            QList<CoinNoteInfo> list = listSharing(probe, 2 * RecordDisposer::asideFrom);
+            QList<CoinNoteInfo> list = listSharing(probe, 2 * LongList::freedAsideEntries);
             disposer.dispose(list);
         }
     }

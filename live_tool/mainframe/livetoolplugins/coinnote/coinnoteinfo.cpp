@@ -19,3 +19,8 @@ CoinNoteInfo CoinNoteInfo::fromJson(const QJsonValue& entry) {
     info.userName.squeeze();
     return info;
 }
+
+bool CoinNoteInfo::showsSameAs(const CoinNoteInfo& other) const {
+    return coins == other.coins && msg == other.msg && userName == other.userName &&
+           avatarPath == other.avatarPath;
+}

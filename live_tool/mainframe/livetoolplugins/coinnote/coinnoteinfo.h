@@ -18,4 +18,8 @@ struct CoinNoteInfo {
     // Missing or mistyped members read as the empty text or 0 (a number must be whole and fit an int);
     // avatarPath is left for the caller.
     static CoinNoteInfo fromJson(const QJsonValue& entry);
+
+    // Whether a row showing this record looks the same as one showing other: amount, message, name and
+    // picture (the id and the rest are not shown).
+    bool showsSameAs(const CoinNoteInfo& other) const;
 };

@@ -23,6 +23,31 @@ CoinNoteItemWdg::~CoinNoteItemWdg() {
     delete ui;
 }
 
+struct CoinNoteItemWdg::FormGeometry {
+    int contentWidth = 0;
+    QRect deleteButton;
+};
+
+const CoinNoteItemWdg::FormGeometry& CoinNoteItemWdg::formGeometry() {
+    static const FormGeometry geometry = [] {
+        CoinNoteItemWdg row;
+        row.layout()->activate();
+        FormGeometry laidOut;
+        laidOut.contentWidth = row.ui->lbMsg->maximumWidth();
+        laidOut.deleteButton = QRect(row.ui->btnDelete->mapTo(&row, QPoint(0, 0)), row.ui->btnDelete->size());
+        return laidOut;
+    }();
+    return geometry;
+}
+
+int CoinNoteItemWdg::contentWidth() {
+    return formGeometry().contentWidth;
+}
+
+QRect CoinNoteItemWdg::deleteButtonRect() {
+    return formGeometry().deleteButton;
+}
+
 QString CoinNoteItemWdg::shownMessage(const QString& msg) {
     return ShownText::message(msg);
 }
@@ -34,7 +59,7 @@ QString CoinNoteItemWdg::shownAmount(double coins) {
 int CoinNoteItemWdg::heightForShown(const QString& shown) const {
     // Top margin, the 42 px strip, the spacing, the bubble at its fixed width, the bottom margin.
     const QMargins margins = layout()->contentsMargins();
-    const int bubble = ui->lbMsg->heightForText(shown, contentWidth);
+    const int bubble = ui->lbMsg->heightForText(shown, ui->lbMsg->maximumWidth());
     const int height =
         margins.top() + ui->widget->maximumHeight() + layout()->spacing() + bubble + margins.bottom();
     return qMax(height, minimumHeight());
@@ -84,21 +109,24 @@ void CoinNoteItemWdg::setItemData(const QString& avatarPath, const QString& user
     ui->btnDelete->setAccessibleDescription(shown);
 
     resize(minimumWidth(), heightForShown(shown));
-    shownAvatarPath = avatarPath;
-    shownUserName = userName;
-    shownMsg = msg;
-    shownCoins = coins;
+    filledWith.avatarPath = avatarPath;
+    filledWith.userName = userName;
+    filledWith.msg = msg;
+    filledWith.coins = qRound(coins);
     filled = true;
 }
 
-bool CoinNoteItemWdg::showsItemData(const QString& avatarPath, const QString& userName, const QString& msg,
-                                    double coins) const {
-    return filled && shownCoins == coins && shownMsg == msg && shownUserName == userName &&
-           shownAvatarPath == avatarPath;
+bool CoinNoteItemWdg::showsItemData(const CoinNoteInfo& info) const {
+    return filled && filledWith.showsSameAs(info);
 }
 
 void CoinNoteItemWdg::setMsgId(const QString& msgId) {
     id = msgId;
+}
+
+void CoinNoteItemWdg::showRecord(const CoinNoteInfo& info) {
+    setItemData(info.avatarPath, info.userName, info.msg, info.coins);
+    setMsgId(info.msgId);
 }
 
 void CoinNoteItemWdg::on_btnDelete_clicked() {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "coinnoteinfo.h"
+
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
@@ -19,13 +22,16 @@ public:
     // did not change are left as they are (the coin label keeps its shaped amount while the amount stays).
     void setItemData(const QString& avatarPath, const QString& userName, const QString& msg, double coins);
     void setMsgId(const QString& msgId);
-    // Whether the row was last filled with these: a list taking a row from its pool prefers the one that
-    // showed the record before, whose texts are laid out already.
-    bool showsItemData(const QString& avatarPath, const QString& userName, const QString& msg,
-                       double coins) const;
+    // Fills the row with the record's shown parts and its id.
+    void showRecord(const CoinNoteInfo& info);
+    // Whether the row was last filled with what info shows: a list taking a row from its pool prefers the one
+    // that showed the record before, whose texts are laid out already.
+    bool showsItemData(const CoinNoteInfo& info) const;
 
-    // The width the list gives every item and the row's message bubble has (the form fixes lbMsg at it).
-    static constexpr int contentWidth = 390;
+    // The width the list gives every item and the row's message bubble has (the form fixes lbMsg at it),
+    // and where the form puts the delete button in a row: read from a row laid out once.
+    static int contentWidth();
+    static QRect deleteButtonRect();
 
     // The text a row shows for a message: at most 400 characters, a longer one cut on a cluster boundary to
     // at most 397 and "..." (see ShownText).
@@ -43,14 +49,13 @@ private slots:
     void on_btnDelete_clicked();
 
 private:
+    struct FormGeometry;
+    static const FormGeometry& formGeometry();
     int heightForShown(const QString& shown) const;
 
     Ui::CoinNoteItemWdg* ui = nullptr;
     QString id;
-    // What setItemData was last given.
-    QString shownAvatarPath;
-    QString shownUserName;
-    QString shownMsg;
-    double shownCoins = 0;
+    // What setItemData was last given, the amount as the row shows it (whole).
+    CoinNoteInfo filledWith;
     bool filled = false;
 };

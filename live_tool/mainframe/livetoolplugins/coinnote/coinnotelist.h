@@ -1,20 +1,22 @@
 #pragma once
 
 #include "coinnoteinfo.h"
+#include "currentrowmark.h"
+#include "listmatch.h"
+#include "newmessagesbutton.h"
 #include "recorddisposer.h"
+#include "rowpool.h"
+#include "shownrecords.h"
 
-#include <QElapsedTimer>
 #include <QList>
 #include <QListWidget>
-#include <QPointer>
 #include <QString>
 #include <QVector>
 
 #include <memory>
 
 class CoinNoteItemWdg;
-class QFrame;
-class QPushButton;
+class ListFill;
 
 // The paid-message list: one item per record, sized by measuring, with row widgets only in and near the
 // viewport, taken from a small pool and refilled with setItemData. A new list is compared with the shown one
@@ -33,8 +35,8 @@ public:
     void setMessageList(const QList<CoinNoteInfo>& list);
 
     // The record an item shows; read by the accessible rows.
-    int recordCount() const { return records.size(); }
-    const CoinNoteInfo& recordAt(int index) const { return records.at(index); }
+    int recordCount() const { return shown.records.size(); }
+    const CoinNoteInfo& recordAt(int index) const { return shown.records.at(index); }
     // The height of the item at index, when the items are the shown records' (else -1).
     int itemHeight(int index) const;
     // Asks for the confirmation of the record at index, as its row's delete button does.
@@ -63,67 +65,46 @@ protected:
 private:
     friend class CoinNoteRowDelegate;
 
-    struct Fill;
-
-    bool applying() const;
+    // Whether a fill is taking items out and putting them in: the items match no list meanwhile.
+    bool changingItems() const;
     CoinNoteItemWdg* measuringRow();
     void warmUp(int step);
-    void scheduleStep();
-    void runStep();
-    // A short list goes in whatever the clock says; a long one stops for the next turn.
-    bool outOfTime(const QElapsedTimer& clock) const;
-    bool stepIndex(const QElapsedTimer& clock);
-    bool stepMatch(const QElapsedTimer& clock);
-    bool stepMeasure(const QElapsedTimer& clock);
-    bool stepRuns(const QElapsedTimer& clock);
-    void plan();
-    void freeze();
-    bool stepRemove(const QElapsedTimer& clock);
-    bool stepInsert(const QElapsedTimer& clock);
-    void finish();
+    void scheduleFillTurn();
+    void runFillTurn();
+    ListMatch::View viewOnShown() const;
+    void finishFill();
+    // Puts the view back on its top record, or at the end, and counts the new messages.
+    void placeViewAfter(const ListMatch& match);
 
-    void recomputeTops();
-    int recordAtY(int y) const;
     void updateVisibleRows();
     void setRowRange(int first, int last);
     void attachRow(int index);
     CoinNoteItemWdg* makeRow();
-    // Makes spare rows on idle turns, up to a full pool.
-    void topUpPool();
-    void fillRow(CoinNoteItemWdg* row, const CoinNoteInfo& info);
     // Called by the delegate when the view lets go of a row widget: kept for the next item that needs one.
     bool recycle(QWidget* widget);
     void placeCurrentMark();
-    void placeNewMessagesButton();
-    void updateNewMessages();
     void showNewMessages();
 
     // Never shown: sizes items the way a real row sizes itself.
     std::unique_ptr<CoinNoteItemWdg> measureRow;
-    QVector<CoinNoteItemWdg*> pool;
-    bool topUpScheduled = false;
+    RowPool pool{[this]() { return makeRow(); }};
 
-    QList<CoinNoteInfo> records; // what the list shows, one per item
-    QVector<int> heights;        // each item's height
-    QVector<int> tops;           // each item's top in the content, and the content's height last
-
-    std::unique_ptr<Fill> fill;
-    std::unique_ptr<Fill> spareFill;
+    ShownRecords shown;
+    std::unique_ptr<ListFill> fill;
+    std::unique_ptr<ListFill> spareFill;
     // Replaced lists go there to be freed.
-    RecordDisposer disposer;
+    RecordDisposer disposer{this};
     // A list that came while a fill was changing items: it starts when that one is in.
-    QList<CoinNoteInfo> queued;
+    QList<CoinNoteInfo> queuedList;
     bool hasQueued = false;
-    quint64 generation = 0;
+    // Counts the lists started, so that a turn scheduled for an older one does nothing.
+    quint64 listsStarted = 0;
 
     // The items [firstRow, lastRow] carry row widgets; none while firstRow is -1.
     int firstRow = -1;
     int lastRow = -1;
 
-    QFrame* currentMark = nullptr;
-    QPushButton* btnNewMessages = nullptr;
-    // The first record added at the end while the view was not there, and how many came; -1 for none.
-    int firstNew = -1;
-    int newCount = 0;
+    CurrentRowMark currentMark{viewport()};
+    NewMessagesButton newMessages{this, [this]() { showNewMessages(); }};
     int wheelRemainder = 0;
 };

@@ -96,7 +96,7 @@ QRect CoinNoteRowAccessible::rect() const {
             return QRect(deleteButton->mapToGlobal(QPoint(0, 0)), deleteButton->size());
     }
     // Where the row's form puts its button, for a row scrolled out of view.
-    return QRect(global.topLeft() + QPoint(18 + 315, 4 + 10), QSize(70, 20));
+    return CoinNoteItemWdg::deleteButtonRect().translated(global.topLeft());
 }
 
 QAccessible::Role CoinNoteRowAccessible::role() const {

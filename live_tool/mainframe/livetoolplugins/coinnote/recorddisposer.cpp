@@ -1,45 +1,19 @@
 #include "recorddisposer.h"
+#include "longlist.h"
 
 #include <utility>
 
-RecordDisposer::~RecordDisposer() {
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        stopping = true;
-    }
-    wake.notify_one();
-    if (worker.joinable())
-        worker.join();
-}
+RecordDisposer::RecordDisposer(QObject* owner)
+    : queue(owner) {}
 
 void RecordDisposer::dispose(QList<CoinNoteInfo>& list) {
     // A list someone else still holds costs nothing to let go: its last holder frees it.
-    if (list.size() < asideFrom || !list.isDetached()) {
+    if (list.size() < LongList::freedAsideEntries || !list.isDetached()) {
         list = QList<CoinNoteInfo>();
         return;
     }
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        waiting.emplace_back();
-        waiting.back().swap(list);
-        if (!worker.joinable())
-            worker = std::thread([this] { run(); });
-    }
-    wake.notify_one();
-}
-
-void RecordDisposer::run() {
-    std::unique_lock<std::mutex> lock(mutex);
-    for (;;) {
-        wake.wait(lock, [this] { return stopping || !waiting.empty(); });
-        if (waiting.empty())
-            return;
-        QList<CoinNoteInfo> list;
-        list.swap(waiting.front());
-        waiting.pop_front();
-        // Freed outside the lock, so that the GUI thread never waits to hand over the next one.
-        lock.unlock();
-        list = QList<CoinNoteInfo>();
-        lock.lock();
-    }
+    QList<CoinNoteInfo> aside;
+    aside.swap(list);
+    // A job still waiting when the queue goes is dropped, and the list it holds freed then.
+    queue.post([aside = std::move(aside)]() mutable { aside = QList<CoinNoteInfo>(); });
 }

@@ -1,38 +1,28 @@
 #pragma once
 
 #include "coinnoteinfo.h"
+#include "workerqueue.h"
 
 #include <QList>
 
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <thread>
+class QObject;
 
-// Lets go of replaced record lists on a thread of its own. At 100 000 records the allocator's part of freeing
-// a list (merging the freed pieces and handing whole heaps back to the system, mostly in its last frees)
-// takes tens of milliseconds, which no slicing on the GUI thread can split. A short list goes at once.
+// Lets go of replaced record lists off the GUI thread. At 100 000 records the allocator's part of freeing a
+// list (merging the freed pieces and handing whole heaps back to the system, mostly in its last frees) takes
+// tens of milliseconds, which no slicing on the GUI thread can split. A short list goes at once.
 class RecordDisposer {
 public:
-    RecordDisposer() = default;
-    // Frees what still waits, then ends the thread.
-    ~RecordDisposer();
+    // owner: the object whose thread disposes of lists; it must outlive the disposer.
+    explicit RecordDisposer(QObject* owner);
+    // Waits for the list being freed; the ones still waiting are freed here.
+    ~RecordDisposer() = default;
     RecordDisposer(const RecordDisposer&) = delete;
     RecordDisposer& operator=(const RecordDisposer&) = delete;
 
-    // Takes the list (left empty) and frees it: aside when it is long and nobody else holds it.
+    // Takes the list (left empty) and frees it: aside when it is long (LongList::freedAsideEntries) and
+    // nobody else holds it.
     void dispose(QList<CoinNoteInfo>& list);
 
-    // From this many records a list is freed aside.
-    static constexpr int asideFrom = 2048;
-
 private:
-    void run();
-
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::deque<QList<CoinNoteInfo>> waiting;
-    bool stopping = false;
-    // Started at the first long list.
-    std::thread worker;
+    WorkerQueue queue;
 };

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "coinnoteinfo.h"
+
+#include <QList>
+#include <QVector>
+
+// What the list shows: the records, one per item, each item's height and its top in the content, so that the
+// item at a height follows from the heights without asking the view, whose layout may still be pending.
+struct ShownRecords {
+    QList<CoinNoteInfo> records;
+    QVector<int> heights;
+    // Each item's top, and the content's height last.
+    QVector<int> tops;
+
+    // The tops, from the heights.
+    void recountTops();
+    // The last item whose top is at or above y (0 when there is none).
+    int recordAtY(int y) const;
+};
