@@ -27,7 +27,8 @@ public:
     bool closeWindow() override;
     bool getPluginInfo(QJsonObject& info) override;
 
-    void onLiveEvent(int kind, LiveToolReplyEventType type, const std::shared_ptr<LiveToolEventParamBase>& param);
+    void onLiveEvent(int kind, LiveToolReplyEventType type,
+                     const std::shared_ptr<LiveToolEventParamBase>& param);
     void notifyWindowClosed();
     bool sendLiveMessage(const QByteArray& bytes);
 
