@@ -2,12 +2,13 @@
 # make test: set up, build and run every test.
 # make test-asan: the same in a build of its own with AddressSanitizer, UBSan and LeakSanitizer.
 # make test-qt6: make test with Qt 6, in build-qt6.
+# make lint: clang-tidy (.clang-tidy) over the tree's own sources in the build; any finding fails.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 # The Qt to build with: 5 or 6 (the CMake option COINNOTE_QT_VERSION).
 QT ?= 5
 
-.PHONY: deps build run test test-asan test-qt6 clean
+.PHONY: deps build run test test-asan test-qt6 lint clean
 
 deps:
 	bash scripts/setup-deps.sh
@@ -42,6 +43,14 @@ test-asan: deps
 		ctest --output-on-failure -j $(JOBS) -E '^fuzz_replay_'
 	cd $(ASAN_BUILD) && $(SANITIZER_ENV) ASAN_OPTIONS=$(ASAN_OPTS):fast_unwind_on_malloc=0 \
 		ctest --output-on-failure -j $(JOBS) -R '^fuzz_replay_'
+
+# The tracked .cpp files the build compiles (so not moc/uic output, which lives in the build folder), each in a
+# clang-tidy of its own, $(JOBS) at a time; the headers come with them through .clang-tidy's HeaderFilterRegex.
+# clang-tidy exits non-zero on any finding (WarningsAsErrors), and xargs then does too.
+lint: build
+	sed -n 's|^ *"file": "$(CURDIR)/\(.*\)",*$$|\1|p' $(BUILD)/compile_commands.json | sort -u >$(BUILD)/lint-files
+	git ls-files '*.cpp' | sort | comm -12 - $(BUILD)/lint-files \
+		| xargs -r -P $(JOBS) -n 1 clang-tidy -p $(BUILD) --quiet
 
 clean:
 	rm -rf $(BUILD)

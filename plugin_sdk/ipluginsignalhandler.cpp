@@ -26,6 +26,7 @@ void IPluginSignalHandler::removeSignalHandler(int id, SignalHandler handler, co
     }
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the host's interface takes the record by value.
 void IPluginSignalHandler::emitSignal(int id, std::shared_ptr<CommonParam> param, const QString& name) {
     // Walk by index over the entries present at the start; each call goes to a copy of its entry, so a
     // handler that changes its own state changes only that copy.

@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-private-dev qt6-svg-dev qt6-l10n-tools
   libcpp-httplib-dev zlib1g-dev libbenchmark-dev
   fonts-wqy-microhei fonts-noto-color-emoji
-  clang libclang-rt-14-dev clang-format
+  clang libclang-rt-14-dev clang-format clang-tidy
   qttools5-dev-tools qtbase5-private-dev
 )
 

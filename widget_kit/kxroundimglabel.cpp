@@ -38,7 +38,7 @@ QImage decodePicture(const QString& path) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return QImage();
-    struct stat status;
+    struct stat status {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(fd);
         return QImage();
@@ -79,7 +79,8 @@ QImage readPicture(const QString& path) {
             return known->image;
     }
     auto* entry = new DecodedPicture{modified, size, decodePicture(path)};
-    const QImage image = entry->image;
+    // A copy before the cache takes the entry, which it may drop at once.
+    QImage image = entry->image;
     decoded.insert(path, entry);
     return image;
 }

@@ -50,7 +50,17 @@ void KxToolTip::showMessage(const QString& text, int msec) {
         fadeAnimation->stop();
         setWindowOpacity(1.0);
     }
+    placeFor(text);
+    slideIn();
+    startDisplayTimer(msec);
 
+    // A toast never takes the focus, so a screen reader would not notice it: it is announced as an alert,
+    // with the label's text as its name.
+    QAccessibleEvent alert(this, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
+}
+
+void KxToolTip::placeFor(const QString& text) {
     setText(text);
     QFont font;
     font.setPixelSize(14);
@@ -71,13 +81,17 @@ void KxToolTip::showMessage(const QString& text, int msec) {
     if (!area.isNull())
         targetRect = placeWithin(targetRect, area);
     setGeometry(targetRect);
+}
 
+void KxToolTip::slideIn() {
     // At the top edge the slide starts partly above the screen: the toast comes in over the edge.
     slideAnimation->setDuration(slideMs);
     slideAnimation->setStartValue(targetRect.translated(0, -slideDistance));
     slideAnimation->setEndValue(targetRect);
     slideAnimation->start();
+}
 
+void KxToolTip::startDisplayTimer(int msec) {
     if (!displayTimer) {
         displayTimer = new QTimer(this);
         // Once per show: a repeating timer would fade the hidden toast again and again.
@@ -85,11 +99,6 @@ void KxToolTip::showMessage(const QString& text, int msec) {
         connect(displayTimer, &QTimer::timeout, this, &KxToolTip::sltMessageTimeout);
     }
     displayTimer->start(msec);
-
-    // A toast never takes the focus, so a screen reader would not notice it: it is announced as an alert,
-    // with the label's text as its name.
-    QAccessibleEvent alert(this, QAccessible::Alert);
-    QAccessible::updateAccessibility(&alert);
 }
 
 QRect KxToolTip::placeWithin(const QRect& wanted, const QRect& area) {

@@ -25,6 +25,12 @@ private slots:
     void sltEndAnimationFinished();
 
 private:
+    // Shows text at its size and puts the toast where toasts appear, within the screen it is on.
+    void placeFor(const QString& text);
+    void slideIn();
+    // The toast fades once msec have passed since the latest message.
+    void startDisplayTimer(int msec);
+
     QRect targetRect;
     QTimer* displayTimer = nullptr;
     QPropertyAnimation* slideAnimation = nullptr;

@@ -44,7 +44,7 @@ void DevEventHub::setFireReceiver(FireReceiver receiver) {
     fireReceiver = std::move(receiver);
 }
 
-void DevEventHub::deliver(int eventId, std::shared_ptr<LiveToolEventParamBase> param) {
+void DevEventHub::deliver(int eventId, const std::shared_ptr<LiveToolEventParamBase>& param) {
     // A copy: a callback may unbind while the walk runs.
     const std::vector<Binding> current = bindings;
     for (const Binding& binding : current) {

@@ -23,7 +23,7 @@ public:
 
     void setFireReceiver(FireReceiver receiver);
     // Calls every callback bound to the event with 0, a notification and the record.
-    void deliver(int eventId, std::shared_ptr<LiveToolEventParamBase> param);
+    void deliver(int eventId, const std::shared_ptr<LiveToolEventParamBase>& param);
     int bindingCount(int eventId) const;
 
 private:

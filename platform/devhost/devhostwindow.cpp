@@ -89,7 +89,11 @@ QWidget* DevHostWindow::buildSandboxControls(QWidget* parent) {
                        box));
         return box;
     }
+    connectSandboxControls(addSandboxRows(box, form));
+    return box;
+}
 
+QPushButton* DevHostWindow::addSandboxRows(QWidget* box, QFormLayout* form) {
     chkRunning = new QCheckBox(QStringLiteral("Running"), box);
     chkRunning->setObjectName(QStringLiteral("chkRunning"));
     form->addRow(QStringLiteral("Sandbox"), chkRunning);
@@ -120,7 +124,10 @@ QWidget* DevHostWindow::buildSandboxControls(QWidget* parent) {
     auto* btnReset = new QPushButton(QStringLiteral("Reset room"), box);
     btnReset->setObjectName(QStringLiteral("btnResetRoom"));
     form->addRow(QString(), btnReset);
+    return btnReset;
+}
 
+void DevHostWindow::connectSandboxControls(QPushButton* btnReset) {
     connect(chkRunning, &QCheckBox::toggled, this, [this](bool on) {
         SandboxServer* sandbox = session->server();
         if (on)
@@ -134,7 +141,6 @@ QWidget* DevHostWindow::buildSandboxControls(QWidget* parent) {
             [this](int ms) { session->server()->setDelayMs(ms); });
     connect(chkFailing, &QCheckBox::toggled, this, [this](bool on) { session->server()->setFailing(on); });
     connect(btnReset, &QPushButton::clicked, this, [this] { session->resetRoom(); });
-    return box;
 }
 
 QWidget* DevHostWindow::buildPinControls(QWidget* parent) {

@@ -5,6 +5,7 @@
 
 class DevSession;
 class QCloseEvent;
+class QFormLayout;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -28,6 +29,9 @@ protected:
 
 private:
     QWidget* buildSandboxControls(QWidget* parent);
+    // The sandbox's rows of the server box; returns its reset button.
+    QPushButton* addSandboxRows(QWidget* box, QFormLayout* form);
+    void connectSandboxControls(QPushButton* btnReset);
     QWidget* buildPinControls(QWidget* parent);
     void sltPluginButtonClicked();
     void sltWindowOpenChanged(bool open);

@@ -12,8 +12,8 @@ LiveRoom::LiveRoom(std::shared_ptr<DevEventHub> eventHub, SandboxServer* sandbox
     : QObject(parent)
     , hub(std::move(eventHub))
     , server(sandbox) {
-    hub->setFireReceiver([this](int eventId, std::shared_ptr<LiveToolEventParamBase> param) {
-        handleHostEvent(eventId, std::move(param));
+    hub->setFireReceiver([this](int eventId, const std::shared_ptr<LiveToolEventParamBase>& param) {
+        handleHostEvent(eventId, param);
     });
     if (server)
         connect(server, &SandboxServer::sglPinned, this, &LiveRoom::sltPinned);
@@ -37,7 +37,7 @@ void LiveRoom::announce(const QJsonObject& message) {
         Qt::QueuedConnection);
 }
 
-void LiveRoom::handleHostEvent(int eventId, std::shared_ptr<LiveToolEventParamBase> param) {
+void LiveRoom::handleHostEvent(int eventId, const std::shared_ptr<LiveToolEventParamBase>& param) {
     if (eventId != hostCommandEvent) {
         note(QStringLiteral("plugin fired event %1, which the room does not carry").arg(eventId));
         return;

@@ -20,7 +20,7 @@ public:
     static constexpr int liveMessageEvent = 15000;
     static constexpr int hostCommandEvent = 15002;
 
-    LiveRoom(std::shared_ptr<DevEventHub> hub, SandboxServer* server, QObject* parent = nullptr);
+    LiveRoom(std::shared_ptr<DevEventHub> eventHub, SandboxServer* sandbox, QObject* parent = nullptr);
     ~LiveRoom() override;
 
     // Sends one live-room message to the plugin, after the current call has returned, the way a real
@@ -38,7 +38,7 @@ signals:
     void sglLog(const QString& line);
 
 private:
-    void handleHostEvent(int eventId, std::shared_ptr<LiveToolEventParamBase> param);
+    void handleHostEvent(int eventId, const std::shared_ptr<LiveToolEventParamBase>& param);
     void handleRecall(const QJsonObject& command);
     void refuseRecall(const QString& reason);
     void sltPinned(const QString& msgId);

@@ -62,109 +62,104 @@ void explainPlatformFailure(QtMsgType type, const QMessageLogContext& context, c
     std::_Exit(1);
 }
 
-} // namespace
+// The host's options, each with its help text and default.
+struct HostOptions {
+    QCommandLineOption module;
+    QCommandLineOption server;
+    QCommandLineOption user;
+    QCommandLineOption port;
+    QCommandLineOption shot;
+    QCommandLineOption help;
 
-int main(int argc, char** argv) {
-    QCoreApplication::setApplicationName(QStringLiteral("livetool-devhost"));
+    QList<QCommandLineOption> all() const { return {module, server, user, port, shot, help}; }
+};
 
-    // Everything about the command line is settled before the application object exists, so that help and
-    // mistakes need no display.
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Development host for the paid-message plugin, with a sandbox server and live room."));
+HostOptions hostOptions() {
     const QString defaultModule = DevSession::defaultModulePath();
-    const QCommandLineOption moduleOption(
-        QStringLiteral("module"),
-        QStringLiteral("The plugin module to load (default: %1).").arg(defaultModule), QStringLiteral("PATH"),
-        defaultModule);
-    const QCommandLineOption serverOption(
-        QStringLiteral("server"),
-        QStringLiteral("Use this server instead of the sandbox (default: none; the sandbox runs)."),
-        QStringLiteral("URL"));
-    const QCommandLineOption userOption(QStringLiteral("user-id"),
-                                        QStringLiteral("The streamer's user id (default: 815)."),
-                                        QStringLiteral("ID"), QStringLiteral("815"));
-    const QCommandLineOption portOption(
-        QStringLiteral("port"), QStringLiteral("The sandbox's port on 127.0.0.1 (default: a free one)."),
-        QStringLiteral("PORT"));
-    const QCommandLineOption shotOption(
-        QStringLiteral("screenshot"),
-        QStringLiteral("Open the plugin's window offscreen, save a picture of it over the host window, and "
-                       "exit (default: none; the window shows on the display)."),
-        QStringLiteral("FILE.png"));
-    const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
-                                        QStringLiteral("Show these options and exit."));
-    const QList<QCommandLineOption> options{moduleOption, serverOption, userOption,
-                                            portOption,   shotOption,   helpOption};
-    parser.addOptions(options);
+    return HostOptions{
+        QCommandLineOption(QStringLiteral("module"),
+                           QStringLiteral("The plugin module to load (default: %1).").arg(defaultModule),
+                           QStringLiteral("PATH"), defaultModule),
+        QCommandLineOption(
+            QStringLiteral("server"),
+            QStringLiteral("Use this server instead of the sandbox (default: none; the sandbox runs)."),
+            QStringLiteral("URL")),
+        QCommandLineOption(QStringLiteral("user-id"),
+                           QStringLiteral("The streamer's user id (default: 815)."), QStringLiteral("ID"),
+                           QStringLiteral("815")),
+        QCommandLineOption(QStringLiteral("port"),
+                           QStringLiteral("The sandbox's port on 127.0.0.1 (default: a free one)."),
+                           QStringLiteral("PORT")),
+        QCommandLineOption(
+            QStringLiteral("screenshot"),
+            QStringLiteral(
+                "Open the plugin's window offscreen, save a picture of it over the host window, and "
+                "exit (default: none; the window shows on the display)."),
+            QStringLiteral("FILE.png")),
+        QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")},
+                           QStringLiteral("Show these options and exit.")),
+    };
+}
 
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
-    if (!parser.parse(arguments))
-        return fail(QStringLiteral("%1 See --help.").arg(parser.errorText()));
-    if (parser.isSet(helpOption)) {
-        std::fputs(helpText(parser, options).toLocal8Bit().constData(), stdout);
-        return 0;
-    }
-    if (!parser.positionalArguments().isEmpty())
-        return fail(QStringLiteral("unexpected argument '%1'. See --help.")
-                        .arg(parser.positionalArguments().first()));
-
-    DevSession::Options sessionOptions;
-    sessionOptions.modulePath = parser.value(moduleOption);
+// The session's options as the command line gives them; false with the reason when one is not usable.
+bool readSessionOptions(const QCommandLineParser& parser, const HostOptions& options,
+                        DevSession::Options& sessionOptions, QString& error) {
+    sessionOptions.modulePath = parser.value(options.module);
     bool ok = false;
-    sessionOptions.userId = parser.value(userOption).toInt(&ok);
-    if (!ok || sessionOptions.userId <= 0)
-        return fail(QStringLiteral("--user-id needs a positive whole number"));
-    if (parser.isSet(portOption)) {
-        const int port = parser.value(portOption).toInt(&ok);
-        if (!ok || port < 1 || port > 65535)
-            return fail(QStringLiteral("--port needs a number from 1 to 65535"));
+    sessionOptions.userId = parser.value(options.user).toInt(&ok);
+    if (!ok || sessionOptions.userId <= 0) {
+        error = QStringLiteral("--user-id needs a positive whole number");
+        return false;
+    }
+    if (parser.isSet(options.port)) {
+        const int port = parser.value(options.port).toInt(&ok);
+        if (!ok || port < 1 || port > 65535) {
+            error = QStringLiteral("--port needs a number from 1 to 65535");
+            return false;
+        }
         sessionOptions.port = static_cast<quint16>(port);
     }
-    if (parser.isSet(serverOption)) {
-        const QUrl url(parser.value(serverOption), QUrl::StrictMode);
+    if (parser.isSet(options.server)) {
+        const QUrl url(parser.value(options.server), QUrl::StrictMode);
         if (!url.isValid() ||
             (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) ||
-            url.host().isEmpty())
-            return fail(QStringLiteral("--server needs an http or https address"));
-        sessionOptions.serverUrl = parser.value(serverOption);
+            url.host().isEmpty()) {
+            error = QStringLiteral("--server needs an http or https address");
+            return false;
+        }
+        sessionOptions.serverUrl = parser.value(options.server);
     }
+    return true;
+}
 
-    const bool screenshot = parser.isSet(shotOption);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        if (screenshot)
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        else if (!hasDisplay())
-            return fail(QStringLiteral("no display to show the window on (DISPLAY and WAYLAND_DISPLAY are "
-                                       "not set); %1")
-                            .arg(QLatin1String(displayHint)));
+// Offscreen for a screenshot unless the caller chose a platform; false with the reason when the window
+// has no display to show on.
+bool choosePlatform(bool screenshot, QString& error) {
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return true;
+    if (screenshot) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return true;
     }
+    if (hasDisplay())
+        return true;
+    error = QStringLiteral("no display to show the window on (DISPLAY and WAYLAND_DISPLAY are "
+                           "not set); %1")
+                .arg(QLatin1String(displayHint));
+    return false;
+}
 
-    previousHandler = qInstallMessageHandler(explainPlatformFailure);
-    QApplication app(argc, argv);
-    qInstallMessageHandler(previousHandler);
-    QApplication::setQuitOnLastWindowClosed(false);
-
+void startLog() {
     const QString logPath = QDir::temp().filePath(QStringLiteral("livetool-devhost.log"));
     kx::setLogFile(logPath.toStdString());
     std::fprintf(stderr, "livetool-devhost: logging to %s\n",
                  QDir::toNativeSeparators(logPath).toLocal8Bit().constData());
+}
 
-    DevSession session;
-    QString error;
-    if (!session.start(sessionOptions, &error))
-        return fail(error);
-
-    DevHostWindow window(&session);
-    window.show();
-
-    if (!screenshot)
-        return app.exec();
-
+// Opens the plugin's window, saves its picture to file and returns the exit code.
+int takeScreenshot(QApplication& app, DevSession& session, DevHostWindow& window, const QString& file) {
     int exitCode = 1;
-    Screenshotter shooter(&session, &window, parser.value(shotOption));
+    Screenshotter shooter(&session, &window, file);
     QObject::connect(&shooter, &Screenshotter::sglFinished, &app, [&exitCode](bool shot, const QString& why) {
         if (!shot)
             fail(QStringLiteral("screenshot failed: %1").arg(why));
@@ -177,4 +172,62 @@ int main(int argc, char** argv) {
         return fail(QStringLiteral("the plugin did not open its window"));
     app.exec();
     return exitCode;
+}
+
+// The host's description and options, in the parser and returned.
+HostOptions describeOptions(QCommandLineParser& parser) {
+    parser.setApplicationDescription(
+        QStringLiteral("Development host for the paid-message plugin, with a sandbox server and live room."));
+    HostOptions options = hostOptions();
+    parser.addOptions(options.all());
+    return options;
+}
+
+QStringList argumentList(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication::setApplicationName(QStringLiteral("livetool-devhost"));
+
+    // Everything about the command line is settled before the application object exists, so that help and
+    // mistakes need no display.
+    QCommandLineParser parser;
+    const HostOptions options = describeOptions(parser);
+
+    if (!parser.parse(argumentList(argc, argv)))
+        return fail(QStringLiteral("%1 See --help.").arg(parser.errorText()));
+    if (parser.isSet(options.help)) {
+        std::fputs(helpText(parser, options.all()).toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    if (!parser.positionalArguments().isEmpty())
+        return fail(QStringLiteral("unexpected argument '%1'. See --help.")
+                        .arg(parser.positionalArguments().first()));
+
+    DevSession::Options sessionOptions;
+    QString error;
+    const bool screenshot = parser.isSet(options.shot);
+    if (!readSessionOptions(parser, options, sessionOptions, error) || !choosePlatform(screenshot, error))
+        return fail(error);
+
+    previousHandler = qInstallMessageHandler(explainPlatformFailure);
+    QApplication app(argc, argv);
+    qInstallMessageHandler(previousHandler);
+    QApplication::setQuitOnLastWindowClosed(false);
+    startLog();
+
+    DevSession session;
+    if (!session.start(sessionOptions, &error))
+        return fail(error);
+    DevHostWindow window(&session);
+    window.show();
+    if (!screenshot)
+        return app.exec();
+    return takeScreenshot(app, session, window, parser.value(options.shot));
 }

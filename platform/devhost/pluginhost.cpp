@@ -51,7 +51,8 @@ bool PluginHost::load(const QString& modulePath, std::shared_ptr<ILiveEventHub> 
     item->setEventHub(std::move(hub));
     item->getPluginInfo(info);
     item->addSignalHandler(
-        windowClosedSignal, [this](std::shared_ptr<CommonParam>, const QString&) { setWindowOpen(false); },
+        windowClosedSignal,
+        [this](const std::shared_ptr<CommonParam>&, const QString&) { setWindowOpen(false); },
         QStringLiteral("devhost"));
     DEVLOG_INFO(QStringLiteral("host: loaded plugin \"%1\" from %2").arg(pluginName(), library.fileName()));
     return true;

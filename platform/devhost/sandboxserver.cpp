@@ -134,6 +134,28 @@ constexpr size_t workerThreads = 64;
 constexpr time_t idleSeconds = 2;
 constexpr int listenBacklog = 128;
 
+// The library's settings for the sandbox; listening receives the socket it listens on.
+void configure(httplib::Server& server, const std::shared_ptr<socket_t>& listening) {
+    // One request per connection: idle keep-alive connections would hold up stop() for their timeout.
+    server.set_keep_alive_max_count(1);
+    // Every open connection holds a worker until its request is in, so a few dozen that send nothing (a
+    // browser's spare connections, a port scanner) took every worker of the library's default pool and
+    // held off everyone else for seconds. More workers than clients open, and a short wait for each request.
+    server.new_task_queue = [] { return new httplib::ThreadPool(workerThreads); };
+    server.set_keep_alive_timeout(idleSeconds);
+    server.set_read_timeout(idleSeconds, 0);
+    server.set_write_timeout(idleSeconds, 0);
+    // A declared length past the limit is read and dropped by the library, never kept (see readBody).
+    server.set_payload_max_length(SandboxServer::maxBodyBytes);
+    // The library's default also sets SO_REUSEPORT, which lets a second sandbox share the port silently (and
+    // split the requests between two tokens); SO_REUSEADDR alone still allows a quick restart.
+    server.set_socket_options([listening](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const void*>(&yes), sizeof(yes));
+        *listening = sock;
+    });
+}
+
 } // namespace
 
 SandboxServer::SandboxServer(QObject* parent)
@@ -167,26 +189,28 @@ bool SandboxServer::start(quint16 port) {
         return true;
     auto server = std::make_unique<httplib::Server>();
     addRoutes(*server);
-    // One request per connection: idle keep-alive connections would hold up stop() for their timeout.
-    server->set_keep_alive_max_count(1);
-    // Every open connection holds a worker until its request is in, so a few dozen that send nothing (a
-    // browser's spare connections, a port scanner) took every worker of the library's default pool and
-    // held off everyone else for seconds. More workers than clients open, and a short wait for each request.
-    server->new_task_queue = [] { return new httplib::ThreadPool(workerThreads); };
-    server->set_keep_alive_timeout(idleSeconds);
-    server->set_read_timeout(idleSeconds, 0);
-    server->set_write_timeout(idleSeconds, 0);
-    // A declared length past the limit is read and dropped by the library, never kept (see readBody).
-    server->set_payload_max_length(maxBodyBytes);
-    // The library's default also sets SO_REUSEPORT, which lets a second sandbox share the port silently (and
-    // split the requests between two tokens); SO_REUSEADDR alone still allows a quick restart.
     auto listening = std::make_shared<socket_t>(INVALID_SOCKET);
-    server->set_socket_options([listening](socket_t sock) {
-        int yes = 1;
-        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const void*>(&yes), sizeof(yes));
-        *listening = sock;
-    });
+    configure(*server, listening);
+    const int bound = bindServer(*server, port);
+    // The library listens with a backlog of 5: a burst of connections beyond it waits a second for the
+    // kernel's retry. Listening again on the same socket only makes the queue longer.
+    if (bound > 0 && *listening != INVALID_SOCKET)
+        ::listen(*listening, listenBacklog);
+    if (bound <= 0)
+        return false;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        boundPort = static_cast<quint16>(bound);
+        stopping = false;
+    }
+    listenOn(std::move(server));
+    running = true;
+    DEVLOG_INFO(QStringLiteral("sandbox: listening on %1").arg(baseUrl()));
+    announceRoomChanged();
+    return true;
+}
 
+int SandboxServer::bindServer(httplib::Server& server, quint16 port) {
     quint16 wanted = port;
     if (wanted == 0) {
         std::lock_guard<std::mutex> lock(mutex);
@@ -194,22 +218,15 @@ bool SandboxServer::start(quint16 port) {
     }
     int bound = 0;
     if (wanted == 0)
-        bound = server->bind_to_any_port("127.0.0.1");
+        bound = server.bind_to_any_port("127.0.0.1");
     else
-        bound = server->bind_to_port("127.0.0.1", wanted) ? wanted : -1;
-    // The library listens with a backlog of 5: a burst of connections beyond it waits a second for the
-    // kernel's retry. Listening again on the same socket only makes the queue longer.
-    if (bound > 0 && *listening != INVALID_SOCKET)
-        ::listen(*listening, listenBacklog);
-    if (bound <= 0) {
+        bound = server.bind_to_port("127.0.0.1", wanted) ? wanted : -1;
+    if (bound <= 0)
         DEVLOG_WARNING(QStringLiteral("sandbox: cannot listen on 127.0.0.1:%1").arg(wanted));
-        return false;
-    }
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        boundPort = static_cast<quint16>(bound);
-        stopping = false;
-    }
+    return bound;
+}
+
+void SandboxServer::listenOn(std::unique_ptr<httplib::Server> server) {
     // The socket listens from here on; connections wait in its backlog until the thread accepts them.
     http = std::move(server);
     httplib::Server* raw = http.get();
@@ -222,10 +239,6 @@ bool SandboxServer::start(quint16 port) {
     // leave the loop running and the join waiting for ever.
     while (!raw->is_running() && !*ended)
         std::this_thread::yield();
-    running = true;
-    DEVLOG_INFO(QStringLiteral("sandbox: listening on %1").arg(baseUrl()));
-    announceRoomChanged();
-    return true;
 }
 
 void SandboxServer::stop() {
@@ -360,7 +373,13 @@ bool SandboxServer::recall(const QString& msgId, SandboxMessage* removed) {
 void SandboxServer::addRoutes(httplib::Server& server) {
     // Every route that takes a body reads it itself (readBody), so that no body, however it is sent, is
     // kept past the limit; that includes the routes that only refuse.
-    const auto api = [this](ApiHandler handler) {
+    addServiceRoutes(server);
+    addRefusingRoutes(server);
+    addLibraryRefusals(server);
+}
+
+void SandboxServer::addServiceRoutes(httplib::Server& server) {
+    const auto api = [this](const ApiHandler& handler) {
         return [this, handler](const httplib::Request& request, httplib::Response& response,
                                const httplib::ContentReader& reader) {
             serveApi(request, response, reader, handler);
@@ -383,7 +402,9 @@ void SandboxServer::addRoutes(httplib::Server& server) {
                [this](const httplib::Request& request, httplib::Response& response) {
                    serveAvatar(request, response);
                });
+}
 
+void SandboxServer::addRefusingRoutes(httplib::Server& server) {
     const auto wrongMethod = [this](const httplib::Request& request, httplib::Response& response) {
         refuse(request, response, 405, QStringLiteral("bad request: use POST with a JSON body"));
         response.set_header("Allow", "POST");
@@ -400,7 +421,7 @@ void SandboxServer::addRoutes(httplib::Server& server) {
         refuse(request, response, 404,
                QStringLiteral("bad request: no endpoint %1").arg(shown(request.path)));
     };
-    const std::string services = prefix + ".*|/sandbox/pin";
+    const std::string services = std::string(apiPrefix) + ".*|/sandbox/pin";
     server.Get(services, wrongMethod);
     server.Put(services, wrongMethodWithBody);
     server.Delete(services, wrongMethodWithBody);
@@ -409,7 +430,9 @@ void SandboxServer::addRoutes(httplib::Server& server) {
     server.Put(".*", noEndpoint);
     server.Delete(".*", noEndpoint);
     server.Patch(".*", noEndpoint);
+}
 
+void SandboxServer::addLibraryRefusals(httplib::Server& server) {
     // A client that waits for leave to send a body too large learns at once that it need not send it.
     server.set_expect_100_continue_handler(
         [this](const httplib::Request& request, httplib::Response& response) {
@@ -462,39 +485,16 @@ void SandboxServer::serveApi(const httplib::Request& request, httplib::Response&
                              const httplib::ContentReader& reader, const ApiHandler& handler) {
     const Body body = readBody(request, response, reader);
     const bool isService = request.path.rfind(apiPrefix, 0) == 0;
-    bool fail = false;
-    if (isService) {
-        std::unique_lock<std::mutex> lock(mutex);
-        const int wait = delay;
-        if (wait > 0)
-            wake.wait_for(lock, std::chrono::milliseconds(wait), [this] { return stopping; });
-        fail = failing;
-    }
-
-    if (body.tooLarge) {
-        refuse(request, response, 413, tooLargeMessage());
+    const bool fail = isService && waitForAnswerDelay();
+    if (refusedBody(request, response, body))
         return;
-    }
-    if (!body.readable) {
-        refuse(request, response, 400, QStringLiteral("bad request: the body could not be read"));
-        return;
-    }
-    const std::string contentType = request.get_header_value("Content-Type");
-    if (!isJsonType(contentType)) {
-        refuse(request, response, 415,
-               contentType.empty()
-                   ? QStringLiteral("bad request: no content type; send the body as application/json")
-                   : QStringLiteral("bad request: content type \"%1\"; send the body as application/json")
-                         .arg(shown(contentType)));
-        return;
-    }
 
     Reply reply;
     if (fail) {
         reply.status = 500;
         reply.envelope = envelope(codeFailing, QStringLiteral("sandbox: failing on purpose"));
     } else {
-        QJsonParseError parseError;
+        QJsonParseError parseError{};
         const QJsonDocument document =
             QJsonDocument::fromJson(QByteArray::fromStdString(body.data), &parseError);
         if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
@@ -515,6 +515,36 @@ void SandboxServer::serveApi(const httplib::Request& request, httplib::Response&
                                            .arg(reply.envelope.value("code").toInt()));
     response.status = reply.status;
     response.set_content(compact(reply.envelope), jsonType);
+}
+
+bool SandboxServer::waitForAnswerDelay() {
+    std::unique_lock<std::mutex> lock(mutex);
+    const int wait = delay;
+    if (wait > 0)
+        wake.wait_for(lock, std::chrono::milliseconds(wait), [this] { return stopping; });
+    return failing;
+}
+
+bool SandboxServer::refusedBody(const httplib::Request& request, httplib::Response& response,
+                                const Body& body) {
+    if (body.tooLarge) {
+        refuse(request, response, 413, tooLargeMessage());
+        return true;
+    }
+    if (!body.readable) {
+        refuse(request, response, 400, QStringLiteral("bad request: the body could not be read"));
+        return true;
+    }
+    const std::string contentType = request.get_header_value("Content-Type");
+    if (!isJsonType(contentType)) {
+        refuse(request, response, 415,
+               contentType.empty()
+                   ? QStringLiteral("bad request: no content type; send the body as application/json")
+                   : QStringLiteral("bad request: content type \"%1\"; send the body as application/json")
+                         .arg(shown(contentType)));
+        return true;
+    }
+    return false;
 }
 
 void SandboxServer::refuse(const httplib::Request& request, httplib::Response& response, int status,

@@ -40,7 +40,7 @@ public:
     // Only requests that carry this token may change the room.
     void setStreamer(int userId, const QString& accessToken);
     int streamerId() const;
-    bool isStreamerToken(const QString& token) const;
+    bool isStreamerToken(const QString& candidate) const;
 
     // Port 0 picks a free port, or the one of the previous run after a stop.
     bool start(quint16 port = 0);
@@ -83,7 +83,18 @@ private:
     };
     using ApiHandler = std::function<Reply(const httplib::Request&, const QJsonObject&)>;
 
+    int bindServer(httplib::Server& server, quint16 port);
+    void listenOn(std::unique_ptr<httplib::Server> server);
     void addRoutes(httplib::Server& server);
+    void addServiceRoutes(httplib::Server& server);
+    // The wrong methods and addresses, each refused with the envelope.
+    void addRefusingRoutes(httplib::Server& server);
+    // What the library refuses by itself: a body announced too large, a malformed request.
+    void addLibraryRefusals(httplib::Server& server);
+    // Waits the answer delay (cut short by stop()); whether the sandbox fails on purpose.
+    bool waitForAnswerDelay();
+    // Refuses a body too large, unreadable or not JSON by its type; true when it did.
+    bool refusedBody(const httplib::Request& request, httplib::Response& response, const Body& body);
     Body readBody(const httplib::Request& request, httplib::Response& response,
                   const httplib::ContentReader& reader);
     void serveApi(const httplib::Request& request, httplib::Response& response,

@@ -65,7 +65,7 @@ public:
         return list->itemWidget(list->item(index));
     }
     // Runs act on the confirmation once its modal run shows it, from a timer inside that run.
-    void whenConfirming(std::function<void(MsgDlg*)> act) {
+    void whenConfirming(const std::function<void(MsgDlg*)>& act) {
         auto* poll = new QTimer(dialog());
         poll->setInterval(0);
         QObject::connect(poll, &QTimer::timeout, poll, [this, poll, act]() {
@@ -202,7 +202,7 @@ void tst_CoinNote::operationsBeforeInitDoNothing() {
     PluginFixture f;
     int closedSignals = 0;
     f.plugin->addSignalHandler(
-        1, [&closedSignals](std::shared_ptr<CommonParam>, const QString&) { ++closedSignals; },
+        1, [&closedSignals](const std::shared_ptr<CommonParam>&, const QString&) { ++closedSignals; },
         QStringLiteral("host"));
 
     QVERIFY(f.plugin->showWindow(QString()));
@@ -338,7 +338,7 @@ void tst_CoinNote::hubMissingNeverCalledThrough() {
 void tst_CoinNote::windowClosedSignalReachesEveryHandler() {
     PluginFixture f;
     QStringList calls;
-    const auto record = [&calls](std::shared_ptr<CommonParam> param, const QString& name) {
+    const auto record = [&calls](const std::shared_ptr<CommonParam>& param, const QString& name) {
         QVERIFY(param);
         QVERIFY(param->json.isEmpty());
         calls << name;

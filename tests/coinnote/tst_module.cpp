@@ -136,7 +136,7 @@ void tst_Module::twoInstancesRunIndependentlyThroughTheHostCalls() {
         QVERIFY(hosted->item);
         hosted->item->setEventHub(hosted->hub);
         hosted->item->addSignalHandler(
-            1, [hosted](std::shared_ptr<CommonParam>, const QString&) { ++hosted->closedSignals; },
+            1, [hosted](const std::shared_ptr<CommonParam>&, const QString&) { ++hosted->closedSignals; },
             QStringLiteral("host"));
         QJsonObject info;
         QVERIFY(hosted->item->getPluginInfo(info));

@@ -20,7 +20,7 @@ namespace {
 enum class Exit { Confirm, Cancel, CloseButton, Escape, Enter, EnterOnConfirm, SpaceOnConfirm };
 
 // Runs act on the dialog once its modal run has shown it. Polls on a 0 ms timer inside the nested loop.
-void whenShown(MsgDlg* dlg, std::function<void()> act) {
+void whenShown(MsgDlg* dlg, const std::function<void()>& act) {
     auto* poll = new QTimer(dlg);
     poll->setInterval(0);
     QObject::connect(poll, &QTimer::timeout, dlg, [dlg, poll, act]() {

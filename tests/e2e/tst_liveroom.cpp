@@ -21,13 +21,13 @@ const QString token = QStringLiteral("0123456789abcdef-streamer");
 // Two callables of different types, to tell subscriptions apart by type.
 struct PluginCallback {
     QList<QJsonObject>* received;
-    void operator()(int, LiveToolReplyEventType, std::shared_ptr<LiveToolEventParamBase> param) const {
+    void operator()(int, LiveToolReplyEventType, const std::shared_ptr<LiveToolEventParamBase>& param) const {
         const auto common = std::dynamic_pointer_cast<LiveToolEventParamCommon>(param);
         received->append(QJsonDocument::fromJson(common->json.value("msg").toString().toUtf8()).object());
     }
 };
 struct OtherCallback {
-    void operator()(int, LiveToolReplyEventType, std::shared_ptr<LiveToolEventParamBase>) const {}
+    void operator()(int, LiveToolReplyEventType, const std::shared_ptr<LiveToolEventParamBase>&) const {}
 };
 
 std::shared_ptr<LiveToolEventParamCommon> command(const QJsonObject& json) {

@@ -46,7 +46,7 @@ bool FakeLiveEventHub::fireEvent(int kind, int eventId, std::shared_ptr<LiveTool
 }
 
 void FakeLiveEventHub::deliver(int eventId, int kind, LiveToolReplyEventType type,
-                               std::shared_ptr<LiveToolEventParamBase> param) {
+                               const std::shared_ptr<LiveToolEventParamBase>& param) {
     // A copy: a callback may unbind (or bind) while the delivery runs.
     QList<BindCall> targets;
     for (const BindCall& call : qAsConst(active)) {

@@ -34,7 +34,7 @@ public:
 
     // Calls every callback still bound to eventId; aborts the test when there is none.
     void deliver(int eventId, int kind, LiveToolReplyEventType type,
-                 std::shared_ptr<LiveToolEventParamBase> param);
+                 const std::shared_ptr<LiveToolEventParamBase>& param);
     // Delivers a live-room message on 15000: a LiveToolEventParamCommon whose json["msg"] is msgText.
     void deliverMessage(const QString& msgText, int kind = 0);
     // The json "msg" text of fires[index]; empty when that record is not a LiveToolEventParamCommon.

@@ -100,7 +100,7 @@ QStackedWidget& FuzzFixture::pages() const {
 }
 
 bool FuzzFixture::readReply(const QByteArray& body, bool& ok, QJsonObject& reply) {
-    QJsonParseError error;
+    QJsonParseError error{};
     // Decoded and encoded again, as the library hands the module a QString.
     const QJsonDocument document = QJsonDocument::fromJson(QString::fromUtf8(body).toUtf8(), &error);
     if (error.error != QJsonParseError::NoError)

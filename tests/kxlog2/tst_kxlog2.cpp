@@ -196,6 +196,7 @@ private slots:
         constexpr int threadCount = 8;
         constexpr int perThread = 300;
         std::vector<std::thread> threads;
+        threads.reserve(threadCount);
         for (int t = 0; t < threadCount; ++t) {
             threads.emplace_back([t] {
                 for (int i = 0; i < perThread; ++i)

@@ -18,7 +18,7 @@ namespace {
 struct HandlerA {
     QStringList* log;
     QString tag;
-    void operator()(std::shared_ptr<CommonParam> param, const QString& name) const {
+    void operator()(const std::shared_ptr<CommonParam>& param, const QString& name) const {
         log->append(tag + QLatin1Char(':') + name + QLatin1Char(':') +
                     param->json.value(QStringLiteral("v")).toString());
     }
@@ -26,20 +26,20 @@ struct HandlerA {
 struct HandlerB {
     QStringList* log;
     QString tag;
-    void operator()(std::shared_ptr<CommonParam> param, const QString& name) const {
+    void operator()(const std::shared_ptr<CommonParam>& param, const QString& name) const {
         log->append(tag + QLatin1Char(':') + name + QLatin1Char(':') +
                     param->json.value(QStringLiteral("v")).toString());
     }
 };
 struct HandlerC {
-    void operator()(std::shared_ptr<CommonParam>, const QString&) const {}
+    void operator()(const std::shared_ptr<CommonParam>&, const QString&) const {}
 };
 
 // Changes its own state on every call, so a call on the stored entry itself would show.
 struct CountingHandler {
     int* lastCount;
     int calls = 0;
-    void operator()(std::shared_ptr<CommonParam>, const QString&) {
+    void operator()(const std::shared_ptr<CommonParam>&, const QString&) {
         ++calls;
         *lastCount = calls;
     }
@@ -231,10 +231,10 @@ private slots:
         CommonParam* seenA = nullptr;
         CommonParam* seenB = nullptr;
         registry.addSignalHandler(
-            1, [&seenA](std::shared_ptr<CommonParam> p, const QString&) { seenA = p.get(); },
+            1, [&seenA](const std::shared_ptr<CommonParam>& p, const QString&) { seenA = p.get(); },
             QStringLiteral("a"));
         registry.addSignalHandler(
-            1, [&seenB](std::shared_ptr<CommonParam> p, const QString&) { seenB = p.get(); },
+            1, [&seenB](const std::shared_ptr<CommonParam>& p, const QString&) { seenB = p.get(); },
             QStringLiteral("b"));
         const auto param = std::make_shared<CommonParam>();
         registry.emitSignal(1, param, QString());

@@ -2,10 +2,12 @@
 
 #include "kxlog2.h"
 
+#include <utility>
+
 LogCapture::LogCapture(Handler onRecord, Keep keep) {
     auto kept = keep == Keep::All ? store : nullptr;
-    kx::setLogSink([kept, onRecord](const char* file, int line, int level, const char* function,
-                                    const std::string& text) {
+    kx::setLogSink([kept, onRecord = std::move(onRecord)](const char* file, int line, int level,
+                                                          const char* function, const std::string& text) {
         const Record record{file ? file : "", line, level, function ? function : "", text};
         if (onRecord)
             onRecord(record);

@@ -176,7 +176,7 @@ void tst_KxPicBtn::stateChoosesPictureWithFallbacks() {
     KxPicBtn button;
     button.resize(20, 20);
     for (int s = 0; s < KxPicBtn::StateCount; ++s) {
-        const QString name = names[s];
+        const QString& name = names[s];
         button.setPictureAt(file(missing.contains(name) ? "no-" + name + ".png" : name + ".png"), s);
     }
     button.setCheckable(true);

@@ -99,7 +99,8 @@ bool CoinNote::getPluginInfo(QJsonObject& info) {
     return true;
 }
 
-void CoinNote::onLiveEvent(int kind, LiveToolReplyEventType, std::shared_ptr<LiveToolEventParamBase> param) {
+void CoinNote::onLiveEvent(int kind, LiveToolReplyEventType,
+                           const std::shared_ptr<LiveToolEventParamBase>& param) {
     if (!mgr || kind != 0)
         return;
     const std::shared_ptr<LiveToolEventParamCommon> common =
@@ -116,7 +117,7 @@ void CoinNote::notifyWindowClosed() {
     emitSignal(windowClosedSignal, std::make_shared<CommonParam>(), QString());
 }
 
-bool CoinNote::sendLiveMessage(QByteArray bytes) {
+bool CoinNote::sendLiveMessage(const QByteArray& bytes) {
     const std::shared_ptr<ILiveEventHub> liveHub = eventHub();
     if (!liveHub)
         return false;

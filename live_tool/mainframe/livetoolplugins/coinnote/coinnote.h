@@ -27,9 +27,10 @@ public:
     bool closeWindow() override;
     bool getPluginInfo(QJsonObject& info) override;
 
-    void onLiveEvent(int kind, LiveToolReplyEventType type, std::shared_ptr<LiveToolEventParamBase> param);
+    void onLiveEvent(int kind, LiveToolReplyEventType type,
+                     const std::shared_ptr<LiveToolEventParamBase>& param);
     void notifyWindowClosed();
-    bool sendLiveMessage(QByteArray bytes);
+    bool sendLiveMessage(const QByteArray& bytes);
 
 private:
     LiveEventCallback liveEventCallback();

@@ -145,6 +145,60 @@ ShapeTable& shapes() {
     return table;
 }
 
+// Where the sample's parts sit in its laid-out document: the first sample sets them in the shape, each later
+// one must find them the same. False when they differ.
+bool keepsPlaces(CoinNoteAmountLabel::Shape& shape, QTextDocument& document, const QTextBlock& block,
+                 const QTextBlock& pictureBlock, const QSizeF& natural, bool first) {
+    QAbstractTextDocumentLayout* layout = document.documentLayout();
+    const QTextLine line = block.layout()->lineAt(0);
+    const qreal fixedWidth = natural.width() - line.width();
+    const qreal lineExtra = line.width() - qCeil(line.naturalTextWidth());
+    const qreal height = layout->documentSize().height();
+    const QPointF blockOrigin = layout->blockBoundingRect(block).topLeft();
+    const QRectF pictureRect = layout->blockBoundingRect(pictureBlock);
+    if (first) {
+        shape.format = block.begin().fragment().charFormat();
+        shape.option = block.layout()->textOption();
+        shape.fixedWidth = fixedWidth;
+        shape.lineExtra = lineExtra;
+        shape.naturalHeight = natural.height();
+        shape.height = height;
+        shape.blockOrigin = blockOrigin;
+        shape.linePosition = line.position();
+        shape.pictureBlock = pictureRect;
+        return true;
+    }
+    return fixedWidth == shape.fixedWidth && lineExtra == shape.lineExtra &&
+           natural.height() == shape.naturalHeight && height == shape.height &&
+           blockOrigin == shape.blockOrigin && line.position() == shape.linePosition &&
+           pictureRect == shape.pictureBlock;
+}
+
+// Lays out the label's document for the sample amount (the shape's own picture for none) and checks that the
+// template measures it exactly as the document does.
+bool fitsShape(CoinNoteAmountLabel::Shape& shape, const QString& sample, bool first) {
+    std::unique_ptr<QTextDocument> own =
+        sample.isEmpty() ? nullptr : labelDocument(sample, shape.font, shape.alignment);
+    QTextDocument* document = own ? own.get() : shape.picture.get();
+    // Asking for the size lays the document out.
+    const QSizeF natural = document->size();
+    const QTextBlock block = blockStartingWith(*document, QChar(amountLead));
+    const QTextBlock pictureBlock = blockStartingWith(*document, QChar(QChar::ObjectReplacementCharacter));
+    if (!block.isValid() || !pictureBlock.isValid() || block.layout()->lineCount() != 1 ||
+        block.text() != QChar(amountLead) + sample)
+        return false;
+    if (natural.width() != qCeil(natural.width()))
+        return false;
+    document->setTextWidth(natural.width());
+    if (!keepsPlaces(shape, *document, block, pictureBlock, natural, first))
+        return false;
+    // The amount shaped on its own measures as in the document.
+    const QTextLine line = block.layout()->lineAt(0);
+    const std::unique_ptr<QTextLayout> alone = shape.layoutAmount(sample);
+    return alone->lineAt(0).naturalTextWidth() == line.naturalTextWidth() &&
+           shape.documentWidth(line.naturalTextWidth()) == natural.width();
+}
+
 std::shared_ptr<const CoinNoteAmountLabel::Shape> makeShape(const QFont& font, Qt::Alignment alignment) {
     auto shape = std::make_shared<CoinNoteAmountLabel::Shape>();
     shape->alignment = alignment;
@@ -156,49 +210,9 @@ std::shared_ptr<const CoinNoteAmountLabel::Shape> makeShape(const QFont& font, Q
                                QStringLiteral("1,234,567,890")};
     bool first = true;
     for (const QString& sample : samples) {
-        std::unique_ptr<QTextDocument> own =
-            sample.isEmpty() ? nullptr : labelDocument(sample, font, alignment);
-        QTextDocument* document = own ? own.get() : shape->picture.get();
-        // Asking for the size lays the document out.
-        const QSizeF natural = document->size();
-        const QTextBlock block = blockStartingWith(*document, QChar(amountLead));
-        const QTextBlock pictureBlock =
-            blockStartingWith(*document, QChar(QChar::ObjectReplacementCharacter));
-        if (!block.isValid() || !pictureBlock.isValid() || block.layout()->lineCount() != 1 ||
-            block.text() != QChar(amountLead) + sample)
+        if (!fitsShape(*shape, sample, first))
             return shape;
-        if (natural.width() != qCeil(natural.width()))
-            return shape;
-        document->setTextWidth(natural.width());
-        QAbstractTextDocumentLayout* layout = document->documentLayout();
-        const QTextLine line = block.layout()->lineAt(0);
-        const qreal fixedWidth = natural.width() - line.width();
-        const qreal lineExtra = line.width() - qCeil(line.naturalTextWidth());
-        const qreal height = layout->documentSize().height();
-        const QPointF blockOrigin = layout->blockBoundingRect(block).topLeft();
-        const QRectF pictureRect = layout->blockBoundingRect(pictureBlock);
-        if (first) {
-            first = false;
-            shape->format = block.begin().fragment().charFormat();
-            shape->option = block.layout()->textOption();
-            shape->fixedWidth = fixedWidth;
-            shape->lineExtra = lineExtra;
-            shape->naturalHeight = natural.height();
-            shape->height = height;
-            shape->blockOrigin = blockOrigin;
-            shape->linePosition = line.position();
-            shape->pictureBlock = pictureRect;
-        } else if (fixedWidth != shape->fixedWidth || lineExtra != shape->lineExtra ||
-                   natural.height() != shape->naturalHeight || height != shape->height ||
-                   blockOrigin != shape->blockOrigin || line.position() != shape->linePosition ||
-                   pictureRect != shape->pictureBlock) {
-            return shape;
-        }
-        // The amount shaped on its own measures as in the document.
-        const std::unique_ptr<QTextLayout> alone = shape->layoutAmount(sample);
-        if (alone->lineAt(0).naturalTextWidth() != line.naturalTextWidth() ||
-            shape->documentWidth(line.naturalTextWidth()) != natural.width())
-            return shape;
+        first = false;
     }
     shape->exact = true;
     return shape;
