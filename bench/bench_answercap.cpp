@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
             qint64 ms = -1;
             requester->request(
                 7, QStringLiteral("/quenzo/gappserv/paidMessage/getStickyMessage"), {{"room_id", 815}},
-                [&](int got, QString, int) {
+                [&](int got, const QString&, int) {
                     code = got;
                     ms = clock.elapsed();
                     app.quit();

@@ -42,6 +42,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 
 using namespace Zentrin::Netrove;
 
@@ -180,7 +181,7 @@ void measureBomb(BenchTable& table, const QString& label,
     bool done = false;
     QElapsedTimer clock;
     clock.start();
-    start([&](int c, QString, int) {
+    start([&](int c, const QString&, int) {
         code = c;
         done = true;
     });
@@ -202,7 +203,7 @@ void measureBombs(BenchTable& table) {
             static_cast<HttpRequester*>(GetDllInstance()->createObject(1)));
         measureBomb(table, QStringLiteral("request: 204 KB gzip answer, 200 MB inflated, 3000 ms limit"),
                     [&](std::function<void(int, QString, int)> done) {
-                        requester->request(7, QStringLiteral("/answer-bomb"), {}, done, 1, 3000);
+                        requester->request(7, QStringLiteral("/answer-bomb"), {}, std::move(done), 1, 3000);
                     });
     }
     {
@@ -212,7 +213,8 @@ void measureBombs(BenchTable& table) {
         measureBomb(
             table, QStringLiteral("download: 2 MB gzip picture, 2 GB inflated, GUI busy 1 s"),
             [&](std::function<void(int, QString, int)> done) {
-                downloader->download(bombs.url(QStringLiteral("/picture-bomb")), path, done, 1, 6000, 0);
+                downloader->download(bombs.url(QStringLiteral("/picture-bomb")), path, std::move(done), 1,
+                                     6000, 0);
             },
             [] {
                 // The GUI thread busy for a second, as in a long refill, while the network thread goes on.
@@ -242,7 +244,7 @@ void measureDownloads(BenchTable& table, const QString& serverUrl) {
         downloader->download(
             serverUrl + QStringLiteral("/avatars/%1.png").arg(payer),
             cache + QStringLiteral("%1.png").arg(payer),
-            [codes, count](int code, QString, int) {
+            [codes, count](int code, const QString&, int) {
                 ++(*codes)[code];
                 ++*count;
             },

@@ -109,7 +109,8 @@ private:
         static const std::string asked = "function call: CoinNoteMgr::getAllCoinNote";
         static const std::string answered = "[CoinNoteMgr::onGetAllCoinNoteResult] code: ";
         std::lock_guard<std::mutex> lock(mutex);
-        const qint64 size = qint64(record.file.size() + record.function.size() + record.text.size());
+        const auto size =
+            qint64(record.file.size()) + qint64(record.function.size()) + qint64(record.text.size());
         bytes += size;
         largest = std::max(largest, size);
         if (record.text == asked)

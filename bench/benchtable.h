@@ -19,7 +19,7 @@ public:
     explicit BenchTable(const QString& title);
 
     // The default header is name, size, time per op, ratio, goal.
-    void setHeader(const QStringList& header);
+    void setHeader(const QStringList& columns);
     void addRow(const Row& row);
     // A row of any number of cells, for tables with a header of their own; missing cells stay empty.
     void addCells(const QStringList& cells);

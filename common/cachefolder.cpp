@@ -22,7 +22,7 @@ bool CacheFolder::prepare(const QString& path, QString* reason) {
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
         return refuse(
             QStringLiteral("cannot create it: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
-    struct stat info;
+    struct stat info {};
     // lstat: a link is refused as a link, whatever it points to.
     if (::lstat(native.constData(), &info) != 0)
         return refuse(QStringLiteral("cannot read it: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));

@@ -89,7 +89,7 @@ void Screenshotter::sltPluginReply(const QString& handler, int code, const QStri
                           .arg(request, session->serverUrl(), exchangeFailure(code)));
         return;
     }
-    QJsonParseError parseError;
+    QJsonParseError parseError{};
     const QJsonDocument document = QJsonDocument::fromJson(data.toUtf8(), &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
         // A long answer's record keeps only its start, which tells nothing; anything else is no answer.

@@ -14,7 +14,7 @@ class QWidget;
 class Screenshotter : public QObject {
     Q_OBJECT
 public:
-    Screenshotter(DevSession* session, QWidget* hostWindow, const QString& path, QObject* parent = nullptr);
+    Screenshotter(DevSession* devSession, QWidget* host, const QString& file, QObject* parent = nullptr);
     ~Screenshotter() override;
 
     // The avatar file the plugin keeps for a payer.

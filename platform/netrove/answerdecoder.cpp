@@ -87,11 +87,9 @@ AnswerDecoder::Status AnswerDecoder::feed(const QByteArray& chunk, QByteArray& o
 }
 
 AnswerDecoder::Status AnswerDecoder::inflateChunk(const char* data, qint64 size, QByteArray& out) {
-    if (streamEnded) {
-        // Bytes after the end of a deflate stream are not part of any answer we asked for.
-        failed = true;
-        return Status::Corrupt;
-    }
+    // Bytes after the end of a deflate stream are not part of any answer we asked for.
+    if (streamEnded)
+        return fail(Status::Corrupt);
     stream->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
     stream->avail_in = uInt(size);
     // Until the input is used up and inflate has nothing more to give: a slice it filled may leave output
@@ -101,47 +99,48 @@ AnswerDecoder::Status AnswerDecoder::inflateChunk(const char* data, qint64 size,
             if (stream->avail_in == 0)
                 return Status::Ok;
             // Another gzip member follows the one that ended: the answer goes on with it.
-            if (inflateReset(stream.get()) != Z_OK) {
-                failed = true;
-                return Status::Corrupt;
-            }
+            if (inflateReset(stream.get()) != Z_OK)
+                return fail(Status::Corrupt);
             betweenMembers = false;
         }
-        // One byte more than the cap leaves room for: a stream that fills it tells us it is too large.
-        const qint64 room = std::min(sliceBytes, maxDecoded - decoded + 1);
-        const int before = out.size();
-        out.resize(before + int(room));
-        stream->next_out = reinterpret_cast<Bytef*>(out.data() + before);
-        stream->avail_out = uInt(room);
-        const int result = inflate(stream.get(), Z_NO_FLUSH);
-        const qint64 made = room - stream->avail_out;
-        out.resize(before + int(made));
-        decoded += made;
-        if (decoded > maxDecoded) {
-            failed = true;
-            return Status::TooLarge;
-        }
+        qint64 made = 0;
+        const int result = inflateSlice(out, made);
+        if (decoded > maxDecoded)
+            return fail(Status::TooLarge);
         if (result == Z_STREAM_END) {
             if (format == Format::Gzip) {
                 betweenMembers = true;
                 continue;
             }
             streamEnded = true;
-            if (stream->avail_in > 0) {
-                failed = true;
-                return Status::Corrupt;
-            }
-            return Status::Ok;
+            return stream->avail_in > 0 ? fail(Status::Corrupt) : Status::Ok;
         }
         // Z_BUF_ERROR only says that no progress was possible: fine once the input is used up.
         const bool stalled = result == Z_BUF_ERROR && made == 0;
-        if ((result != Z_OK && result != Z_BUF_ERROR) || (stalled && stream->avail_in > 0)) {
-            failed = true;
-            return Status::Corrupt;
-        }
+        if ((result != Z_OK && result != Z_BUF_ERROR) || (stalled && stream->avail_in > 0))
+            return fail(Status::Corrupt);
         if (stream->avail_in == 0 && (stream->avail_out > 0 || stalled))
             return Status::Ok;
     }
+}
+
+int AnswerDecoder::inflateSlice(QByteArray& out, qint64& made) {
+    // One byte more than the cap leaves room for: a stream that fills it tells us it is too large.
+    const qint64 room = std::min(sliceBytes, maxDecoded - decoded + 1);
+    const int before = out.size();
+    out.resize(before + int(room));
+    stream->next_out = reinterpret_cast<Bytef*>(out.data() + before);
+    stream->avail_out = uInt(room);
+    const int result = inflate(stream.get(), Z_NO_FLUSH);
+    made = room - stream->avail_out;
+    out.resize(before + int(made));
+    decoded += made;
+    return result;
+}
+
+AnswerDecoder::Status AnswerDecoder::fail(Status status) {
+    failed = true;
+    return status;
 }
 
 bool AnswerDecoder::isComplete() const {

@@ -39,6 +39,10 @@ private:
     enum class Format { Plain, Gzip, Deflate };
 
     Status inflateChunk(const char* data, qint64 size, QByteArray& out);
+    // Inflates what fits in one slice of output (within the cap, plus one byte) and counts it as decoded.
+    int inflateSlice(QByteArray& out, qint64& made);
+    // Marks the decoder failed: every later chunk and the end say so.
+    Status fail(Status status);
     bool startStream(int windowBits);
 
     const qint64 maxDecoded;

@@ -68,7 +68,7 @@ void HttpDownloaderImpl::download(const QString& url, const QString& localPath, 
     if (refused(id))
         return;
     transfer.key = key;
-    callers.setInFlight(std::move(key), id);
+    callers.setInFlight(key, id);
     hosts.enqueue(transfer.host, id);
     startWaiting(transfer.host);
 }

@@ -96,7 +96,7 @@ void tst_AnswerOrder::answersWeighedByTheOrderTheirRequestsWentOut() {
             sent.append({QStringLiteral("switch"), order.switchSent(on), on});
         } else {
             const QStringList parts = step.mid(1).split(QLatin1Char(' '));
-            const Sent request = sent.at(parts.at(0).toInt() - 1);
+            const Sent& request = sent.at(parts.at(0).toInt() - 1);
             if (request.kind == QLatin1String("config") && !order.isLatestConfig(request.serial)) {
                 seen << QStringLiteral("dropped");
             } else if (request.kind == QLatin1String("config")) {

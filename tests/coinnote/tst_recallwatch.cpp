@@ -159,7 +159,7 @@ void tst_RecallWatch::listConfirmsOnlyTheRecallsSentBeforeIt() {
     watch.watch(QStringLiteral("m-1"));
     watch.watch(QStringLiteral("m-2"));
     QCOMPARE(int(watch.lastSent()), 2);
-    const QStringList ids = listed;
+    const QStringList& ids = listed;
     watch.confirm(QSet<QString>(ids.begin(), ids.end()), quint64(upTo));
 
     QCOMPARE(watch.waitsUpTo(2), waitsUpToBoth);

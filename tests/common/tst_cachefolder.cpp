@@ -13,7 +13,7 @@ namespace {
 
 // The permission bits of the entry itself (a link is not followed); -1 when there is none.
 int modeOf(const QString& path) {
-    struct stat info;
+    struct stat info {};
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
 }
 

@@ -18,10 +18,12 @@ namespace {
 // Two distinct callable types, so that the hub's type rule can be seen.
 struct CountingCallback {
     int* count;
-    void operator()(int, LiveToolReplyEventType, std::shared_ptr<LiveToolEventParamBase>) const { ++*count; }
+    void operator()(int, LiveToolReplyEventType, const std::shared_ptr<LiveToolEventParamBase>&) const {
+        ++*count;
+    }
 };
 struct OtherCallback {
-    void operator()(int, LiveToolReplyEventType, std::shared_ptr<LiveToolEventParamBase>) const {}
+    void operator()(int, LiveToolReplyEventType, const std::shared_ptr<LiveToolEventParamBase>&) const {}
 };
 
 HttpRequester* newRequester() {
@@ -58,7 +60,7 @@ private slots:
         QString seen;
         hub.bindEvent(
             15000,
-            [&seen](int, LiveToolReplyEventType, std::shared_ptr<LiveToolEventParamBase> param) {
+            [&seen](int, LiveToolReplyEventType, const std::shared_ptr<LiveToolEventParamBase>& param) {
                 seen = std::dynamic_pointer_cast<LiveToolEventParamCommon>(param)
                            ->json.value(QStringLiteral("msg"))
                            .toString();
@@ -73,7 +75,7 @@ private slots:
         HttpRequester* requester = newRequester();
         int calls = 0;
         requester->request(
-            7, QStringLiteral("/a"), {}, [&calls](int, QString, int) { ++calls; }, 1, 3000);
+            7, QStringLiteral("/a"), {}, [&calls](int, const QString&, int) { ++calls; }, 1, 3000);
         QCOMPARE(fake.liveRequesters(), 1);
         delete requester;
         QCOMPARE(fake.liveRequesters(), 0);
@@ -89,10 +91,10 @@ private slots:
         QString seen;
         requester->request(
             7, QStringLiteral("/first"), {{QStringLiteral("k"), 1}},
-            [&seen, requester](int code, QString data, int) {
+            [&seen, requester](int code, const QString& data, int) {
                 seen = QString::number(code) + data;
                 requester->request(
-                    7, QStringLiteral("/second"), {}, [](int, QString, int) {}, 1, 3000);
+                    7, QStringLiteral("/second"), {}, [](int, const QString&, int) {}, 1, 3000);
                 delete requester;
             },
             1, 3000);
@@ -113,7 +115,7 @@ private slots:
         QByteArray seenContent;
         downloader->download(
             QStringLiteral("http://x/a.png"), path,
-            [&seenContent, path](int, QString, int) {
+            [&seenContent, path](int, const QString&, int) {
                 QFile file(path);
                 if (file.open(QIODevice::ReadOnly))
                     seenContent = file.readAll();

@@ -61,10 +61,10 @@ struct Deliveries {
         : calls(std::make_shared<std::vector<int>>(size_t(callers), 0))
         , codes(std::make_shared<std::vector<int>>(size_t(callers), -100)) {}
 
-    HttpCallback callback(int caller, std::function<void()> then = {}) const {
+    HttpCallback callback(int caller, const std::function<void()>& then = {}) const {
         auto c = calls;
         auto k = codes;
-        return [c, k, caller, then](int code, QString, int) {
+        return [c, k, caller, then](int code, const QString&, int) {
             ++c->at(size_t(caller));
             k->at(size_t(caller)) = code;
             if (then)
@@ -148,11 +148,11 @@ void tst_OverlappingDownloads::samePayersPictureFinishingInEitherOrderLeavesAWho
     int codeA = -100;
     int codeB = -100;
     downloader->download(
-        server.url(QStringLiteral("/a.png")), path, [&codeA](int code, QString, int) { codeA = code; }, 1,
-        20000, 0);
+        server.url(QStringLiteral("/a.png")), path, [&codeA](int code, const QString&, int) { codeA = code; },
+        1, 20000, 0);
     downloader->download(
-        server.url(QStringLiteral("/b.png")), path, [&codeB](int code, QString, int) { codeB = code; }, 1,
-        20000, 0);
+        server.url(QStringLiteral("/b.png")), path, [&codeB](int code, const QString&, int) { codeB = code; },
+        1, 20000, 0);
     QTRY_VERIFY(server.arrivalsAt("a") == 1 && server.arrivalsAt("b") == 1);
 
     int& firstCode = aFirst ? codeA : codeB;

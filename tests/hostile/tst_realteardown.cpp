@@ -102,7 +102,7 @@ void tst_RealTeardown::pluginDestroyedWithExchangesInFlightCallsNothingBack() {
     std::unique_ptr<HttpRequester> later(static_cast<HttpRequester*>(GetDllInstance()->createObject(1)));
     int laterCode = -100;
     later->request(
-        7, configPath, {}, [&laterCode](int code, QString, int) { laterCode = code; }, 1, 3000);
+        7, configPath, {}, [&laterCode](int code, const QString&, int) { laterCode = code; }, 1, 3000);
     QTRY_COMPARE_WITH_TIMEOUT(laterCode, 0, 10000);
     QCOMPARE(host.findChildren<QWidget*>().size(), 0);
 }

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace Zentrin::Netrove;
@@ -93,7 +94,7 @@ Result tst_NetroveWire::requestFrom(RawLoopbackServer& server, int timeoutMs) {
     requester->request(
         7, QStringLiteral("/quenzo/gappserv/paidMessage/getConfig"), {{"host_id", "815"}},
         [result](int code, QString data, int) {
-            result->push_back({code, data});
+            result->push_back({code, std::move(data)});
         },
         1, timeoutMs);
     [&] { QTRY_COMPARE_WITH_TIMEOUT(int(result->size()), 1, timeoutMs + 5000); }();
@@ -261,7 +262,7 @@ void tst_NetroveWire::downloadOfAMalformedAnswerKeepsTheEarlierFile() {
     auto result = std::make_shared<std::vector<int>>();
     downloader->download(
         server.url(QStringLiteral("/a.png")), path,
-        [result](int code, QString, int) { result->push_back(code); }, 1, 6000, 0);
+        [result](int code, const QString&, int) { result->push_back(code); }, 1, 6000, 0);
     QTRY_COMPARE(int(result->size()), 1);
     QCOMPARE(result->front(), code);
     QCOMPARE(readFile(path), QByteArray("old picture"));

@@ -59,7 +59,7 @@ void AvatarCache::fetchIfNeeded(const QString& url, const QString& path) {
     // Downloads of one address into one file in flight together share one transfer in the library.
     downloader->download(
         url, path,
-        [this, url, path](int code, QString, int) {
+        [this, url, path](int code, const QString&, int) {
             if (code == 0)
                 pictureSources.insert(path, url);
         },
@@ -69,7 +69,7 @@ void AvatarCache::fetchIfNeeded(const QString& url, const QString& path) {
 // A plain stat: QFileInfo's times go through the local time zone, which costs more than the rest of a
 // thousand records' handling.
 bool AvatarCache::pictureIsFresh(const QString& path) {
-    struct stat info;
+    struct stat info {};
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return false;
     return std::time(nullptr) - info.st_mtime < pictureMaxAgeSecs;

@@ -178,6 +178,7 @@ void CoinNoteDlg::reject() {
         manager->onDialogClosed();
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the list's signal hands the id by value.
 void CoinNoteDlg::sltDeleteMsg(QString id) {
     if (!msgDlg)
         msgDlg = new MsgDlg(this);

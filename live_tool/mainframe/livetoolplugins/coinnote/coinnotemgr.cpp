@@ -162,14 +162,17 @@ void CoinNoteMgr::setCoinNoteSwitch(bool on) {
 }
 
 // Called directly, a handler takes the answer as the one to the latest request of its kind.
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the signature the HTTP callbacks are bound to.
 void CoinNoteMgr::onGetConfigResult(int code, QString data, int) {
     handleConfigReply(order.latestConfig(), code, data);
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the signature the HTTP callbacks are bound to.
 void CoinNoteMgr::onGetAllCoinNoteResult(int code, QString data, int) {
     handleListReply(order.latestList(), code, data);
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the signature the HTTP callbacks are bound to.
 void CoinNoteMgr::onSetCoinNoteSwitchResult(int code, QString data, int) {
     handleSwitchReply(order.latestSwitch(), order.latestSwitchOn(), code, data);
 }
@@ -295,6 +298,7 @@ void CoinNoteMgr::switchUnreadable(quint64 serial, bool on) {
     getConfig();
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the plugin object's call, a value by contract.
 void CoinNoteMgr::onLiveMessage(QJsonValue message) {
     if (!message.isObject())
         return;
@@ -312,7 +316,7 @@ void CoinNoteMgr::onLiveMessage(QJsonValue message) {
 }
 
 QString CoinNoteMgr::parseLiveMessage(const QJsonObject& message, QJsonObject& msgData) {
-    const QString command = message.value(QStringLiteral("cmd")).toString();
+    QString command = message.value(QStringLiteral("cmd")).toString();
     const QJsonValue data = message.value(QStringLiteral("msg_data"));
     if (data.isObject()) {
         msgData = data.toObject();
@@ -330,6 +334,7 @@ QString CoinNoteMgr::parseLiveMessage(const QJsonObject& message, QJsonObject& m
     return command;
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the dialog's call, a value by contract.
 void CoinNoteMgr::recallMessage(QString msgId) {
     AccountInfo* info = account();
     if (plugin)

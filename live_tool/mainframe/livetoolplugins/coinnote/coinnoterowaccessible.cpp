@@ -66,7 +66,7 @@ QString CoinNoteRowAccessible::text(QAccessible::Text t) const {
         return QString();
     const CoinNoteInfo& info = list->recordAt(row);
     const QString name = ShownText::name(info.userName);
-    const QString shown = ShownText::message(info.msg);
+    QString shown = ShownText::message(info.msg);
     if (part == Part::DeleteButton) {
         if (t == QAccessible::Name)
             return CoinNoteItemWdg::tr("删除%1的付费留言").arg(name);

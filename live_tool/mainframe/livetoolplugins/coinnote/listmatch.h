@@ -32,7 +32,7 @@ public:
     };
 
     // Starts matching the list next; the tables keep their memory.
-    void start(const QList<CoinNoteInfo>& next);
+    void start(const QList<CoinNoteInfo>& list);
     // Works on the match until each new record's match and height are known (true) or the budget is spent
     // (false: call again with the same shown list). No budget: to the end.
     bool advance(const QList<CoinNoteInfo>& shown, const QVector<int>& shownHeights, const Measure& measure,

@@ -7,7 +7,7 @@
 bool ServerReply::read(int code, const QByteArray& utf8, QJsonObject& reply) {
     if (code != 0)
         return false;
-    QJsonParseError error;
+    QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(utf8, &error);
     if (error.error != QJsonParseError::NoError)
         return false;
