@@ -360,8 +360,8 @@ void tst_CoinNote::destructionDeletesManagerAndDialog() {
     QVERIFY(f.plugin->showWindow(QString()));
     QPointer<CoinNoteDlg> dialog = f.dialog();
     QVERIFY(dialog);
-    // The manager's end shows in its two HTTP objects, which only it holds.
-    QCOMPARE(FakeNetrove::instance().liveRequesters(), 1);
+    // The manager's end shows in its HTTP objects (two requesters, one downloader), which only it holds.
+    QCOMPARE(FakeNetrove::instance().liveRequesters(), 2);
     QCOMPARE(FakeNetrove::instance().liveDownloaders(), 1);
     QVERIFY(f.plugin->uninit());
 

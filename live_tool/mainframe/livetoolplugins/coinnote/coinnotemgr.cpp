@@ -33,6 +33,11 @@ AccountInfo* account() {
         Zentrin::Netrove::GetDllInstance()->createObject(Zentrin::Netrove::KindAccountInfo));
 }
 
+HttpRequester* newRequester() {
+    return static_cast<HttpRequester*>(
+        Zentrin::Netrove::GetDllInstance()->createObject(Zentrin::Netrove::KindRequester));
+}
+
 QString currentUserId() {
     AccountInfo* info = account();
     return info ? info->getUserId() : QString();
@@ -49,8 +54,8 @@ CoinNoteMgr::CoinNoteMgr(CoinNote* plugin, QObject* parent)
     , plugin(plugin)
     , downloader(static_cast<HttpDownloader*>(
           Zentrin::Netrove::GetDllInstance()->createObject(Zentrin::Netrove::KindDownloader)))
-    , requester(static_cast<HttpRequester*>(
-          Zentrin::Netrove::GetDllInstance()->createObject(Zentrin::Netrove::KindRequester))) {}
+    , requester(newRequester())
+    , streamerRequester(newRequester()) {}
 
 CoinNoteMgr::~CoinNoteMgr() {
     // Deleting the HTTP objects ends their pending callbacks, which hold a plain pointer to this manager. A
@@ -61,6 +66,8 @@ CoinNoteMgr::~CoinNoteMgr() {
     downloader = nullptr;
     delete requester;
     requester = nullptr;
+    delete streamerRequester;
+    streamerRequester = nullptr;
 }
 
 ListPipeline::Hooks CoinNoteMgr::pipelineHooks() {
@@ -153,12 +160,10 @@ void CoinNoteMgr::setCoinNoteSwitch(bool on) {
     QVariantMap params;
     params.insert(QStringLiteral("switch"), on ? 1 : 0);
     const quint64 serial = order.switchSent(on);
-    // The switch is the streamer's own click: the one request the HTTP library sends ahead of the automatic
-    // ones, never behind them.
-    requester->request(requestMethod | Zentrin::Netrove::RequestByStreamer,
-                       QStringLiteral("/quenzo/gappserv/paidMessage/setSwitch"), params,
-                       std::bind(&CoinNoteMgr::handleSwitchReply, this, serial, on, _1, _2), requestRetries,
-                       requestTimeoutMs);
+    // The streamer's own click: never behind the automatic requests.
+    streamerRequester->request(requestMethod, QStringLiteral("/quenzo/gappserv/paidMessage/setSwitch"),
+                               params, std::bind(&CoinNoteMgr::handleSwitchReply, this, serial, on, _1, _2),
+                               requestRetries, requestTimeoutMs);
 }
 
 // Called directly, a handler takes the answer as the one to the latest request of its kind.
