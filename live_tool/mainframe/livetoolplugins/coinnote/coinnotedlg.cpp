@@ -139,6 +139,10 @@ void CoinNoteDlg::setListStale(bool stale) {
     ui->btnRetry->setVisible(stale);
 }
 
+void CoinNoteDlg::setRecallPending(const QString& msgId, bool pending) {
+    ui->listWidget->setRecallPending(msgId, pending);
+}
+
 void CoinNoteDlg::retryClicked() {
     manager->retryList();
 }

@@ -12,6 +12,8 @@ CoinNoteItemWdg::CoinNoteItemWdg(QWidget* parent)
     ui->setupUi(this);
     ui->btnDelete->setIconPosition(KxPicBtn::Left);
     ui->btnDelete->setTextColor(QColor(QStringLiteral("#FF5652")), KxPicBtn::AllStates);
+    // Dimmed while a recall waits: the button takes no click then.
+    ui->btnDelete->setTextColor(QColor(255, 86, 82, 128), KxPicBtn::Disabled);
     // No "_hover"/"_disabled" variants ship, so every state falls back to this red icon.
     ui->btnDelete->setPicture(QStringLiteral(":/default/Delete_hover.svg"));
     // The info strip is made after the button; without this a wide name would lie over it and take its
@@ -127,6 +129,14 @@ void CoinNoteItemWdg::setMsgId(const QString& msgId) {
 void CoinNoteItemWdg::showRecord(const CoinNoteInfo& info) {
     setItemData(info.avatarPath, info.userName, info.msg, info.coins);
     setMsgId(info.msgId);
+}
+
+void CoinNoteItemWdg::setRecallPending(bool pending) {
+    if (pending == recallPending)
+        return;
+    recallPending = pending;
+    ui->btnDelete->setText(pending ? tr("删除中…") : tr("删除"));
+    ui->btnDelete->setEnabled(!pending);
 }
 
 void CoinNoteItemWdg::on_btnDelete_clicked() {

@@ -24,6 +24,9 @@ public:
     void setMsgId(const QString& msgId);
     // Fills the row with the record's shown parts and its id.
     void showRecord(const CoinNoteInfo& info);
+    // While the message's recall waits for its decision the delete button says "删除中…" and is disabled.
+    void setRecallPending(bool pending);
+    bool isRecallPending() const { return recallPending; }
     // Whether the row was last filled with what info shows: a list taking a row from its pool prefers the one
     // that showed the record before, whose texts are laid out already.
     bool showsItemData(const CoinNoteInfo& info) const;
@@ -58,4 +61,5 @@ private:
     // What setItemData was last given, the amount as the row shows it (whole).
     CoinNoteInfo filledWith;
     bool filled = false;
+    bool recallPending = false;
 };

@@ -242,6 +242,7 @@ bool CoinNoteMgr::takeList(const ListJob& job, const ParsedList& parsed) {
             if (listHandedToDialog)
                 dialog->setListStale(true);
         }
+        recalls.listFailed();
         return false;
     }
     order.listShown(job.serial);
@@ -340,12 +341,25 @@ void CoinNoteMgr::recallMessage(QString msgId) {
     if (plugin)
         plugin->sendLiveMessage(RecallWatch::command(msgId, info ? info->getAccessToken() : QString()));
     recalls.watch(msgId);
+    if (dialog)
+        dialog->setRecallPending(msgId, true);
 }
 
-void CoinNoteMgr::recallUnconfirmed() {
-    // The row stays until a list without it; the list is asked for again.
-    showTip(tr("删除失败，请稍后重试"));
-    listRequests.ask(ListRequests::Cause::Recall);
+RecallWatch::Hooks CoinNoteMgr::recallHooks() {
+    RecallWatch::Hooks hooks;
+    hooks.told = [this](const QString& msgId, RecallWatch::Outcome outcome) { recallTold(msgId, outcome); };
+    hooks.needList = [this] { listRequests.ask(ListRequests::Cause::Recall); };
+    return hooks;
+}
+
+void CoinNoteMgr::recallTold(const QString& msgId, RecallWatch::Outcome outcome) {
+    if (outcome == RecallWatch::Outcome::Failed)
+        showTip(tr("删除失败，请稍后重试"));
+    else if (outcome == RecallWatch::Outcome::Unknown)
+        showTip(tr("无法确认删除结果，请稍后查看"));
+    // A done recall's row goes with the list that decided it; a failed one may be deleted again.
+    if (dialog)
+        dialog->setRecallPending(msgId, recalls.watches(msgId));
 }
 
 QString CoinNoteMgr::avatarFilePath(int userId) {

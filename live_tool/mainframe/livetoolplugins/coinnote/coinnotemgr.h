@@ -78,7 +78,8 @@ private:
     void showList(const QList<CoinNoteInfo>& list, const QSet<QString>& ids, quint64 recallsUpTo);
     void handleSwitchReply(quint64 serial, bool on, int code, const QString& data);
     void switchUnreadable(quint64 serial, bool on);
-    void recallUnconfirmed();
+    void recallTold(const QString& msgId, RecallWatch::Outcome outcome);
+    RecallWatch::Hooks recallHooks();
     void showNetworkTip();
     // The text of every network failure's toast.
     static QString networkErrorText();
@@ -99,7 +100,7 @@ private:
     AnswerOrder order;
     ReplyLog replyLog;
     AvatarCache avatars{downloader};
-    RecallWatch recalls{this, [this] { recallUnconfirmed(); }};
+    RecallWatch recalls{this, recallHooks()};
     ListRequests listRequests{this, [this] { getAllCoinNote(); }, [this] { return listPipeline.isBusy(); }};
     // Whether this dialog has been given a list: only then can a failed refresh leave it out of date.
     bool listHandedToDialog = false;

@@ -71,7 +71,7 @@ QString CoinNoteRowAccessible::text(QAccessible::Text t) const {
         if (t == QAccessible::Name)
             return CoinNoteItemWdg::tr("删除%1的付费留言").arg(name);
         if (t == QAccessible::Description)
-            return shown;
+            return list->isRecallPending(info.msgId) ? CoinNoteItemWdg::tr("删除中…") : shown;
         return QString();
     }
     if (t == QAccessible::Name)
@@ -119,6 +119,8 @@ QAccessible::State CoinNoteRowAccessible::state() const {
         s.focusable = true;
         s.selected = list->item(row)->isSelected();
         s.focused = list->hasFocus() && list->currentRow() == row;
+    } else {
+        s.disabled = list->isRecallPending(list->recordAt(row).msgId);
     }
     return s;
 }
