@@ -4,6 +4,7 @@
 #include "kxscreenfit.h"
 #include "kxstylesheet.h"
 #include "msgdlg.h"
+#include "pluralcount.h"
 #include "ui_coinnotedlg.h"
 
 #include <QPointer>
@@ -77,8 +78,11 @@ void CoinNoteDlg::showList(int count, qint64 coins) {
     if (count == 0)
         ui->label_3->setText(tr("您暂时没有付费留言"));
     ui->stackedWidget->setCurrentIndex(count == 0 ? 0 : 1);
-    ui->lbSummary->setText(
-        tr("共 %1 条 · %2 金币").arg(QStringLiteral("%L1").arg(count), QStringLiteral("%L1").arg(coins)));
+    // Each count takes its own plural form; a coin sum may pass an int, so it is formatted apart.
+    const QString messages = tr("共 %Ln 条", "summary: the number of messages", count);
+    const QString sum =
+        tr("%1 金币", "summary: the coin sum", PluralCount::of(coins)).arg(QStringLiteral("%L1").arg(coins));
+    ui->lbSummary->setText(tr("%1 · %2", "summary: messages, then coins").arg(messages, sum));
     ui->lbSummary->show();
 }
 

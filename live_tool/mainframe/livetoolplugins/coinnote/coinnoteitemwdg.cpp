@@ -1,4 +1,5 @@
 #include "coinnoteitemwdg.h"
+#include "pluralcount.h"
 #include "showntext.h"
 #include "ui_coinnoteitemwdg.h"
 
@@ -100,7 +101,7 @@ void CoinNoteItemWdg::setItemData(const QString& avatarPath, const QString& user
     ui->lbMsg->setText(shown);
 
     setAccessibleName(name);
-    setAccessibleDescription(tr("%1金币：%2").arg(amount, shown));
+    setAccessibleDescription(tr("%1金币：%2", nullptr, PluralCount::ofShown(coins)).arg(amount, shown));
     ui->lbMsg->setAccessibleName(tr("留言"));
     ui->lbMsg->setAccessibleDescription(shown);
     ui->lbCoin->setAccessibleName(tr("金币"));

@@ -1,6 +1,7 @@
 #include "coinnoterowaccessible.h"
 #include "coinnoteitemwdg.h"
 #include "coinnotelist.h"
+#include "pluralcount.h"
 #include "showntext.h"
 
 #include <QPushButton>
@@ -75,7 +76,8 @@ QString CoinNoteRowAccessible::text(QAccessible::Text t) const {
         return QString();
     }
     if (t == QAccessible::Name)
-        return CoinNoteList::tr("%1，%2金币：%3").arg(name, CoinNoteItemWdg::shownAmount(info.coins), shown);
+        return CoinNoteList::tr("%1，%2金币：%3", nullptr, PluralCount::of(info.coins))
+            .arg(name, CoinNoteItemWdg::shownAmount(info.coins), shown);
     return QString();
 }
 
