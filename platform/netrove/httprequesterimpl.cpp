@@ -27,7 +27,7 @@ QUrl requestUrl(const QString& baseUrl, const QString& path) {
     QString text = baseUrl;
     if (text.endsWith(QLatin1Char('/')) && path.startsWith(QLatin1Char('/')))
         text.chop(1);
-    const QUrl url(text + path, QUrl::StrictMode);
+    QUrl url(text + path, QUrl::StrictMode);
     if (!url.isValid() || url.host() != base.host() || url.port() != base.port())
         return QUrl();
     return url;

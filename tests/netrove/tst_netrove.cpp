@@ -22,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace Zentrin::Netrove;
@@ -270,7 +271,7 @@ public:
     HttpCallback callback() {
         auto store = calls;
         return [store](int code, QString data, int) {
-            store->push_back({code, data, QThread::currentThread()});
+            store->push_back({code, std::move(data), QThread::currentThread()});
         };
     }
 
@@ -467,7 +468,7 @@ void tst_Netrove::requestPostsPathAsJsonWithBearerToken() {
     QCOMPARE(QString::fromStdString(seen[0].path), QStringLiteral("/echo"));
     QCOMPARE(QString::fromStdString(seen[0].contentType), QStringLiteral("application/json"));
     QCOMPARE(QString::fromStdString(seen[0].authorization), "Bearer " + token);
-    QJsonParseError error;
+    QJsonParseError error{};
     const QJsonDocument body = QJsonDocument::fromJson(QByteArray::fromStdString(seen[0].body), &error);
     QCOMPARE(error.error, QJsonParseError::NoError);
     QCOMPARE(body.object(), QJsonObject::fromVariantMap(params));
@@ -636,7 +637,7 @@ void tst_Netrove::callbackMayDeleteItsRequester() {
     bool deleted = false;
     requester->request(
         7, "/echo", {},
-        [&requester, &deleted](int, QString, int) {
+        [&requester, &deleted](int, const QString&, int) {
             delete requester;
             requester = nullptr;
             deleted = true;

@@ -16,15 +16,7 @@ CoinNoteDlg::CoinNoteDlg(CoinNoteMgr* manager, QWidget* parent)
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowCloseButtonHint);
     applyStyleSheet(this, QStringLiteral(":/default/CoinNote.qss"), true);
-    // A translation may need more room than the form gives the Chinese text: the header's two labels then
-    // grow to their text, up to the switch.
-    for (QLabel* label : {ui->label, ui->label_2}) {
-        label->ensurePolished();
-        const int room = ui->btnSwitch->x() - label->x() - 8;
-        const QSize hint = label->sizeHint();
-        if (hint.width() > label->width())
-            label->resize(qMin(hint.width(), room), qMax(hint.height(), label->height()));
-    }
+    fitHeaderLabels();
 
     ui->btnClose->setPicture(QStringLiteral(":/default/Close.svg"));
     // Hover states stay without pictures of their own: hovering the switch must not change its look.
@@ -60,6 +52,18 @@ CoinNoteDlg::CoinNoteDlg(CoinNoteMgr* manager, QWidget* parent)
 
     ui->label_3->setText(tr("加载中…"));
     ui->stackedWidget->setCurrentIndex(0);
+}
+
+void CoinNoteDlg::fitHeaderLabels() {
+    // A translation may need more room than the form gives the Chinese text: the header's two labels then
+    // grow to their text, up to the switch.
+    for (QLabel* label : {ui->label, ui->label_2}) {
+        label->ensurePolished();
+        const int room = ui->btnSwitch->x() - label->x() - 8;
+        const QSize hint = label->sizeHint();
+        if (hint.width() > label->width())
+            label->resize(qMin(hint.width(), room), qMax(hint.height(), label->height()));
+    }
 }
 
 CoinNoteDlg::~CoinNoteDlg() {
@@ -186,6 +190,7 @@ void CoinNoteDlg::reject() {
         manager->onDialogClosed();
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): callers know this signature, by value
 void CoinNoteDlg::sltDeleteMsg(QString id) {
     if (!msgDlg)
         msgDlg = new MsgDlg(this);

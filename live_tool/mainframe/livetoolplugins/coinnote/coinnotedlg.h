@@ -57,6 +57,7 @@ private slots:
     void on_btnSwitch_clicked();
 
 private:
+    void fitHeaderLabels();
     void showList(int count, qint64 coins);
     void updateSwitchDescription();
     bool switchKnown() const;

@@ -99,7 +99,18 @@ void CoinNoteItemWdg::setItemData(const QString& avatarPath, const QString& user
     ui->wdgInfo->resize(qMin(ui->wdgInfo->sizeHint().width(), infoRoom), ui->wdgInfo->height());
 
     ui->lbMsg->setText(shown);
+    describe(name, amount, shown, coins);
 
+    resize(minimumWidth(), heightForShown(shown));
+    filledWith.avatarPath = avatarPath;
+    filledWith.userName = userName;
+    filledWith.msg = msg;
+    filledWith.coins = qRound(coins);
+    filled = true;
+}
+
+void CoinNoteItemWdg::describe(const QString& name, const QString& amount, const QString& shown,
+                               double coins) {
     setAccessibleName(name);
     setAccessibleDescription(tr("%1金币：%2", nullptr, PluralCount::ofShown(coins)).arg(amount, shown));
     ui->lbMsg->setAccessibleName(tr("留言"));
@@ -110,13 +121,6 @@ void CoinNoteItemWdg::setItemData(const QString& avatarPath, const QString& user
     ui->lbUserName->setAccessibleDescription(name);
     ui->btnDelete->setAccessibleName(tr("删除%1的付费留言").arg(name));
     ui->btnDelete->setAccessibleDescription(shown);
-
-    resize(minimumWidth(), heightForShown(shown));
-    filledWith.avatarPath = avatarPath;
-    filledWith.userName = userName;
-    filledWith.msg = msg;
-    filledWith.coins = qRound(coins);
-    filled = true;
 }
 
 bool CoinNoteItemWdg::showsItemData(const CoinNoteInfo& info) const {

@@ -55,6 +55,8 @@ private:
     struct FormGeometry;
     static const FormGeometry& formGeometry();
     int heightForShown(const QString& shown) const;
+    // What a screen reader says of the row and its parts.
+    void describe(const QString& name, const QString& amount, const QString& shown, double coins);
 
     Ui::CoinNoteItemWdg* ui = nullptr;
     QString id;

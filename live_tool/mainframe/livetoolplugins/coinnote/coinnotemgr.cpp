@@ -167,14 +167,17 @@ void CoinNoteMgr::setCoinNoteSwitch(bool on) {
 }
 
 // Called directly, a handler takes the answer as the one to the latest request of its kind.
+// NOLINTNEXTLINE(performance-unnecessary-value-param): callers know this signature, by value
 void CoinNoteMgr::onGetConfigResult(int code, QString data, int) {
     handleConfigReply(order.latestConfig(), code, data);
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): callers know this signature, by value
 void CoinNoteMgr::onGetAllCoinNoteResult(int code, QString data, int) {
     handleListReply(order.latestList(), code, data);
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): callers know this signature, by value
 void CoinNoteMgr::onSetCoinNoteSwitchResult(int code, QString data, int) {
     handleSwitchReply(order.latestSwitch(), order.latestSwitchOn(), code, data);
 }
@@ -301,6 +304,7 @@ void CoinNoteMgr::switchUnreadable(quint64 serial, bool on) {
     getConfig();
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): callers know this signature, by value
 void CoinNoteMgr::onLiveMessage(QJsonValue message) {
     if (!message.isObject())
         return;
@@ -318,7 +322,7 @@ void CoinNoteMgr::onLiveMessage(QJsonValue message) {
 }
 
 QString CoinNoteMgr::parseLiveMessage(const QJsonObject& message, QJsonObject& msgData) {
-    const QString command = message.value(QStringLiteral("cmd")).toString();
+    QString command = message.value(QStringLiteral("cmd")).toString();
     const QJsonValue data = message.value(QStringLiteral("msg_data"));
     if (data.isObject()) {
         msgData = data.toObject();
@@ -336,6 +340,7 @@ QString CoinNoteMgr::parseLiveMessage(const QJsonObject& message, QJsonObject& m
     return command;
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): callers know this signature, by value
 void CoinNoteMgr::recallMessage(QString msgId) {
     AccountInfo* info = account();
     if (plugin)
