@@ -7,8 +7,8 @@
 class QObject;
 
 // The list requests: one out at a time, one refresh waiting for every trigger that came meanwhile, announced
-// refreshes paced, and whether the streamer asked (then every failure of it is toasted). Times on
-// CoinNoteClock; the sending itself is the manager's.
+// refreshes and a waiting recall's paced, and whether the streamer asked (then every failure of it is
+// toasted). Times on CoinNoteClock; the sending itself is the manager's.
 class ListRequests {
 public:
     // What asked for the list: an announcement of the room and a recall waiting for its decision are paced,
