@@ -668,6 +668,11 @@ void tst_CoinNoteDlg::recallMarksItsRowUntilAListDecides() {
     w.list()->setFocus();
     w.list()->setCurrentRow(0);
     QTest::keyClick(w.list(), Qt::Key_Delete);
+    // A screen reader hears it too, and its press does nothing either.
+    QAccessibleInterface* button = QAccessible::queryAccessibleInterface(w.list())->child(0)->child(0);
+    QVERIFY(button->state().disabled);
+    QCOMPARE(button->text(QAccessible::Description), QStringLiteral("删除中…"));
+    button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     QCoreApplication::processEvents();
     QCOMPARE(opened, 0);
     QCOMPARE(w.recalledIds().size(), 2);
@@ -691,10 +696,11 @@ void tst_CoinNoteDlg::recallMarksItsRowUntilAListDecides() {
     QCOMPARE(toastText(), QStringLiteral("删除失败，请稍后重试"));
     QTRY_VERIFY(w.row(0));
     QCOMPARE(idOfRow(w.row(0)), QStringLiteral("m-1"));
-    auto* button = namedPart<KxPicBtn>(w.row(0), "btnDelete");
-    QCOMPARE(button->text(), QStringLiteral("删除"));
-    QVERIFY(button->isEnabled());
-    QCOMPARE(button->grab().toImage(), plain);
+    auto* shownButton = namedPart<KxPicBtn>(w.row(0), "btnDelete");
+    QCOMPARE(shownButton->text(), QStringLiteral("删除"));
+    QVERIFY(shownButton->isEnabled());
+    QCOMPARE(shownButton->grab().toImage(), plain);
+    QVERIFY(!QAccessible::queryAccessibleInterface(w.list())->child(0)->child(0)->state().disabled);
     watch.stop();
 }
 
