@@ -8,14 +8,6 @@
 namespace Zentrin {
 namespace Netrove {
 
-// Bits a caller may add to request()'s method; the library reads no other part of it.
-enum HttpRequestFlag : int {
-    // The streamer asked for this request (a click), the caller did not send it on its own: it goes out at
-    // once, on connections of its own, ahead of every other request and never behind them. For example
-    // request(7 | RequestByStreamer, ...).
-    RequestByStreamer = 0x100
-};
-
 // Sends requests to the service's server: each is one JSON POST of params to the configured base URL plus
 // path, with the signed-in user's access token as a Bearer header.
 //
@@ -32,8 +24,12 @@ enum HttpRequestFlag : int {
 // - Every answer is counted as it arrives: past Limits::answerBytes (as it travels or once decoded) the
 //   exchange ends at once with -9; of an answer outside 2xx at most Limits::statusBodyBytes are read before
 //   the exchange ends with its status.
-// - Limits::outAtOnce requests per requester are out at a time, the rest wait in call order; those marked
-//   RequestByStreamer have as many of their own and wait only behind each other.
+// - Callers pass the fixed values request(7, path, params, callback, 1, 3000); the library reads method 7
+//   as a JSON POST and gives no other value a meaning.
+// - Each requester has connections of its own: Limits::outAtOnce of its requests are out at a time, the rest
+//   wait in call order behind its own requests only, never behind another requester's. A caller whose
+//   requests must never wait behind its automatic ones (the streamer's clicks) sends them through a second
+//   requester.
 // - Each failure leaves one Warning record with the path and the code, never a parameter, header, token or
 //   answer.
 class HttpRequester {

@@ -27,7 +27,7 @@ constexpr qint64 answerBytes = 8 * 1024 * 1024;
 constexpr qint64 bodyBytes = 8 * 1024 * 1024;
 // Of an answer outside 2xx only this much is read, for the failure's text.
 constexpr qint64 statusBodyBytes = 64 * 1024;
-// Requests per lane of a requester, and transfers per host of a downloader, out at a time: what Qt's
+// Requests per requester, and transfers per host of a downloader, out at a time: what Qt's
 // network manager opens to one host. The rest wait in the library, in call order.
 constexpr int outAtOnce = 6;
 // The time limit when the caller gives none (0 or less).

@@ -50,19 +50,16 @@ void HttpRequesterImpl::abortAll() {
         entry.second.net.close(this);
     // Requests that ended but wait for delivery go too; their queued deliveries find nothing.
     requests.clear();
-    for (Lane& lane : lanes) {
-        lane.waiting.clear();
-        lane.running = 0;
-    }
+    waiting.clear();
+    running = 0;
 }
 
-void HttpRequesterImpl::request(int method, const QString& path, const QVariantMap& params,
+void HttpRequesterImpl::request(int /*method*/, const QString& path, const QVariantMap& params,
                                 HttpCallback callback, int /*retries*/, int timeoutMs) {
     const quint64 id = nextId++;
     PendingRequest& pending = requests[id];
     pending.callback = std::move(callback);
     pending.path = path;
-    pending.lane = (method & RequestByStreamer) ? streamerLane : automaticLane;
     const int limitMs = NetroveExchange::limitMs(timeoutMs);
 
     const QUrl url = requestUrl(account.baseUrl(), path);
@@ -87,15 +84,14 @@ void HttpRequesterImpl::request(int method, const QString& path, const QVariantM
 
     // From the call on: waiting for a connection counts against the limit too.
     pending.net.startTimer(this, limitMs, [this, id] { sltTimedOut(id); });
-    lanes[pending.lane].waiting.push_back(id);
-    startWaiting(pending.lane);
+    waiting.push_back(id);
+    startWaiting();
 }
 
-void HttpRequesterImpl::startWaiting(int laneIndex) {
-    Lane& lane = lanes[laneIndex];
-    while (lane.running < Limits::outAtOnce && !lane.waiting.empty()) {
-        const quint64 id = lane.waiting.front();
-        lane.waiting.pop_front();
+void HttpRequesterImpl::startWaiting() {
+    while (running < Limits::outAtOnce && !waiting.empty()) {
+        const quint64 id = waiting.front();
+        waiting.pop_front();
         const auto it = requests.find(id);
         if (it != requests.end() && !it->second.ended)
             post(id);
@@ -104,15 +100,13 @@ void HttpRequesterImpl::startWaiting(int laneIndex) {
 
 void HttpRequesterImpl::post(quint64 id) {
     PendingRequest& pending = requests.at(id);
-    Lane& lane = lanes[pending.lane];
-    // The streamer's requests have connections of their own: Qt's to a host (as many as Limits::outAtOnce)
-    // would otherwise be held by automatic requests to a server that hangs. Each is made at its lane's first
-    // request, so that making the requester costs next to nothing.
-    if (!lane.manager)
-        lane.manager = new QNetworkAccessManager(this);
+    // A manager of this requester's own: Qt shares connections within a manager only, so another
+    // requester's requests to a server that hangs never hold the ones this requester may open.
+    if (!manager)
+        manager = new QNetworkAccessManager(this);
     pending.running = true;
-    ++lane.running;
-    pending.net.send(lane.manager->post(pending.request, pending.payload));
+    ++running;
+    pending.net.send(manager->post(pending.request, pending.payload));
     pending.request = QNetworkRequest();
     pending.payload = QByteArray();
     watch(this, id, pending.net.reply());
@@ -157,8 +151,8 @@ void HttpRequesterImpl::end(quint64 id, int code, const QString& data) {
     pending.data = data;
     if (pending.running) {
         pending.running = false;
-        --lanes[pending.lane].running;
-        startWaiting(pending.lane);
+        --running;
+        startWaiting();
     }
     // Delivered from the event loop: the callback may delete this requester, which must not happen while a
     // reply of its manager is still emitting finished(), nor inside request().

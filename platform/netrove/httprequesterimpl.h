@@ -21,8 +21,8 @@ class AccountInfoImpl;
 // Sends the server's requests as JSON POSTs over a QNetworkAccessManager of its own, to the base URL and with
 // the token of the account it was given, as they are at each call. Callbacks run on the thread that created
 // it, from the event loop, never from inside request() and never after abortAll() or its deletion.
-// Answers past Limits::answerBytes fail. Requests go out Limits::outAtOnce at a time per lane; the rest wait
-// here as a few hundred bytes each rather than as a reply object of Qt's each.
+// Answers past Limits::answerBytes fail. Requests go out Limits::outAtOnce at a time, on this requester's own
+// connections; the rest wait here as a few hundred bytes each rather than as a reply object of Qt's each.
 class HttpRequesterImpl : public QObject, public HttpRequester, private ExchangeLifecycle {
     Q_OBJECT
 public:
@@ -31,11 +31,10 @@ public:
     ~HttpRequesterImpl() override;
 
     void abortAll() override;
-    // Every request is one JSON POST, sent once; of method only the RequestByStreamer bit counts (such a
-    // request goes out in a lane of its own, with its own connections), and retries is accepted for the
-    // interface's sake. timeoutMs limits the whole exchange from this call on, waiting for a connection,
-    // reading and decoding included, so that an answer that never comes fails in bounded time however many
-    // wait before it; 0 or less means the default limit, Limits::defaultTimeoutMs.
+    // Every request is one JSON POST, sent once; method and retries are accepted for the interface's sake.
+    // timeoutMs limits the whole exchange from this call on, waiting for a connection, reading and decoding
+    // included, so that an answer that never comes fails in bounded time however many wait before it; 0 or
+    // less means the default limit, Limits::defaultTimeoutMs.
     void request(int method, const QString& path, const QVariantMap& params, HttpCallback callback,
                  int retries, int timeoutMs) override;
 
@@ -46,7 +45,6 @@ private:
         QString path;
         QNetworkRequest request; // until it goes out
         QByteArray payload;
-        int lane = 0;
         bool running = false;
         NetroveExchange net;
         QByteArray body; // decoded so far
@@ -55,16 +53,7 @@ private:
         QString data;
     };
 
-    // Requests of one kind, waiting or out.
-    struct Lane {
-        QNetworkAccessManager* manager = nullptr; // made at the lane's first request
-        int running = 0;
-        std::deque<quint64> waiting; // may hold ids that have ended since; they are skipped
-    };
-    static constexpr int automaticLane = 0;
-    static constexpr int streamerLane = 1;
-
-    void startWaiting(int lane);
+    void startWaiting();
     void post(quint64 id);
     void sltTimedOut(quint64 id);
     void end(quint64 id, int code, const QString& data);
@@ -77,7 +66,10 @@ private:
     void endExchange(quint64 id, int code, const QString& data) override { end(id, code, data); }
 
     const AccountInfoImpl& account;
-    Lane lanes[2];
+    // Made at the first request, so that making a requester costs next to nothing.
+    QNetworkAccessManager* manager = nullptr;
+    int running = 0;
+    std::deque<quint64> waiting; // may hold ids that have ended since; they are skipped
     std::map<quint64, PendingRequest> requests;
     quint64 nextId = 1;
 };

@@ -1,6 +1,7 @@
 #include "coinnote.h"
 
 #include "coinnotedlg.h"
+#include "coinnoteinfo.h"
 #include "coinnoteitemwdg.h"
 #include "commonparam.h"
 #include "contrast.h"
@@ -14,12 +15,15 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QListWidget>
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <QWidget>
 #include <QtTest>
@@ -135,6 +139,8 @@ private slots:
     void focusedSwitchAndCloseButtonShowAMarkThatStandsOut();
     void hostLanguageChoosesTheTexts_data();
     void hostLanguageChoosesTheTexts();
+    void countsTakeTheHostLanguagesPluralForms_data();
+    void countsTakeTheHostLanguagesPluralForms();
     void rowAvatarLeavesItsCornersToTheRowsBackground();
 };
 
@@ -360,8 +366,8 @@ void tst_CoinNote::destructionDeletesManagerAndDialog() {
     QVERIFY(f.plugin->showWindow(QString()));
     QPointer<CoinNoteDlg> dialog = f.dialog();
     QVERIFY(dialog);
-    // The manager's end shows in its two HTTP objects, which only it holds.
-    QCOMPARE(FakeNetrove::instance().liveRequesters(), 1);
+    // The manager's end shows in its HTTP objects (two requesters, one downloader), which only it holds.
+    QCOMPARE(FakeNetrove::instance().liveRequesters(), 2);
     QCOMPARE(FakeNetrove::instance().liveDownloaders(), 1);
     QVERIFY(f.plugin->uninit());
 
@@ -583,6 +589,82 @@ void tst_CoinNote::hostLanguageChoosesTheTexts() {
     net.completeRequest(net.requests().size() - 1, 0,
                         QStringLiteral(R"({"code":3,"message":"服务器: nope"})"));
     QCOMPARE(toastText(), QStringLiteral("服务器: nope"));
+}
+
+// Counts read as the host's language counts them: English has "1 message" and "2 messages", "1 coin" and
+// "0 coins", Chinese keeps its texts. A coin sum past an int takes its form by its own value, not by what is
+// left of it in an int (4 294 967 297 would be 1 there).
+void tst_CoinNote::countsTakeTheHostLanguagesPluralForms_data() {
+    QTest::addColumn<QLocale>("language");
+    QTest::addColumn<QList<int>>("coins"); // one message each
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<QString>("firstRow"); // the first row's description, and its accessible name after "Ann"
+    QTest::addColumn<QStringList>("newMessages"); // the button's text after one more message, then two
+
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    QTest::addRow("English, one of one coin")
+        << english << QList<int>{1} << "1 message · 1 coin"
+        << "1 coin: hi" << QStringList{"1 new message", "2 new messages"};
+    QTest::addRow("English, two making 1,234 coins")
+        << english << QList<int>{1233, 1} << "2 messages · 1,234 coins"
+        << "1,233 coins: hi" << QStringList{"1 new message", "2 new messages"};
+    QTest::addRow("English, none of no coins")
+        << english << QList<int>{0} << "1 message · 0 coins"
+        << "0 coins: hi" << QStringList{"1 new message", "2 new messages"};
+    QTest::addRow("English, a sum past an int")
+        << english << QList<int>{2147483647, 2147483647, 3} << "3 messages · 4,294,967,297 coins"
+        << "2,147,483,647 coins: hi" << QStringList{"1 new message", "2 new messages"};
+    QTest::addRow("Chinese") << chinese << QList<int>{1} << "共 1 条 · 1 金币"
+                             << "1金币：hi" << QStringList{"1条新留言", "2条新留言"};
+}
+
+void tst_CoinNote::countsTakeTheHostLanguagesPluralForms() {
+    QFETCH(QLocale, language);
+    QFETCH(QList<int>, coins);
+    QFETCH(QString, firstRow);
+    QFETCH(QStringList, newMessages);
+    HostLanguage host(language);
+    PluginFixture f;
+    QVERIFY(f.init());
+    QJsonArray entries;
+    for (int i = 0; i < coins.size(); ++i)
+        entries.append(QJsonObject{{"msg_id", QStringLiteral("c-%1").arg(i)},
+                                   {"user_name", QStringLiteral("Ann")},
+                                   {"msg", QStringLiteral("hi")},
+                                   {"coins", coins.at(i)}});
+    QVERIFY(f.showList(QString::fromUtf8(QJsonDocument(entries).toJson(QJsonDocument::Compact))));
+    CoinNoteDlg* dialog = f.dialog();
+    QTRY_VERIFY(namedPart<QLabel>(dialog, "lbSummary")->isVisible());
+    QTEST(namedPart<QLabel>(dialog, "lbSummary")->text(), "summary");
+    QCOMPARE(f.row(0)->accessibleDescription(), firstRow);
+    auto* list = namedPart<QListWidget>(dialog, "listWidget");
+    QAccessibleInterface* row = QAccessible::queryAccessibleInterface(list)->child(0);
+    QVERIFY(row);
+    QVERIFY2(row->text(QAccessible::Name).endsWith(firstRow), qPrintable(row->text(QAccessible::Name)));
+
+    // The view down a long list, and messages come in after the last: the button counts them.
+    QList<CoinNoteInfo> records;
+    for (int i = 0; i < 60; ++i) {
+        CoinNoteInfo info;
+        info.msgId = QStringLiteral("m-%1").arg(i);
+        info.userName = QStringLiteral("Ann");
+        info.msg = QStringLiteral("hi");
+        records.append(info);
+    }
+    dialog->setMessageList(records);
+    QTRY_COMPARE(list->count(), 60);
+    list->verticalScrollBar()->setValue(200);
+    for (const QString& expected : newMessages) {
+        CoinNoteInfo late;
+        late.msgId = QStringLiteral("late-%1").arg(records.size());
+        records.append(late);
+        dialog->setMessageList(records);
+        QTRY_COMPARE(list->count(), records.size());
+        auto* button = list->findChild<QPushButton*>(QStringLiteral("btnNewMessages"));
+        QVERIFY(button);
+        QCOMPARE(button->text(), expected);
+    }
 }
 
 // A row's avatar is cut to its circle, so a row's hover or selection colour shows around it (no square of

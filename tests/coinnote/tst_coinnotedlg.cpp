@@ -224,6 +224,7 @@ private slots:
     void dialogIsPicturedWithRowsAndEmpty();
 
     void rowFarDownRecallsItsOwnMessage();
+    void recallMarksItsRowUntilAListDecides();
     void emptyPageSaysWhatIsKnown_data();
     void emptyPageSaysWhatIsKnown();
     void closingTheWindowRejectsAnOpenConfirmation_data();
@@ -617,6 +618,90 @@ void tst_CoinNoteDlg::rowFarDownRecallsItsOwnMessage() {
     whenConfirmationShows(w.dlg, [](MsgDlg* msg) { leave(msg, Exit::Confirm); });
     namedPart<KxPicBtn>(w.row(437), "btnDelete")->click();
     QTRY_COMPARE(w.recalledIds(), QStringList{QStringLiteral("m-437")});
+}
+
+// From the confirmed delete until a list decides, the row says "删除中…" and takes no second delete: not
+// its button, not the Delete key, not after it scrolled away and came back on another row widget. A list
+// without the message removes its row; one still holding it five seconds on gives the button back.
+void tst_CoinNoteDlg::recallMarksItsRowUntilAListDecides() {
+    FakeClock clock;
+    Window w;
+    w.plugin.showWindow(QString());
+    QVERIFY(QTest::qWaitForWindowExposed(w.dlg));
+    w.answerLast(configPath, QStringLiteral("{\"code\":0,\"body\":{\"switch\":1}}"));
+    QJsonArray entries;
+    for (int i = 0; i < 200; ++i)
+        entries.append(entry(QStringLiteral("m-%1").arg(i), i, QStringLiteral("v%1").arg(i),
+                             QStringLiteral("t%1").arg(i), i));
+    w.answerLast(listPath, listReply(entries));
+    QTRY_COMPARE(w.list()->count(), 200);
+    QTRY_VERIFY(w.row(0) && w.row(1));
+    const QImage plain = namedPart<KxPicBtn>(w.row(1), "btnDelete")->grab().toImage();
+    for (int i = 0; i < 2; ++i) {
+        whenConfirmationShows(w.dlg, [](MsgDlg* msg) { leave(msg, Exit::Confirm); });
+        namedPart<KxPicBtn>(w.row(i), "btnDelete")->click();
+        QTRY_COMPARE(w.recalledIds().size(), i + 1);
+    }
+    QCOMPARE(w.recalledIds(), (QStringList{QStringLiteral("m-0"), QStringLiteral("m-1")}));
+
+    // Any confirmation that opened from here on is counted and dismissed.
+    int opened = 0;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, w.dlg, [&w, &opened]() {
+        if (confirmationOf(w.dlg) && confirmationOf(w.dlg)->isVisible()) {
+            ++opened;
+            confirmationOf(w.dlg)->reject();
+        }
+    });
+    watch.start();
+    const auto verifyMarked = [&w](int index) {
+        auto* button = namedPart<KxPicBtn>(w.row(index), "btnDelete");
+        QCOMPARE(button->text(), QStringLiteral("删除中…"));
+        QVERIFY(!button->isEnabled());
+    };
+    verifyMarked(0);
+    verifyMarked(1);
+    // What the streamer sees changed: the button reads otherwise.
+    QVERIFY(namedPart<KxPicBtn>(w.row(0), "btnDelete")->grab().toImage() != plain);
+    QTest::mouseClick(namedPart<KxPicBtn>(w.row(0), "btnDelete"), Qt::LeftButton);
+    w.list()->setFocus();
+    w.list()->setCurrentRow(0);
+    QTest::keyClick(w.list(), Qt::Key_Delete);
+    // A screen reader hears it too, and its press does nothing either.
+    QAccessibleInterface* button = QAccessible::queryAccessibleInterface(w.list())->child(0)->child(0);
+    QVERIFY(button->state().disabled);
+    QCOMPARE(button->text(QAccessible::Description), QStringLiteral("删除中…"));
+    button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCoreApplication::processEvents();
+    QCOMPARE(opened, 0);
+    QCOMPARE(w.recalledIds().size(), 2);
+
+    w.list()->scrollToBottom();
+    QTRY_VERIFY(!w.row(0));
+    w.list()->scrollToTop();
+    QTRY_VERIFY(w.row(0));
+    verifyMarked(0);
+    // A row widget that showed a marked record and now shows another one is not marked.
+    for (const auto& shown : w.visibleItems()) {
+        if (shown.first > 1 && shown.second)
+            QVERIFY(namedPart<KxPicBtn>(shown.second, "btnDelete")->isEnabled());
+    }
+
+    // Five seconds on the list is asked for; it no longer holds m-0 but still holds m-1.
+    clock.advance(5000);
+    entries.removeFirst();
+    w.answerLast(listPath, listReply(entries));
+    QTRY_COMPARE(w.list()->count(), 199);
+    QCOMPARE(toastText(), QStringLiteral("删除失败，请稍后重试"));
+    QTRY_VERIFY(w.row(0));
+    QCOMPARE(idOfRow(w.row(0)), QStringLiteral("m-1"));
+    auto* shownButton = namedPart<KxPicBtn>(w.row(0), "btnDelete");
+    QCOMPARE(shownButton->text(), QStringLiteral("删除"));
+    QVERIFY(shownButton->isEnabled());
+    QCOMPARE(shownButton->grab().toImage(), plain);
+    QVERIFY(!QAccessible::queryAccessibleInterface(w.list())->child(0)->child(0)->state().disabled);
+    watch.stop();
 }
 
 // Until a list answer came, the empty page must not claim there are no paid messages.

@@ -105,10 +105,8 @@ void tst_CoinNoteMgr::requestsCarryPathParametersAndFixedValues() {
 
     QCOMPARE(net().requests().size(), 1);
     const FakeNetrove::RequestCall request = net().requests().at(0);
-    // The switch is the streamer's click, marked for the library's lane of its own; the rest are not.
-    QCOMPARE(request.method & ~Zentrin::Netrove::RequestByStreamer, 7);
-    QCOMPARE((request.method & Zentrin::Netrove::RequestByStreamer) != 0,
-             path.endsWith(QLatin1String("/setSwitch")));
+    // The fixed values, for the streamer's click too: a host's library knows no other method.
+    QCOMPARE(request.method, 7);
     QCOMPARE(request.path, path);
     QCOMPARE(request.retries, 1);
     QCOMPARE(request.timeoutMs, 3000);
@@ -121,6 +119,13 @@ void tst_CoinNoteMgr::requestsCarryPathParametersAndFixedValues() {
     QCOMPARE(net().tokenReads(), 0);
     QCOMPARE(f.log.records().size(), 1);
     verifyRecord(f.log.records().at(0), kx::LoglevelInfo, "function call: " + logName);
+
+    // The switch is the streamer's click and goes through the manager's second requester, which the
+    // library serves on connections of its own; the automatic requests share the first.
+    f.mgr->getConfig();
+    const int automatic = net().requests().at(1).requester;
+    QCOMPARE(request.requester != automatic, path.endsWith(QLatin1String("/setSwitch")));
+    QCOMPARE(net().liveRequesters(), 2);
 }
 
 void tst_CoinNoteMgr::userIdIsReadAnewForEveryRequest() {

@@ -1,5 +1,7 @@
 #include "managertestfixture.h"
 
+#include "coinnotelist.h"
+
 #include <QtTest>
 
 // The list pipeline through the manager: an older answer never replaces a newer one, a long answer confirms
@@ -67,18 +69,20 @@ void tst_ListPipeline::olderListAnswerNeverReplacesANewerOne() {
     QTRY_COMPARE_WITH_TIMEOUT(f.listWidget()->count(), rows, longWaitMs);
 }
 
-// A recall is confirmed only by a list that came after it: a long answer still being handled when the
-// streamer recalls was read before the recall, even if it lacks the message.
+// A recall is decided only by a list that came after it: a long answer still being handled when the
+// streamer recalls was read before the recall, even if it lacks the message. That recall still waits at its
+// fifth second, and asks for a list then.
 void tst_ListPipeline::longListConfirmsOnlyTheRecallsSentBeforeIt_data() {
     QTest::addColumn<bool>("recallFirst");
-    QTest::addColumn<QString>("toast");
+    QTest::addColumn<bool>("stillWaits");
 
-    QTest::addRow("recalled before the answer came") << true << QString();
-    QTest::addRow("recalled while the answer is handled") << false << QStringLiteral("删除失败，请稍后重试");
+    QTest::addRow("recalled before the answer came") << true << false;
+    QTest::addRow("recalled while the answer is handled") << false << true;
 }
 
 void tst_ListPipeline::longListConfirmsOnlyTheRecallsSentBeforeIt() {
     QFETCH(bool, recallFirst);
+    QFETCH(bool, stillWaits);
     ManagerFixture f;
     f.mgr->getAllCoinNote();
     f.answerLast(listPath, 0, listOf({QStringLiteral("m-1"), QStringLiteral("m-2")}));
@@ -93,7 +97,9 @@ void tst_ListPipeline::longListConfirmsOnlyTheRecallsSentBeforeIt() {
 
     f.clock.advance(5000);
 
-    QTEST(toastText(), "toast");
+    QCOMPARE(qobject_cast<CoinNoteList*>(f.listWidget())->isRecallPending(QStringLiteral("m-1")), stillWaits);
+    QCOMPARE(pendingListRequests(), stillWaits ? 1 : 0);
+    QCOMPARE(toastText(), QString());
 }
 
 // The manager deleted while a long answer is parsed on its thread or while its records are made: the

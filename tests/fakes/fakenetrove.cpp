@@ -246,6 +246,7 @@ void FakeNetrove::abortDownloads(int owner) {
 }
 
 void FakeNetrove::addRequest(int owner, RequestCall call, Zentrin::Netrove::HttpCallback callback) {
+    call.requester = owner;
     requestList.append(StoredRequest{std::move(call), std::move(callback), owner, false});
 }
 

@@ -20,6 +20,9 @@ public:
         int retries;
         int timeoutMs;
         bool pending;
+        // Which requester object made the call: the number it got when made, in creation order from 1 (shared
+        // with downloaders).
+        int requester = 0;
     };
     struct DownloadCall {
         QString url;

@@ -107,6 +107,7 @@ public:
         std::string authorization;
         std::string contentType;
         std::string acceptEncoding;
+        int remotePort; // tells the client's connections apart
     };
 
     RecordingServer()
@@ -244,7 +245,8 @@ private:
     void record(const httplib::Request& req) {
         std::lock_guard<std::mutex> lock(mutex);
         requests.push_back({req.method, req.path, req.body, req.get_header_value("Authorization"),
-                            req.get_header_value("Content-Type"), req.get_header_value("Accept-Encoding")});
+                            req.get_header_value("Content-Type"), req.get_header_value("Accept-Encoding"),
+                            req.remote_port});
     }
 
     void waitForGate() { loopback.waitForGate(gateName); }
@@ -676,15 +678,17 @@ void tst_Netrove::tokenNeverReachesALogRecord() {
 }
 
 void tst_Netrove::streamersRequestGoesOutPastHangingAutomaticOnes() {
-    // The list endpoint hangs: six automatic requests hold every connection Qt opens to the host, and a
-    // seventh waits behind them. The switch click's request must reach the server all the same.
+    // The list endpoint hangs: six automatic requests hold every connection one requester opens to the
+    // host, and a seventh waits behind them. The switch click's request, with the same fixed values but
+    // through a second requester, must reach the server all the same, on a connection of its own.
     std::unique_ptr<HttpRequester> requester(newRequester());
+    std::unique_ptr<HttpRequester> streamersRequester(newRequester());
     CallRecorder automatic;
     for (int i = 0; i < 7; ++i)
         requester->request(7, "/hang", {}, automatic.callback(), 1, 10000);
     QTRY_COMPARE(server->hanging.load(), 6);
     CallRecorder streamers;
-    requester->request(7 | RequestByStreamer, "/echo", {{"switch", 1}}, streamers.callback(), 1, 3000);
+    streamersRequester->request(7, "/echo", {{"switch", 1}}, streamers.callback(), 1, 3000);
     QTRY_COMPARE(streamers.count(), 1);
     QCOMPARE(streamers.last().code, 0);
     QCOMPARE(streamers.last().data, utf8Answer);
@@ -693,6 +697,9 @@ void tst_Netrove::streamersRequestGoesOutPastHangingAutomaticOnes() {
     QCOMPARE(server->hanging.load(), 6);
     const auto seen = server->seen();
     QCOMPARE(QString::fromStdString(seen.back().authorization), "Bearer " + token);
+    QCOMPARE(seen.back().path, std::string("/echo"));
+    for (size_t i = 0; i + 1 < seen.size(); ++i)
+        QVERIFY2(seen.at(i).remotePort != seen.back().remotePort, seen.at(i).path.c_str());
     server->release();
     QTRY_COMPARE(automatic.count(), 7);
 }

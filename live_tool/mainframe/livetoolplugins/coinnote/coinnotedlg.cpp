@@ -4,6 +4,7 @@
 #include "kxscreenfit.h"
 #include "kxstylesheet.h"
 #include "msgdlg.h"
+#include "pluralcount.h"
 #include "ui_coinnotedlg.h"
 
 #include <QPointer>
@@ -15,15 +16,7 @@ CoinNoteDlg::CoinNoteDlg(CoinNoteMgr* manager, QWidget* parent)
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowCloseButtonHint);
     applyStyleSheet(this, QStringLiteral(":/default/CoinNote.qss"), true);
-    // A translation may need more room than the form gives the Chinese text: the header's two labels then
-    // grow to their text, up to the switch.
-    for (QLabel* label : {ui->label, ui->label_2}) {
-        label->ensurePolished();
-        const int room = ui->btnSwitch->x() - label->x() - 8;
-        const QSize hint = label->sizeHint();
-        if (hint.width() > label->width())
-            label->resize(qMin(hint.width(), room), qMax(hint.height(), label->height()));
-    }
+    fitHeaderLabels();
 
     ui->btnClose->setPicture(QStringLiteral(":/default/Close.svg"));
     // Hover states stay without pictures of their own: hovering the switch must not change its look.
@@ -61,6 +54,18 @@ CoinNoteDlg::CoinNoteDlg(CoinNoteMgr* manager, QWidget* parent)
     ui->stackedWidget->setCurrentIndex(0);
 }
 
+void CoinNoteDlg::fitHeaderLabels() {
+    // A translation may need more room than the form gives the Chinese text: the header's two labels then
+    // grow to their text, up to the switch.
+    for (QLabel* label : {ui->label, ui->label_2}) {
+        label->ensurePolished();
+        const int room = ui->btnSwitch->x() - label->x() - 8;
+        const QSize hint = label->sizeHint();
+        if (hint.width() > label->width())
+            label->resize(qMin(hint.width(), room), qMax(hint.height(), label->height()));
+    }
+}
+
 CoinNoteDlg::~CoinNoteDlg() {
     closeConfirmation();
     delete msgDlg;
@@ -77,8 +82,11 @@ void CoinNoteDlg::showList(int count, qint64 coins) {
     if (count == 0)
         ui->label_3->setText(tr("您暂时没有付费留言"));
     ui->stackedWidget->setCurrentIndex(count == 0 ? 0 : 1);
-    ui->lbSummary->setText(
-        tr("共 %1 条 · %2 金币").arg(QStringLiteral("%L1").arg(count), QStringLiteral("%L1").arg(coins)));
+    // Each count takes its own plural form; a coin sum may pass an int, so it is formatted apart.
+    const QString messages = tr("共 %Ln 条", "summary: the number of messages", count);
+    const QString sum =
+        tr("%1 金币", "summary: the coin sum", PluralCount::of(coins)).arg(QStringLiteral("%L1").arg(coins));
+    ui->lbSummary->setText(tr("%1 · %2", "summary: messages, then coins").arg(messages, sum));
     ui->lbSummary->show();
 }
 
@@ -137,6 +145,10 @@ void CoinNoteDlg::setListStale(bool stale) {
     // In the layout between the header and the list: shown, it takes its height from the list's page and
     // covers nothing.
     ui->btnRetry->setVisible(stale);
+}
+
+void CoinNoteDlg::setRecallPending(const QString& msgId, bool pending) {
+    ui->listWidget->setRecallPending(msgId, pending);
 }
 
 void CoinNoteDlg::retryClicked() {

@@ -41,6 +41,8 @@ public:
     void showSwitchKnown();
     // Marks the rows as possibly out of date, with a button that asks for the list again; the rows stay.
     void setListStale(bool stale);
+    // Marks the message's row while its recall waits for a decision.
+    void setRecallPending(const QString& msgId, bool pending);
 
     // Not a slot: the dialog's own slots are the three below.
     void reject() override;
@@ -55,6 +57,7 @@ private slots:
     void on_btnSwitch_clicked();
 
 private:
+    void fitHeaderLabels();
     void showList(int count, qint64 coins);
     void updateSwitchDescription();
     bool switchKnown() const;

@@ -1,4 +1,5 @@
 #include "coinnoteitemwdg.h"
+#include "pluralcount.h"
 #include "showntext.h"
 #include "ui_coinnoteitemwdg.h"
 
@@ -12,6 +13,8 @@ CoinNoteItemWdg::CoinNoteItemWdg(QWidget* parent)
     ui->setupUi(this);
     ui->btnDelete->setIconPosition(KxPicBtn::Left);
     ui->btnDelete->setTextColor(QColor(QStringLiteral("#FF5652")), KxPicBtn::AllStates);
+    // Dimmed while a recall waits: the button takes no click then.
+    ui->btnDelete->setTextColor(QColor(255, 86, 82, 128), KxPicBtn::Disabled);
     // No "_hover"/"_disabled" variants ship, so every state falls back to this red icon.
     ui->btnDelete->setPicture(QStringLiteral(":/default/Delete_hover.svg"));
     // The info strip is made after the button; without this a wide name would lie over it and take its
@@ -96,9 +99,20 @@ void CoinNoteItemWdg::setItemData(const QString& avatarPath, const QString& user
     ui->wdgInfo->resize(qMin(ui->wdgInfo->sizeHint().width(), infoRoom), ui->wdgInfo->height());
 
     ui->lbMsg->setText(shown);
+    describe(name, amount, shown, coins);
 
+    resize(minimumWidth(), heightForShown(shown));
+    filledWith.avatarPath = avatarPath;
+    filledWith.userName = userName;
+    filledWith.msg = msg;
+    filledWith.coins = qRound(coins);
+    filled = true;
+}
+
+void CoinNoteItemWdg::describe(const QString& name, const QString& amount, const QString& shown,
+                               double coins) {
     setAccessibleName(name);
-    setAccessibleDescription(tr("%1金币：%2").arg(amount, shown));
+    setAccessibleDescription(tr("%1金币：%2", nullptr, PluralCount::ofShown(coins)).arg(amount, shown));
     ui->lbMsg->setAccessibleName(tr("留言"));
     ui->lbMsg->setAccessibleDescription(shown);
     ui->lbCoin->setAccessibleName(tr("金币"));
@@ -107,13 +121,6 @@ void CoinNoteItemWdg::setItemData(const QString& avatarPath, const QString& user
     ui->lbUserName->setAccessibleDescription(name);
     ui->btnDelete->setAccessibleName(tr("删除%1的付费留言").arg(name));
     ui->btnDelete->setAccessibleDescription(shown);
-
-    resize(minimumWidth(), heightForShown(shown));
-    filledWith.avatarPath = avatarPath;
-    filledWith.userName = userName;
-    filledWith.msg = msg;
-    filledWith.coins = qRound(coins);
-    filled = true;
 }
 
 bool CoinNoteItemWdg::showsItemData(const CoinNoteInfo& info) const {
@@ -127,6 +134,14 @@ void CoinNoteItemWdg::setMsgId(const QString& msgId) {
 void CoinNoteItemWdg::showRecord(const CoinNoteInfo& info) {
     setItemData(info.avatarPath, info.userName, info.msg, info.coins);
     setMsgId(info.msgId);
+}
+
+void CoinNoteItemWdg::setRecallPending(bool pending) {
+    if (pending == recallPending)
+        return;
+    recallPending = pending;
+    ui->btnDelete->setText(pending ? tr("删除中…") : tr("删除"));
+    ui->btnDelete->setEnabled(!pending);
 }
 
 void CoinNoteItemWdg::on_btnDelete_clicked() {

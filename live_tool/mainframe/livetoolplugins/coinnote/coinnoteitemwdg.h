@@ -24,6 +24,9 @@ public:
     void setMsgId(const QString& msgId);
     // Fills the row with the record's shown parts and its id.
     void showRecord(const CoinNoteInfo& info);
+    // While the message's recall waits for its decision the delete button says "删除中…" and is disabled.
+    void setRecallPending(bool pending);
+    bool isRecallPending() const { return recallPending; }
     // Whether the row was last filled with what info shows: a list taking a row from its pool prefers the one
     // that showed the record before, whose texts are laid out already.
     bool showsItemData(const CoinNoteInfo& info) const;
@@ -52,10 +55,13 @@ private:
     struct FormGeometry;
     static const FormGeometry& formGeometry();
     int heightForShown(const QString& shown) const;
+    // What a screen reader says of the row and its parts.
+    void describe(const QString& name, const QString& amount, const QString& shown, double coins);
 
     Ui::CoinNoteItemWdg* ui = nullptr;
     QString id;
     // What setItemData was last given, the amount as the row shows it (whole).
     CoinNoteInfo filledWith;
     bool filled = false;
+    bool recallPending = false;
 };

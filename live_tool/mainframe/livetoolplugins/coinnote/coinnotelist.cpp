@@ -282,6 +282,7 @@ void CoinNoteList::attachRow(int index) {
         return;
     CoinNoteItemWdg* row = pool.take(shown.records.at(index));
     row->showRecord(shown.records.at(index));
+    row->setRecallPending(recallingIds.contains(shown.records.at(index).msgId));
     setItemWidget(entry, row);
     currentMark.raise();
 }
@@ -296,8 +297,22 @@ bool CoinNoteList::recycle(QWidget* widget) {
 }
 
 void CoinNoteList::requestDelete(int index) {
-    if (index >= 0 && index < shown.records.size())
+    if (index >= 0 && index < shown.records.size() && !isRecallPending(shown.records.at(index).msgId))
         emit sglDeleteRequested(shown.records.at(index).msgId);
+}
+
+void CoinNoteList::setRecallPending(const QString& msgId, bool pending) {
+    if (pending)
+        recallingIds.insert(msgId);
+    else
+        recallingIds.remove(msgId);
+    // Only the rows in use show it; the others are marked as they are attached.
+    for (int i = firstRow; i >= 0 && i <= lastRow && i < shown.records.size(); ++i) {
+        if (shown.records.at(i).msgId != msgId)
+            continue;
+        if (auto* row = qobject_cast<CoinNoteItemWdg*>(itemWidget(item(i))))
+            row->setRecallPending(pending);
+    }
 }
 
 void CoinNoteList::keyPressEvent(QKeyEvent* event) {

@@ -10,6 +10,7 @@
 
 #include <QList>
 #include <QListWidget>
+#include <QSet>
 #include <QString>
 #include <QVector>
 
@@ -39,8 +40,12 @@ public:
     const CoinNoteInfo& recordAt(int index) const { return shown.records.at(index); }
     // The height of the item at index, when the items are the shown records' (else -1).
     int itemHeight(int index) const;
-    // Asks for the confirmation of the record at index, as its row's delete button does.
+    // Asks for the confirmation of the record at index, as its row's delete button does; nothing while its
+    // recall waits for a decision.
     void requestDelete(int index);
+    // Marks the message's row, by id and across refills, while its recall waits for a decision.
+    void setRecallPending(const QString& msgId, bool pending);
+    bool isRecallPending(const QString& msgId) const { return recallingIds.contains(msgId); }
 
     // How far one wheel notch moves the list: about three lines of text, at most 80 px.
     int wheelStep() const;
@@ -107,4 +112,6 @@ private:
     CurrentRowMark currentMark{viewport()};
     NewMessagesButton newMessages{this, [this]() { showNewMessages(); }};
     int wheelRemainder = 0;
+    // The messages whose recall waits for a decision.
+    QSet<QString> recallingIds;
 };

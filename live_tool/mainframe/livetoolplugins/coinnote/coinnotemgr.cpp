@@ -33,6 +33,11 @@ AccountInfo* account() {
         Zentrin::Netrove::GetDllInstance()->createObject(Zentrin::Netrove::KindAccountInfo));
 }
 
+HttpRequester* newRequester() {
+    return static_cast<HttpRequester*>(
+        Zentrin::Netrove::GetDllInstance()->createObject(Zentrin::Netrove::KindRequester));
+}
+
 QString currentUserId() {
     AccountInfo* info = account();
     return info ? info->getUserId() : QString();
@@ -49,8 +54,8 @@ CoinNoteMgr::CoinNoteMgr(CoinNote* plugin, QObject* parent)
     , plugin(plugin)
     , downloader(static_cast<HttpDownloader*>(
           Zentrin::Netrove::GetDllInstance()->createObject(Zentrin::Netrove::KindDownloader)))
-    , requester(static_cast<HttpRequester*>(
-          Zentrin::Netrove::GetDllInstance()->createObject(Zentrin::Netrove::KindRequester))) {}
+    , requester(newRequester())
+    , streamerRequester(newRequester()) {}
 
 CoinNoteMgr::~CoinNoteMgr() {
     // Deleting the HTTP objects ends their pending callbacks, which hold a plain pointer to this manager. A
@@ -61,6 +66,8 @@ CoinNoteMgr::~CoinNoteMgr() {
     downloader = nullptr;
     delete requester;
     requester = nullptr;
+    delete streamerRequester;
+    streamerRequester = nullptr;
 }
 
 ListPipeline::Hooks CoinNoteMgr::pipelineHooks() {
@@ -153,12 +160,10 @@ void CoinNoteMgr::setCoinNoteSwitch(bool on) {
     QVariantMap params;
     params.insert(QStringLiteral("switch"), on ? 1 : 0);
     const quint64 serial = order.switchSent(on);
-    // The switch is the streamer's own click: the one request the HTTP library sends ahead of the automatic
-    // ones, never behind them.
-    requester->request(requestMethod | Zentrin::Netrove::RequestByStreamer,
-                       QStringLiteral("/quenzo/gappserv/paidMessage/setSwitch"), params,
-                       std::bind(&CoinNoteMgr::handleSwitchReply, this, serial, on, _1, _2), requestRetries,
-                       requestTimeoutMs);
+    // The streamer's own click: never behind the automatic requests.
+    streamerRequester->request(requestMethod, QStringLiteral("/quenzo/gappserv/paidMessage/setSwitch"),
+                               params, std::bind(&CoinNoteMgr::handleSwitchReply, this, serial, on, _1, _2),
+                               requestRetries, requestTimeoutMs);
 }
 
 // Called directly, a handler takes the answer as the one to the latest request of its kind.
@@ -240,6 +245,7 @@ bool CoinNoteMgr::takeList(const ListJob& job, const ParsedList& parsed) {
             if (listHandedToDialog)
                 dialog->setListStale(true);
         }
+        recalls.listFailed();
         return false;
     }
     order.listShown(job.serial);
@@ -340,12 +346,25 @@ void CoinNoteMgr::recallMessage(QString msgId) {
     if (plugin)
         plugin->sendLiveMessage(RecallWatch::command(msgId, info ? info->getAccessToken() : QString()));
     recalls.watch(msgId);
+    if (dialog)
+        dialog->setRecallPending(msgId, true);
 }
 
-void CoinNoteMgr::recallUnconfirmed() {
-    // The row stays until a list without it; the list is asked for again.
-    showTip(tr("删除失败，请稍后重试"));
-    listRequests.ask(ListRequests::Cause::Recall);
+RecallWatch::Hooks CoinNoteMgr::recallHooks() {
+    RecallWatch::Hooks hooks;
+    hooks.told = [this](const QString& msgId, RecallWatch::Outcome outcome) { recallTold(msgId, outcome); };
+    hooks.needList = [this] { listRequests.ask(ListRequests::Cause::Recall); };
+    return hooks;
+}
+
+void CoinNoteMgr::recallTold(const QString& msgId, RecallWatch::Outcome outcome) {
+    if (outcome == RecallWatch::Outcome::Failed)
+        showTip(tr("删除失败，请稍后重试"));
+    else if (outcome == RecallWatch::Outcome::Unknown)
+        showTip(tr("无法确认删除结果，请稍后查看"));
+    // A done recall's row goes with the list that decided it; a failed one may be deleted again.
+    if (dialog)
+        dialog->setRecallPending(msgId, recalls.watches(msgId));
 }
 
 QString CoinNoteMgr::avatarFilePath(int userId) {

@@ -29,7 +29,7 @@ class HttpRequester;
 
 // Does the module's paid-message work: server requests and their replies, live-room refreshes and recalls,
 // wiring the parts that hold each rule (answer order, list requests, the list pipeline, recalls, the avatar
-// cache, the log). Owns the dialog and the two HTTP objects; created and deleted by the plugin object.
+// cache, the log). Owns the dialog and the HTTP objects; created and deleted by the plugin object.
 class CoinNoteMgr : public QObject {
     Q_OBJECT
 
@@ -78,7 +78,8 @@ private:
     void showList(const QList<CoinNoteInfo>& list, const QSet<QString>& ids, quint64 recallsUpTo);
     void handleSwitchReply(quint64 serial, bool on, int code, const QString& data);
     void switchUnreadable(quint64 serial, bool on);
-    void recallUnconfirmed();
+    void recallTold(const QString& msgId, RecallWatch::Outcome outcome);
+    RecallWatch::Hooks recallHooks();
     void showNetworkTip();
     // The text of every network failure's toast.
     static QString networkErrorText();
@@ -90,12 +91,16 @@ private:
     QPointer<CoinNoteDlg> dialog;
     Zentrin::Netrove::HttpDownloader* downloader = nullptr;
     Zentrin::Netrove::HttpRequester* requester = nullptr;
+    // The streamer's own requests (the switch's click) go through a requester of their own, which the
+    // library serves on connections of its own: they never wait behind automatic requests to a server that
+    // hangs.
+    Zentrin::Netrove::HttpRequester* streamerRequester = nullptr;
 
     // Answers may come in any order; this decides what each one may still change.
     AnswerOrder order;
     ReplyLog replyLog;
     AvatarCache avatars{downloader};
-    RecallWatch recalls{this, [this] { recallUnconfirmed(); }};
+    RecallWatch recalls{this, recallHooks()};
     ListRequests listRequests{this, [this] { getAllCoinNote(); }, [this] { return listPipeline.isBusy(); }};
     // Whether this dialog has been given a list: only then can a failed refresh leave it out of date.
     bool listHandedToDialog = false;

@@ -1,6 +1,7 @@
 #include "coinnoterowaccessible.h"
 #include "coinnoteitemwdg.h"
 #include "coinnotelist.h"
+#include "pluralcount.h"
 #include "showntext.h"
 
 #include <QPushButton>
@@ -71,11 +72,12 @@ QString CoinNoteRowAccessible::text(QAccessible::Text t) const {
         if (t == QAccessible::Name)
             return CoinNoteItemWdg::tr("删除%1的付费留言").arg(name);
         if (t == QAccessible::Description)
-            return shown;
+            return list->isRecallPending(info.msgId) ? CoinNoteItemWdg::tr("删除中…") : shown;
         return QString();
     }
     if (t == QAccessible::Name)
-        return CoinNoteList::tr("%1，%2金币：%3").arg(name, CoinNoteItemWdg::shownAmount(info.coins), shown);
+        return CoinNoteList::tr("%1，%2金币：%3", nullptr, PluralCount::of(info.coins))
+            .arg(name, CoinNoteItemWdg::shownAmount(info.coins), shown);
     return QString();
 }
 
@@ -119,6 +121,8 @@ QAccessible::State CoinNoteRowAccessible::state() const {
         s.focusable = true;
         s.selected = list->item(row)->isSelected();
         s.focused = list->hasFocus() && list->currentRow() == row;
+    } else {
+        s.disabled = list->isRecallPending(list->recordAt(row).msgId);
     }
     return s;
 }

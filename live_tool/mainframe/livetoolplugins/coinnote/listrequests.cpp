@@ -8,8 +8,8 @@ ListRequests::ListRequests(QObject* context, std::function<void()> send, std::fu
     , handlingAnswer(std::move(handlingAnswer)) {}
 
 void ListRequests::ask(Cause cause) {
-    const bool paced = cause == Cause::Notification;
-    // One refresh waits for every trigger; it is paced only if each of them was an announcement.
+    const bool paced = cause == Cause::Notification || cause == Cause::Recall;
+    // One refresh waits for every trigger; it is paced only if each of them was.
     waitingPaced = refreshWaiting ? waitingPaced && paced : paced;
     refreshWaiting = true;
     waitingByStreamer = waitingByStreamer || cause == Cause::Retry;

@@ -7,15 +7,17 @@
 class QObject;
 
 // The list requests: one out at a time, one refresh waiting for every trigger that came meanwhile, announced
-// refreshes paced, and whether the streamer asked (then every failure of it is toasted). Times on
-// CoinNoteClock; the sending itself is the manager's.
+// refreshes and a waiting recall's paced, and whether the streamer asked (then every failure of it is
+// toasted). Times on CoinNoteClock; the sending itself is the manager's.
 class ListRequests {
 public:
-    // What asked for the list: an announcement of the room is paced, everything else goes out at once.
+    // What asked for the list: an announcement of the room and a recall waiting for its decision are paced,
+    // everything else goes out at once.
     enum class Cause { Opening, Notification, Switch, Retry, Recall };
 
-    // A refresh the room announced goes out no sooner than this after the list request before it: a busy
-    // room announces far more often than a whole list can be fetched and shown.
+    // A paced refresh goes out no sooner than this after the list request before it: a busy room announces
+    // far more often than a whole list can be fetched and shown, and a recall asks again after every failed
+    // list, which a failing server answers at once.
     static constexpr int notificationPaceMs = 250;
 
     // `send` sends a list request (which calls sent()); `handlingAnswer` says whether an answer is still

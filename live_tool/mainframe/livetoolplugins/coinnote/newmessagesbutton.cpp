@@ -52,7 +52,7 @@ void NewMessagesButton::update() {
             "border-radius:12px;padding:0 12px;font:12px;}"));
         QObject::connect(button, &QPushButton::clicked, list, [this]() { onClick(); });
     }
-    button->setText(CoinNoteList::tr("%1条新留言").arg(newCount));
+    button->setText(CoinNoteList::tr("%n条新留言", nullptr, newCount));
     place();
     button->show();
     button->raise();

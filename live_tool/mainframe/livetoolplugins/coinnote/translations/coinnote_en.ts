@@ -75,9 +75,26 @@
         <source>状态未知</source>
         <translation>State unknown</translation>
     </message>
+    <message numerus="yes">
+        <source>共 %Ln 条</source>
+        <comment>summary: the number of messages</comment>
+        <translation>
+            <numerusform>%Ln message</numerusform>
+            <numerusform>%Ln messages</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 金币</source>
+        <comment>summary: the coin sum</comment>
+        <translation>
+            <numerusform>%1 coin</numerusform>
+            <numerusform>%1 coins</numerusform>
+        </translation>
+    </message>
     <message>
-        <source>共 %1 条 · %2 金币</source>
-        <translation>%1 messages · %2 coins</translation>
+        <source>%1 · %2</source>
+        <comment>summary: messages, then coins</comment>
+        <translation>%1 · %2</translation>
     </message>
 </context>
 <context>
@@ -94,9 +111,12 @@
         <source>TextLabel</source>
         <translation>TextLabel</translation>
     </message>
-    <message>
+    <message numerus="yes">
         <source>%1金币：%2</source>
-        <translation>%1 coins: %2</translation>
+        <translation>
+            <numerusform>%1 coin: %2</numerusform>
+            <numerusform>%1 coins: %2</numerusform>
+        </translation>
     </message>
     <message>
         <source>留言</source>
@@ -114,16 +134,26 @@
         <source>删除%1的付费留言</source>
         <translation>Delete %1&apos;s paid message</translation>
     </message>
+    <message>
+        <source>删除中…</source>
+        <translation>Deleting</translation>
+    </message>
 </context>
 <context>
     <name>CoinNoteList</name>
-    <message>
-        <source>%1条新留言</source>
-        <translation>%1 new messages</translation>
-    </message>
-    <message>
+    <message numerus="yes">
         <source>%1，%2金币：%3</source>
-        <translation>%1, %2 coins: %3</translation>
+        <translation>
+            <numerusform>%1, %2 coin: %3</numerusform>
+            <numerusform>%1, %2 coins: %3</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n条新留言</source>
+        <translation>
+            <numerusform>%n new message</numerusform>
+            <numerusform>%n new messages</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -135,6 +165,10 @@
     <message>
         <source>删除失败，请稍后重试</source>
         <translation>Delete failed. Try again later</translation>
+    </message>
+    <message>
+        <source>无法确认删除结果，请稍后查看</source>
+        <translation>Could not confirm the deletion. Check again later</translation>
     </message>
 </context>
 <context>
