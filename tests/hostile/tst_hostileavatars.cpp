@@ -1,4 +1,5 @@
 #include "coinnoteitemwdg.h"
+#include "decodedgrab.h"
 #include "kxroundimglabel.h"
 
 #include <QBuffer>
@@ -168,7 +169,7 @@ QImage labelRendering(const QString& picturePath, bool withBorder) {
     label->resize(40, 40);
     label->setRadius(radius);
     label->setImagePath(picturePath, withBorder ? borderPath : QString());
-    return label->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    return decodedgrab::grab(label).convertToFormat(QImage::Format_ARGB32);
 }
 
 using Maker = std::function<QByteArray()>;
@@ -286,7 +287,7 @@ void tst_HostileAvatars::rowWithHostileAvatarShowsOnlyWhatIsBehindIt() {
 
     // The row's avatar is cut to its circle (no border picture): outside it, and in place of a refused
     // picture, the surface shows.
-    const QImage drawn = lbImg->grab().toImage();
+    const QImage drawn = decodedgrab::grab(lbImg);
     const QColor centre = drawn.pixelColor(16, 16);
     QCOMPARE(drawn.pixelColor(1, 1).rgb(), surface.rgb());
     QCOMPARE(centre.rgb(), (pictureShown ? pictureColour : surface).rgb());

@@ -1,3 +1,4 @@
+#include "decodedgrab.h"
 #include "kxroundimglabel.h"
 #include "privatetempdir.h"
 #include "testpictures.h"
@@ -43,17 +44,23 @@ struct Probe {
 };
 
 Probe probe(QWidget* label) {
-    const QImage image = label->grab().toImage();
+    const QImage image = decodedgrab::grab(label);
     return {image.pixelColor(1, 1), image.pixelColor(16, 12), image.pixelColor(16, 26),
             image.pixelColor(36, 36)};
 }
 
 // The label as a screen of this device pixel ratio shows it, on the surface's colour.
-QImage renderedAt(QWidget* label, qreal ratio) {
+// The first rendering asks for the picture at that ratio; the one after its decode shows it.
+QImage renderedAt(KxRoundImgLabel* label, qreal ratio) {
     QPixmap canvas(label->size() * ratio);
     canvas.setDevicePixelRatio(ratio);
-    canvas.fill(kSurface);
-    label->render(&canvas, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QDeadlineTimer deadline(10000);
+    do {
+        while (label->isDecoding() && !deadline.hasExpired())
+            QTest::qWait(5);
+        canvas.fill(kSurface);
+        label->render(&canvas, QPoint(), QRegion(), QWidget::DrawChildren);
+    } while (label->isDecoding() && !deadline.hasExpired());
     return canvas.toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
