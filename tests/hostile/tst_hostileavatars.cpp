@@ -225,7 +225,7 @@ void tst_HostileAvatars::initTestCase() {
 
 QString tst_HostileAvatars::write(const QString& name, const QByteArray& bytes) {
     // Named as the avatar cache names every file, whatever the content.
-    const QString path = dir.filePath(name + QStringLiteral(".png"));
+    QString path = dir.filePath(name + QStringLiteral(".png"));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
         qFatal("cannot write %s", qPrintable(path));

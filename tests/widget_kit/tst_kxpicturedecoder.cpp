@@ -57,7 +57,7 @@ void tst_KxPictureDecoder::initTestCase() {
 }
 
 QString tst_KxPictureDecoder::write(const QString& name, const QByteArray& bytes) {
-    const QString path = dir.filePath(name);
+    QString path = dir.filePath(name);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
         qFatal("cannot write %s", qPrintable(path));
