@@ -82,7 +82,7 @@ QString toastText() {
 
 // Runs act once ready() holds, polling on a 0 ms timer so that it also runs inside a modal loop. Gives up
 // after many ticks and acts anyway, so that a failing test ends instead of hanging in the modal run.
-void pollThen(QObject* context, std::function<bool()> ready, std::function<void()> act) {
+void pollThen(QObject* context, const std::function<bool()>& ready, const std::function<void()>& act) {
     auto* poll = new QTimer(context);
     poll->setInterval(0);
     auto ticks = std::make_shared<int>(0);
@@ -101,7 +101,7 @@ MsgDlg* confirmationOf(CoinNoteDlg* dlg) {
     return dlg->findChild<MsgDlg*>(QStringLiteral("MsgDlg"));
 }
 
-void whenConfirmationShows(CoinNoteDlg* dlg, std::function<void(MsgDlg*)> act) {
+void whenConfirmationShows(CoinNoteDlg* dlg, const std::function<void(MsgDlg*)>& act) {
     pollThen(
         dlg, [dlg]() { return confirmationOf(dlg) && confirmationOf(dlg)->isVisible(); },
         [dlg, act]() {
@@ -143,7 +143,7 @@ public:
         plugin.setEventHub(hub);
         plugin.addSignalHandler(
             1,
-            [this](std::shared_ptr<CommonParam>, const QString&) {
+            [this](const std::shared_ptr<CommonParam>&, const QString&) {
                 ++closedSignals;
                 visibleAtClose = dlg && dlg->isVisible();
             },
