@@ -164,15 +164,15 @@ void CoinNoteMgr::setCoinNoteSwitch(bool on) {
 }
 
 // Called directly, a handler takes the answer as the one to the latest request of its kind.
-void CoinNoteMgr::onGetConfigResult(int code, QString data, int) {
+void CoinNoteMgr::onGetConfigResult(int code, const QString& data, int) {
     handleConfigReply(order.latestConfig(), code, data);
 }
 
-void CoinNoteMgr::onGetAllCoinNoteResult(int code, QString data, int) {
+void CoinNoteMgr::onGetAllCoinNoteResult(int code, const QString& data, int) {
     handleListReply(order.latestList(), code, data);
 }
 
-void CoinNoteMgr::onSetCoinNoteSwitchResult(int code, QString data, int) {
+void CoinNoteMgr::onSetCoinNoteSwitchResult(int code, const QString& data, int) {
     handleSwitchReply(order.latestSwitch(), order.latestSwitchOn(), code, data);
 }
 
@@ -297,7 +297,7 @@ void CoinNoteMgr::switchUnreadable(quint64 serial, bool on) {
     getConfig();
 }
 
-void CoinNoteMgr::onLiveMessage(QJsonValue message) {
+void CoinNoteMgr::onLiveMessage(const QJsonValue& message) {
     if (!message.isObject())
         return;
     const QJsonObject object = message.toObject();
@@ -314,7 +314,7 @@ void CoinNoteMgr::onLiveMessage(QJsonValue message) {
 }
 
 QString CoinNoteMgr::parseLiveMessage(const QJsonObject& message, QJsonObject& msgData) {
-    const QString command = message.value(QStringLiteral("cmd")).toString();
+    QString command = message.value(QStringLiteral("cmd")).toString();
     const QJsonValue data = message.value(QStringLiteral("msg_data"));
     if (data.isObject()) {
         msgData = data.toObject();
@@ -332,7 +332,7 @@ QString CoinNoteMgr::parseLiveMessage(const QJsonObject& message, QJsonObject& m
     return command;
 }
 
-void CoinNoteMgr::recallMessage(QString msgId) {
+void CoinNoteMgr::recallMessage(const QString& msgId) {
     AccountInfo* info = account();
     if (plugin)
         plugin->sendLiveMessage(RecallWatch::command(msgId, info ? info->getAccessToken() : QString()));

@@ -46,14 +46,14 @@ public:
     void getConfig();
     void getAllCoinNote();
     void setCoinNoteSwitch(bool on);
-    void onGetConfigResult(int code, QString data, int);
-    void onGetAllCoinNoteResult(int code, QString data, int);
-    void onSetCoinNoteSwitchResult(int code, QString data, int);
+    void onGetConfigResult(int code, const QString& data, int);
+    void onGetAllCoinNoteResult(int code, const QString& data, int);
+    void onSetCoinNoteSwitchResult(int code, const QString& data, int);
 
-    void onLiveMessage(QJsonValue message);
+    void onLiveMessage(const QJsonValue& message);
     QString parseLiveMessage(const QJsonObject& message, QJsonObject& msgData);
 
-    void recallMessage(QString msgId);
+    void recallMessage(const QString& msgId);
     // The streamer asked for the list again (the stale list's button).
     void retryList();
 
