@@ -28,12 +28,11 @@ QString stampOf(const QString& path) {
 
 KxPictureLoader::KxPictureLoader()
     : cache(int(maxCacheBytes))
-    , generation(std::make_shared<std::atomic<quint64>>(0))
     , queue(std::make_unique<WorkerQueue>(this)) {}
 
 KxPictureLoader::~KxPictureLoader() {
     // Nothing waiting is decoded any more; the queue waits only for the one running.
-    ++*generation;
+    dropAll();
 }
 
 KxPictureLoader& KxPictureLoader::instance() {
@@ -63,17 +62,35 @@ bool KxPictureLoader::find(const QString& key, QImage& picture) {
 }
 
 void KxPictureLoader::request(const QString& key, const KxPictureDecoder::Request& request) {
-    if (key.isEmpty() || pending.contains(key))
+    if (key.isEmpty())
         return;
-    pending.insert(key);
-    const std::shared_ptr<std::atomic<quint64>> current = generation;
-    const quint64 posted = *current;
-    queue->run([request, current,
-                posted] { return *current == posted ? KxPictureDecoder::decode(request) : QImage(); },
-               [this, key, posted](const QImage& picture) {
-                   if (*generation == posted)
+    const auto waiting = pending.find(key);
+    if (waiting != pending.end()) {
+        ++waiting->waiters;
+        return;
+    }
+    const Pending posted{std::make_shared<std::atomic<bool>>(false), 1};
+    pending.insert(key, posted);
+    const std::shared_ptr<std::atomic<bool>> dropped = posted.dropped;
+    queue->run([request, dropped] { return *dropped ? QImage() : KxPictureDecoder::decode(request); },
+               [this, key, dropped](const QImage& picture) {
+                   if (!*dropped)
                        decoded(key, picture);
                });
+}
+
+void KxPictureLoader::release(const QString& key) {
+    const auto waiting = pending.find(key);
+    if (waiting == pending.end() || --waiting->waiters > 0)
+        return;
+    *waiting->dropped = true;
+    pending.erase(waiting);
+}
+
+void KxPictureLoader::dropAll() {
+    for (const Pending& waiting : std::as_const(pending))
+        *waiting.dropped = true;
+    pending.clear();
 }
 
 void KxPictureLoader::decoded(const QString& key, const QImage& picture) {
@@ -92,7 +109,6 @@ void KxPictureLoader::attach() {
 void KxPictureLoader::detach() {
     if (--users > 0)
         return;
-    ++*generation;
-    pending.clear();
+    dropAll();
     cache.clear();
 }

@@ -14,6 +14,8 @@ KxRoundImgLabel::KxRoundImgLabel(QWidget* parent)
 }
 
 KxRoundImgLabel::~KxRoundImgLabel() {
+    stopWaiting(shownPicture);
+    stopWaiting(shownBorder);
     KxPictureLoader::instance().detach();
 }
 
@@ -32,16 +34,24 @@ bool KxRoundImgLabel::isDecoding() const {
     return !shownPicture.awaited.isEmpty() || !shownBorder.awaited.isEmpty();
 }
 
+void KxRoundImgLabel::stopWaiting(Slot& slot) {
+    if (slot.awaited.isEmpty())
+        return;
+    KxPictureLoader::instance().release(slot.awaited);
+    slot.awaited.clear();
+}
+
 QImage KxRoundImgLabel::pictureFor(Slot& slot, const KxPictureDecoder::Request& request) {
     const QString key = KxPictureLoader::keyFor(request);
     if (slot.path != request.path) {
         // Another payer's picture is never shown in the meantime; the same file's older one is.
+        stopWaiting(slot);
         slot = Slot();
         slot.path = request.path;
     }
-    if (key == slot.key)
+    if (key == slot.key || (!key.isEmpty() && key == slot.awaited))
         return slot.picture;
-    slot.awaited.clear();
+    stopWaiting(slot);
     KxPictureLoader& loader = KxPictureLoader::instance();
     if (key.isEmpty()) {
         slot.key.clear();
@@ -81,6 +91,7 @@ void KxRoundImgLabel::paintEvent(QPaintEvent* event) {
     const qreal ratio = target ? target->devicePixelRatioF() : devicePixelRatioF();
     const QSize device = (QSizeF(2 * rad, 2 * rad) * ratio).toSize();
     if (bdrPath.isEmpty()) {
+        stopWaiting(shownBorder);
         shownBorder = Slot();
         const QImage round =
             pictureFor(shownPicture, {imgPath, device, ratio, KxPictureDecoder::Shape::Round});

@@ -42,6 +42,8 @@ private:
 
     // The picture to draw now for the request; asks for it to be decoded when it is not at hand.
     QImage pictureFor(Slot& slot, const KxPictureDecoder::Request& request);
+    // The slot no longer waits for what it asked for.
+    static void stopWaiting(Slot& slot);
     void takeDecoded(const QString& key, const QImage& picture);
 
     QString imgPath;

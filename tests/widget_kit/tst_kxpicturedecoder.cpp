@@ -45,6 +45,7 @@ private slots:
     void largePictureIsDecodedToTheSizeDrawn_data();
     void largePictureIsDecodedToTheSizeDrawn();
     void cacheStaysWithinItsBytes();
+    void pictureNobodyWaitsForIsNotDecoded();
 
 private:
     QString write(const QString& name, const QByteArray& bytes);
@@ -172,6 +173,32 @@ void tst_KxPictureDecoder::cacheStaysWithinItsBytes() {
              qPrintable(QString::number(loader.cachedBytes())));
     loader.detach();
     QCOMPARE(loader.cachedBytes(), 0);
+}
+
+// Rows scrolled away before their pictures were decoded: those are skipped, and one that two labels wait for
+// is decoded while either still does. The queue keeps its order, so once the last one is back, any
+// decoded before it would have been too.
+void tst_KxPictureDecoder::pictureNobodyWaitsForIsNotDecoded() {
+    KxPictureLoader& loader = KxPictureLoader::instance();
+    loader.attach();
+    QSignalSpy decoded(&loader, &KxPictureLoader::sglDecoded);
+    QStringList keys;
+    for (int i = 0; i < 3; ++i) {
+        const QString path = write(QStringLiteral("w%1.png").arg(i), encoded(solid(QSize(64, 64)), "PNG"));
+        const KxPictureDecoder::Request request{path, QSize(32, 32), 1.0, KxPictureDecoder::Shape::Fit};
+        keys << KxPictureLoader::keyFor(request);
+        loader.request(keys.last(), request);
+    }
+    loader.request(
+        keys[1], {dir.filePath(QStringLiteral("w1.png")), QSize(32, 32), 1.0, KxPictureDecoder::Shape::Fit});
+    loader.release(keys[0]);
+    loader.release(keys[1]);
+    QTRY_COMPARE(decoded.size(), 2);
+    QCOMPARE(decoded.at(0).at(0).toString(), keys[1]);
+    QCOMPARE(decoded.at(1).at(0).toString(), keys[2]);
+    QImage kept;
+    QVERIFY(!loader.find(keys[0], kept));
+    loader.detach();
 }
 
 QTEST_MAIN(tst_KxPictureDecoder)
