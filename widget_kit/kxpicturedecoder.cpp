@@ -59,13 +59,14 @@ QSize drawnSize(const QSize& picture, const KxPictureDecoder::Request& request) 
 // any other document never reaches a decoder that could follow references out of it. The header's
 // dimensions are read before any pixel, and a picture larger than it is drawn is scaled while it is read.
 QImage readChecked(QFile& file, const KxPictureDecoder::Request& request) {
-    const QByteArray format = KxPictureCheck::formatOf(file.peek(KxPictureCheck::headBytes));
+    const QByteArray head = file.peek(KxPictureCheck::headBytes);
+    const QByteArray format = KxPictureCheck::formatOf(head);
     if (format.isEmpty())
         return QImage();
     QImageReader reader(&file, format);
     reader.setAutoDetectImageFormat(false);
     const QSize declared = reader.size();
-    if (!KxPictureCheck::sizeAllowed(declared))
+    if (!KxPictureCheck::sizeAllowed(declared, KxPictureCheck::maxSideOf(head)))
         return QImage();
     const QSize drawn = drawnSize(declared, request);
     if (drawn.isEmpty())

@@ -1,10 +1,12 @@
 #include "kxpicturecheck.h"
 #include "kxpicturedecoder.h"
 #include "kxpictureloader.h"
+#include "testpictures.h"
 
 #include <QBuffer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 namespace {
@@ -23,6 +25,60 @@ QImage solid(const QSize& size, const QColor& colour = kPicture) {
     QImage image(size, QImage::Format_RGB32);
     image.fill(colour);
     return image;
+}
+
+quint32 crc32Of(const QByteArray& bytes) {
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void appendChunk(QByteArray& png, const char* type, const QByteArray& data) {
+    QByteArray length(4, '\0');
+    qToBigEndian(quint32(data.size()), length.data());
+    const QByteArray typed = QByteArray(type) + data;
+    QByteArray crc(4, '\0');
+    qToBigEndian(crc32Of(typed), crc.data());
+    png += length + typed + crc;
+}
+
+// An interlaced (Adam7) RGB PNG in the picture's colour, which Qt cannot write: each of the seven passes is
+// a small picture of its own, every row unfiltered.
+QByteArray interlacedPng(const QSize& size) {
+    const int passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                              {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    const QByteArray pixel =
+        QByteArray(1, char(kPicture.red())) + char(kPicture.green()) + char(kPicture.blue());
+    QByteArray raw;
+    for (const auto& pass : passes) {
+        const int width = (size.width() - pass[0] + pass[2] - 1) / pass[2];
+        const int height = (size.height() - pass[1] + pass[3] - 1) / pass[3];
+        if (width > 0 && height > 0)
+            raw += (QByteArray(1, '\0') + pixel.repeated(width)).repeated(height);
+    }
+    QByteArray header(8, '\0');
+    qToBigEndian(quint32(size.width()), header.data());
+    qToBigEndian(quint32(size.height()), header.data() + 4);
+    header += QByteArray("\x08\x02\x00\x00\x01", 5); // 8 bits, RGB, deflate, no filter, Adam7
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    appendChunk(png, "IHDR", header);
+    appendChunk(png, "IDAT", qCompress(raw).mid(4)); // qCompress prefixes the length
+    appendChunk(png, "IEND", QByteArray());
+    return png;
+}
+
+QByteArray gifOf(const QSize& size) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("p.gif"));
+    if (!testpictures::writeGif(path, size, {kPicture}))
+        qFatal("cannot write a GIF");
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
 }
 
 // An SVG that Qt's SVG renderer would draw in the picture's colour, declaring an avatar's size.
@@ -71,7 +127,7 @@ void tst_KxPictureDecoder::formatIsToldByTheFirstBytesOnly_data() {
 
     // The three raster signatures, and what a server may send instead: documents, other raster formats
     // that the label never decoded on purpose, a signature cut short, nothing.
-    QTest::addRow("PNG") << encoded(solid(QSize(4, 4)), "PNG").left(8) << QByteArray("png");
+    QTest::addRow("PNG") << encoded(solid(QSize(4, 4)), "PNG").left(29) << QByteArray("png");
     QTest::addRow("JPEG") << encoded(solid(QSize(4, 4)), "JPEG").left(8) << QByteArray("jpeg");
     QTest::addRow("GIF87a") << QByteArray("GIF87a\x04\x00", 8) << QByteArray("gif");
     QTest::addRow("GIF89a") << QByteArray("GIF89a\x04\x00", 8) << QByteArray("gif");
@@ -80,6 +136,7 @@ void tst_KxPictureDecoder::formatIsToldByTheFirstBytesOnly_data() {
     QTest::addRow("gzipped SVG") << QByteArray("\x1f\x8b\x08\x00\x00\x00\x00\x00", 8) << QByteArray();
     QTest::addRow("BMP") << QByteArray("BM\x46\x00\x00\x00\x00\x00", 8) << QByteArray();
     QTest::addRow("WebP") << QByteArray("RIFF\x10\x00\x00\x00", 8) << QByteArray();
+    QTest::addRow("interlaced PNG") << interlacedPng(QSize(4, 4)).left(29) << QByteArray("png");
     QTest::addRow("PNG signature cut short") << QByteArray("\x89PNG\r\n", 6) << QByteArray();
     QTest::addRow("PNG signature with a wrong byte") << QByteArray("\x89PNG\r\n\x1a\x0d", 8) << QByteArray();
     QTest::addRow("empty") << QByteArray() << QByteArray();
@@ -89,6 +146,10 @@ void tst_KxPictureDecoder::formatIsToldByTheFirstBytesOnly() {
     QFETCH(QByteArray, head);
     QFETCH(QByteArray, format);
     QCOMPARE(KxPictureCheck::formatOf(head), format);
+    // What is decoded whole is held to a smaller bound.
+    const bool whole = format == "gif" || QTest::currentDataTag() == QLatin1String("interlaced PNG");
+    QCOMPARE(KxPictureCheck::maxSideOf(head),
+             format.isEmpty() ? 0 : (whole ? KxPictureCheck::maxWholeSide : KxPictureCheck::maxSide));
 }
 
 void tst_KxPictureDecoder::onlyCheckedRasterPicturesDecode_data() {
@@ -96,13 +157,18 @@ void tst_KxPictureDecoder::onlyCheckedRasterPicturesDecode_data() {
     QTest::addColumn<bool>("decodes");
 
     // Every file is named .png, as the avatar cache names them whatever came. At the bound and one past
-    // it on either side; an SVG as it is and behind a PNG signature (Qt is never asked to guess).
+    // it on either side, and the smaller bound of what is decoded whole; an SVG as it is and behind a PNG
+    // signature (Qt is never asked to guess).
     QTest::addRow("PNG") << encoded(solid(QSize(64, 64)), "PNG") << true;
     QTest::addRow("JPEG") << encoded(solid(QSize(64, 64)), "JPEG") << true;
     QTest::addRow("PNG 4096 x 4096") << encoded(solid(QSize(4096, 4096)), "PNG") << true;
     QTest::addRow("PNG 4097 x 4096") << encoded(solid(QSize(4097, 4096)), "PNG") << false;
     QTest::addRow("PNG 4096 x 4097") << encoded(solid(QSize(4096, 4097)), "PNG") << false;
     QTest::addRow("JPEG 4096 x 4097") << encoded(solid(QSize(8, 4097)), "JPEG") << false;
+    QTest::addRow("interlaced PNG 2048 x 2048") << interlacedPng(QSize(2048, 2048)) << true;
+    QTest::addRow("interlaced PNG 2049 x 8") << interlacedPng(QSize(2049, 8)) << false;
+    QTest::addRow("GIF 2048 x 1024") << gifOf(QSize(2048, 1024)) << true;
+    QTest::addRow("GIF 4 x 2049") << gifOf(QSize(4, 2049)) << false;
     QTest::addRow("SVG") << svgPicture() << false;
     QTest::addRow("SVG behind a PNG signature") << QByteArray("\x89PNG\r\n\x1a\n", 8) + svgPicture() << false;
     QTest::addRow("BMP") << encoded(solid(QSize(64, 64)), "BMP") << false;
@@ -114,7 +180,7 @@ void tst_KxPictureDecoder::onlyCheckedRasterPicturesDecode() {
     QFETCH(bool, decodes);
 
     const QString path = write(QStringLiteral("815.png"), bytes);
-    const QImage drawn = KxPictureDecoder::decode({path, QSize(32, 32), 1.0, KxPictureDecoder::Shape::Fit});
+    const QImage drawn = KxPictureDecoder::decode({path, QSize(32, 32), 1.0, KxPictureDecoder::Shape::Round});
     QCOMPARE(!drawn.isNull(), decodes);
     if (decodes) {
         QCOMPARE(drawn.size(), QSize(32, 32));
