@@ -3,6 +3,7 @@
 #include "coinnoteinfo.h"
 #include "coinnoteitemwdg.h"
 #include "coinnotemgr.h"
+#include "decodedgrab.h"
 #include "fakeclock.h"
 #include "fakeliveeventhub.h"
 #include "fakenetrove.h"
@@ -575,7 +576,7 @@ void tst_CoinNoteDlg::dialogIsPicturedWithRowsAndEmpty() {
         FakeNetrove::instance().completeDownload(i, 0, avatarPng(colours[i]));
     QVERIFY(QTest::qWaitForWindowExposed(w.dlg));
 
-    const QImage rows = w.dlg->grab().toImage();
+    const QImage rows = decodedgrab::grab(w.dlg);
     QVERIFY(rows.save(QCoreApplication::applicationDirPath() + QStringLiteral("/coinnote-dialog-rows.png")));
     // The stylesheet reached the dialog and its title bar.
     QCOMPARE(rows.pixelColor(5, 60), QColor(0x20, 0x21, 0x23));

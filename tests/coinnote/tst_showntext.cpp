@@ -26,6 +26,8 @@ private slots:
     void nameIsCutToSixtyFourClustersOfAtMostSixteenCodePoints();
     void hostileTextsAreBoundedWhateverTheirLength_data();
     void hostileTextsAreBoundedWhateverTheirLength();
+    void toastIsCutToTwoHundredUnitsAndThreeLines_data();
+    void toastIsCutToTwoHundredUnitsAndThreeLines();
     void nameToolTipShowsMarkupAsText_data();
     void nameToolTipShowsMarkupAsText();
 };
@@ -82,6 +84,43 @@ void tst_ShownText::hostileTextsAreBoundedWhateverTheirLength() {
     const QString message = ShownText::message(text);
     QVERIFY(message.endsWith(QStringLiteral("...")));
     QVERIFY(message.size() <= ShownText::maxMessageLength);
+
+    const QString toast = ShownText::toast(text);
+    QVERIFY(toast.endsWith(ellipsis));
+    QVERIFY(toast.size() <= ShownText::maxToastLength);
+}
+
+void tst_ShownText::toastIsCutToTwoHundredUnitsAndThreeLines_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+
+    // At each bound and one past it; the ways a line ends; a pair of surrogates where the cut falls; and
+    // a refusal as long as a server can make it, its lines past the third never looked at.
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const QString a199(199, QLatin1Char('a'));
+    QTest::addRow("ordinary") << QStringLiteral("操作过于频繁") << QStringLiteral("操作过于频繁");
+    QTest::addRow("200 units whole") << QString(200, QLatin1Char('a')) << QString(200, QLatin1Char('a'));
+    QTest::addRow("201 units cut") << QString(201, QLatin1Char('a')) << a199 + ellipsis;
+    QTest::addRow("emoji across the cut")
+        << QString(198, QLatin1Char('a')) + emoji.repeated(2) << QString(198, QLatin1Char('a')) + ellipsis;
+    QTest::addRow("three lines whole") << QStringLiteral("1\n2\n3") << QStringLiteral("1\n2\n3");
+    QTest::addRow("four lines cut") << QStringLiteral("1\n2\n3\n4") << QStringLiteral("1\n2\n3") + ellipsis;
+    QTest::addRow("CR LF counts once")
+        << QStringLiteral("1\r\n2\r\n3\r\n4") << QStringLiteral("1\r\n2\r\n3") + ellipsis;
+    QTest::addRow("paragraph separators")
+        << QStringLiteral("1\u20292\u20283\u20294") << QStringLiteral("1\u20292\u20283") + ellipsis;
+    QTest::addRow("three long lines cut by length")
+        << QString(150, QLatin1Char('a')) + QStringLiteral("\n") + QString(150, QLatin1Char('b'))
+        << QString(150, QLatin1Char('a')) + QStringLiteral("\n") + QString(48, QLatin1Char('b')) + ellipsis;
+    QTest::addRow("8 MiB of lines") << QStringLiteral("line\n").repeated(8 * 1024 * 1024 / 5)
+                                    << QStringLiteral("line\nline\nline") + ellipsis;
+}
+
+void tst_ShownText::toastIsCutToTwoHundredUnitsAndThreeLines() {
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+
+    QCOMPARE(ShownText::toast(text), shown);
 }
 
 void tst_ShownText::nameToolTipShowsMarkupAsText_data() {

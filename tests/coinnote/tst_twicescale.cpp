@@ -1,4 +1,5 @@
 #include "coinnoteitemwdg.h"
+#include "decodedgrab.h"
 #include "kxstylesheet.h"
 
 #include <QLabel>
@@ -97,7 +98,7 @@ void tst_TwiceScale::rowDrawsItsAvatarWithEveryPixelOfThePicture() {
     ShownRow f(path);
     QVERIFY(QTest::qWaitForWindowExposed(&f.host));
     auto* avatar = f.row->findChild<QLabel*>(QStringLiteral("lbImg"));
-    const QImage drawn = avatar->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage drawn = decodedgrab::grab(avatar).convertToFormat(QImage::Format_ARGB32);
     for (int x = 20; x < 44; ++x)
         QCOMPARE(drawn.pixelColor(x, 32), QColor((x + 32) % 2 ? Qt::white : Qt::black));
 }

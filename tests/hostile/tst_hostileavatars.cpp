@@ -1,4 +1,6 @@
 #include "coinnoteitemwdg.h"
+#include "decodedgrab.h"
+#include "kxpictureloader.h"
 #include "kxroundimglabel.h"
 
 #include <QBuffer>
@@ -168,7 +170,22 @@ QImage labelRendering(const QString& picturePath, bool withBorder) {
     label->resize(40, 40);
     label->setRadius(radius);
     label->setImagePath(picturePath, withBorder ? borderPath : QString());
-    return label->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    return decodedgrab::grab(label).convertToFormat(QImage::Format_ARGB32);
+}
+
+// An SVG that declares an avatar's size and fills it in the picture's colour, or draws the file at
+// localPicture (a picture of the streamer's, say) over all of it.
+QByteArray svgPicture(const QString& localPicture = QString()) {
+    const QString drawn =
+        localPicture.isEmpty()
+            ? QStringLiteral("<rect width=\"64\" height=\"64\" fill=\"%1\"/>").arg(pictureColour.name())
+            : QStringLiteral("<image x=\"0\" y=\"0\" width=\"64\" height=\"64\" "
+                             "xlink:href=\"%1\"/>")
+                  .arg(localPicture.toHtmlEscaped());
+    return QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                          "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"64\" height=\"64\">%1</svg>")
+        .arg(drawn)
+        .toUtf8();
 }
 
 using Maker = std::function<QByteArray()>;
@@ -188,15 +205,22 @@ private slots:
     void picturesWithinTheBoundDrawAsBefore();
     void rowWithHostileAvatarShowsOnlyWhatIsBehindIt_data();
     void rowWithHostileAvatarShowsOnlyWhatIsBehindIt();
+    void svgThatDrawsALocalFileNeverShowsIt();
+    void largeOneColourPictureIsKeptAtTheSizeDrawn();
 
 private:
     QString write(const QString& name, const QByteArray& bytes);
 
     QTemporaryDir dir;
+    QString localPicture;
 };
 
 void tst_HostileAvatars::initTestCase() {
     QVERIFY(dir.isValid());
+    // A picture of the streamer's own, outside the avatar folder, that an SVG may name.
+    localPicture = dir.filePath(QStringLiteral("private/photo.png"));
+    QVERIFY(QDir().mkpath(QFileInfo(localPicture).path()));
+    QVERIFY(solid(QSize(64, 64)).save(localPicture, "PNG"));
 }
 
 QString tst_HostileAvatars::write(const QString& name, const QByteArray& bytes) {
@@ -223,6 +247,9 @@ void tst_HostileAvatars::hostilePictureDrawsOnlyTheBorder_data() {
         {"BMP declaring 30000 x 30000", [] { return bmpDeclaring(30000, 30000); }},
         {"GIF declaring 16000 x 16000", [] { return gifDeclaring(16000, 16000); }},
         {"valid PNG 4097 wide", [] { return encodedPng(solid(QSize(4097, 16))); }},
+        {"valid PNG 4096 x 4097", [] { return encodedPng(solid(QSize(4096, 4097))); }},
+        {"SVG served as a picture", [] { return svgPicture(); }},
+        {"SVG drawing a local file", [this] { return svgPicture(localPicture); }},
     };
     for (const auto& file : files) {
         QTest::addRow("%s under the border", file.first) << file.second << true;
@@ -286,10 +313,35 @@ void tst_HostileAvatars::rowWithHostileAvatarShowsOnlyWhatIsBehindIt() {
 
     // The row's avatar is cut to its circle (no border picture): outside it, and in place of a refused
     // picture, the surface shows.
-    const QImage drawn = lbImg->grab().toImage();
+    const QImage drawn = decodedgrab::grab(lbImg);
     const QColor centre = drawn.pixelColor(16, 16);
     QCOMPARE(drawn.pixelColor(1, 1).rgb(), surface.rgb());
     QCOMPARE(centre.rgb(), (pictureShown ? pictureColour : surface).rgb());
+}
+
+// The attack itself, against the label as a row uses it and against what Qt alone would have drawn: the
+// local file really is reachable through the SVG, and the avatar never shows it.
+void tst_HostileAvatars::svgThatDrawsALocalFileNeverShowsIt() {
+    const QString path = write(QStringLiteral("816"), svgPicture(localPicture));
+    QCOMPARE(unguardedRendering(path, false).pixelColor(16, 16).rgb(), pictureColour.rgb());
+    const QImage drawn = labelRendering(path, false);
+    QCOMPARE(drawn.pixelColor(16, 16).rgb(), surface.rgb());
+}
+
+// A picture of one colour compresses to little on the wire and is 64 MiB decoded whole: what is kept of it is
+// the size it is drawn at, and it still shows.
+void tst_HostileAvatars::largeOneColourPictureIsKeptAtTheSizeDrawn() {
+    const QString path = write(QStringLiteral("817"), encodedPng(solid(QSize(4096, 4096))));
+    QVERIFY(QFileInfo(path).size() < 512 * 1024);
+    Host host;
+    auto* label = new KxRoundImgLabel(&host);
+    label->resize(40, 40);
+    label->setRadius(radius);
+    label->setImagePath(path, QString());
+    const QImage drawn = decodedgrab::grab(label);
+    QCOMPARE(drawn.pixelColor(16, 16).rgb(), pictureColour.rgb());
+    // This label's one picture, cut to its 32 px circle.
+    QCOMPARE(KxPictureLoader::instance().cachedBytes(), qint64(2 * radius * 2 * radius * 4));
 }
 
 QTEST_MAIN(tst_HostileAvatars)

@@ -3,7 +3,10 @@
 #include "coinnoteitemwdg.h"
 #include "fakeliveeventhub.h"
 #include "fakenetrove.h"
+#include "logcapture.h"
 #include "privatetempdir.h"
+#include "sharedtooltip.h"
+#include "showntext.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -36,6 +39,8 @@ class tst_HostileText : public QObject {
 private slots:
     void hostileMessageGivesACappedRow_data();
     void hostileMessageGivesACappedRow();
+    void hugeRefusalGivesABoundedToastAndACappedLog_data();
+    void hugeRefusalGivesABoundedToastAndACappedLog();
 
 private:
     PrivateTempDir tempDir;
@@ -105,6 +110,51 @@ void tst_HostileText::hostileMessageGivesACappedRow() {
     dlg->show();
     QVERIFY(QTest::qWaitForWindowExposed(dlg));
     QVERIFY(!dlg->grab().isNull());
+    plugin.uninit();
+}
+
+void tst_HostileText::hugeRefusalGivesABoundedToastAndACappedLog_data() {
+    QTest::addColumn<QString>("message");
+
+    // A refusal as long as the answer can be, on one line and on hundreds.
+    QTest::addRow("8 MiB on one line") << QString(8 * 1024 * 1024, QLatin1Char('x'));
+    QTest::addRow("400 lines") << QStringLiteral("请稍后重试\n").repeated(400);
+}
+
+void tst_HostileText::hugeRefusalGivesABoundedToastAndACappedLog() {
+    QFETCH(QString, message);
+
+    FakeNetrove::instance().reset();
+    FakeNetrove::instance().setAccount(QStringLiteral("4242"), QStringLiteral("token-4242"));
+    LogCapture log;
+    QWidget host;
+    CoinNote plugin;
+    plugin.setEventHub(std::make_shared<FakeLiveEventHub>());
+    PluginInitParam param;
+    param.parentWidget = &host;
+    QVERIFY(plugin.init(param));
+    plugin.showWindow(QString());
+    FakeNetrove& net = FakeNetrove::instance();
+    const QByteArray refusal = "{\"code\":1,\"message\":" + jsonString(message) + "}";
+    net.completeRequest(net.requests().size() - 1, 0, QString::fromUtf8(refusal));
+
+    QVERIFY(sharedToolTip());
+    const QString toast = sharedToolTip()->text();
+    QVERIFY2(toast.size() <= ShownText::maxToastLength, qPrintable(QString::number(toast.size())));
+    QVERIFY(toast.count(QLatin1Char('\n')) < ShownText::maxToastLines);
+    QVERIFY(toast.endsWith(QStringLiteral("…")));
+    QVERIFY(message.startsWith(toast.chopped(1)));
+    // Three lines of text at most, not hundreds.
+    QVERIFY2(sharedToolTip()->height() < 120, qPrintable(QString::number(sharedToolTip()->height())));
+
+    // The log has the answer as long as a record may be.
+    const QString head = message.left(1000);
+    bool logged = false;
+    for (const QString& text : log.texts()) {
+        QVERIFY(text.toUtf8().size() <= 2 * 64 * 1024);
+        logged = logged || text.contains(jsonString(head).chopped(1));
+    }
+    QVERIFY(logged);
     plugin.uninit();
 }
 

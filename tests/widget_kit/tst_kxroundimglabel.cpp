@@ -1,3 +1,4 @@
+#include "decodedgrab.h"
 #include "kxroundimglabel.h"
 #include "privatetempdir.h"
 #include "testpictures.h"
@@ -43,19 +44,37 @@ struct Probe {
 };
 
 Probe probe(QWidget* label) {
-    const QImage image = label->grab().toImage();
+    const QImage image = decodedgrab::grab(label);
     return {image.pixelColor(1, 1), image.pixelColor(16, 12), image.pixelColor(16, 26),
             image.pixelColor(36, 36)};
 }
 
 // The label as a screen of this device pixel ratio shows it, on the surface's colour.
-QImage renderedAt(QWidget* label, qreal ratio) {
+// The first rendering asks for the picture at that ratio; the one after its decode shows it.
+QImage renderedAt(KxRoundImgLabel* label, qreal ratio) {
     QPixmap canvas(label->size() * ratio);
     canvas.setDevicePixelRatio(ratio);
-    canvas.fill(kSurface);
-    label->render(&canvas, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QDeadlineTimer deadline(10000);
+    do {
+        while (label->isDecoding() && !deadline.hasExpired())
+            QTest::qWait(5);
+        canvas.fill(kSurface);
+        label->render(&canvas, QPoint(), QRegion(), QWidget::DrawChildren);
+    } while (label->isDecoding() && !deadline.hasExpired());
     return canvas.toImage().convertToFormat(QImage::Format_ARGB32);
 }
+
+// Counts the paint events of the widget it filters.
+struct PaintCounter : QObject {
+    int* count;
+    explicit PaintCounter(int* c)
+        : count(c) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++*count;
+        return false;
+    }
+};
 
 } // namespace
 
@@ -67,6 +86,7 @@ private slots:
     void paintsBorderOrMask_data();
     void paintsBorderOrMask();
     void newPathsShowAtTheNextPaintOnly();
+    void paintLeavesTheDecodeToTheBackground();
     void roundedPixmapOfNullPixmapIsNull();
     void atTwiceTheResolutionThePictureKeepsItsDetail_data();
     void atTwiceTheResolutionThePictureKeepsItsDetail();
@@ -147,16 +167,7 @@ void tst_KxRoundImgLabel::newPathsShowAtTheNextPaintOnly() {
     // one shows it.
     QVERIFY(testpictures::writePng(file("later.png"), QSize(64, 64), kPicture));
     int paints = 0;
-    struct PaintCounter : QObject {
-        int* count;
-        explicit PaintCounter(int* c)
-            : count(c) {}
-        bool eventFilter(QObject*, QEvent* event) override {
-            if (event->type() == QEvent::Paint)
-                ++*count;
-            return false;
-        }
-    } counter(&paints);
+    PaintCounter counter(&paints);
     label->installEventFilter(&counter);
     label->setImagePath(file("later.png"), borderPath);
     label->setRadius(16);
@@ -164,6 +175,28 @@ void tst_KxRoundImgLabel::newPathsShowAtTheNextPaintOnly() {
     QCOMPARE(paints, 0);
     QCOMPARE(probe(label).centre.rgba(), kPicture.rgba());
     label->removeEventFilter(&counter);
+}
+
+// The paint only asks: until the decode comes back through the event loop the label draws what it draws
+// for an unreadable picture, and the picture shows at the repaint that follows by itself.
+void tst_KxRoundImgLabel::paintLeavesTheDecodeToTheBackground() {
+    Host host;
+    auto* label = new KxRoundImgLabel(&host);
+    label->resize(40, 40);
+    label->setRadius(16);
+    label->setImagePath(file("square.png"), QString());
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    const QImage first = label->grab().toImage();
+    QVERIFY(label->isDecoding());
+    QCOMPARE(first.pixelColor(16, 12).rgba(), kSurface.rgba());
+    int paints = 0;
+    PaintCounter counter(&paints);
+    label->installEventFilter(&counter);
+    QTRY_VERIFY(!label->isDecoding());
+    QTRY_VERIFY(paints > 0);
+    label->removeEventFilter(&counter);
+    QCOMPARE(label->grab().toImage().pixelColor(16, 12).rgba(), kPicture.rgba());
 }
 
 void tst_KxRoundImgLabel::roundedPixmapOfNullPixmapIsNull() {

@@ -6,6 +6,7 @@
 #include "kxtooltip.h"
 #include "netrove.h"
 #include "serverreply.h"
+#include "showntext.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -119,7 +120,8 @@ void CoinNoteMgr::onDialogClosed() {
 }
 
 void CoinNoteMgr::showTip(const QString& text) {
-    showToolTip(text, tipMsec);
+    // Most toasts carry a server's message, as long as the server made it; the log has it whole (capped).
+    showToolTip(ShownText::toast(text), tipMsec);
 }
 
 QString CoinNoteMgr::networkErrorText() {

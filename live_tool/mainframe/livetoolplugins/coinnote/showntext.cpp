@@ -83,6 +83,47 @@ QString ShownText::message(const QString& text) {
                        [](int, int keptUnits, int next) { return keptUnits + next > keptLengthLimit; });
 }
 
+namespace {
+
+bool isLineBreak(QChar c) {
+    return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar(0x2028) || c == QChar(0x2029) ||
+           c == QChar(0x0085);
+}
+
+// Where the text's line maxLines ends, looking at no more than window units; -1 when it has no more lines
+// there. A "\r\n" is one break.
+int endOfLines(const QString& text, int window, int maxLines) {
+    int lines = 1;
+    for (int i = 0; i < window; ++i) {
+        if (!isLineBreak(text.at(i)))
+            continue;
+        if (lines == maxLines)
+            return i;
+        ++lines;
+        if (text.at(i) == QLatin1Char('\r') && i + 1 < window && text.at(i + 1) == QLatin1Char('\n'))
+            ++i;
+    }
+    return -1;
+}
+
+} // namespace
+
+QString ShownText::toast(const QString& text) {
+    constexpr int keptLengthLimit = maxToastLength - 1; // room for "…"
+    // Only the start of the text is looked at, however long the server made it.
+    const int window = qMin(text.size(), maxToastLength * maxClusterCodePoints * 2 + 2);
+    const int linesEnd = endOfLines(text, window, maxToastLines);
+    const QString lines = linesEnd < 0 ? text : text.left(linesEnd);
+    if (lines.size() <= (linesEnd < 0 ? maxToastLength : keptLengthLimit)) {
+        const QString whole =
+            cutClusters(lines, lines.size(), QString(), true, [](int, int, int) { return false; });
+        if (whole.size() == lines.size())
+            return linesEnd < 0 ? text : lines + QStringLiteral("…");
+    }
+    return cutClusters(lines, window, QStringLiteral("…"), false,
+                       [](int, int keptUnits, int next) { return keptUnits + next > keptLengthLimit; });
+}
+
 QString ShownText::nameToolTip(const QString& shownName) {
     // A tooltip shows rich text whenever the text looks like markup; such a name is escaped and kept on one
     // line, an ordinary one stays plain.
