@@ -63,7 +63,7 @@ public:
         net().setAccount(QStringLiteral("815"), QStringLiteral("token-815"));
         plugin->setEventHub(hub);
         plugin->addSignalHandler(
-            1, [this](std::shared_ptr<CommonParam>, const QString&) { ++closedSignals; },
+            1, [this](const std::shared_ptr<CommonParam>&, const QString&) { ++closedSignals; },
             QStringLiteral("host"));
         mgr = std::make_unique<CoinNoteMgr>(plugin.get());
         if (withDialog)
@@ -137,7 +137,7 @@ inline void verifyRecord(const LogRecord& record, int level, const QString& text
 
 // The permission bits of a folder itself (a link is not followed).
 inline int modeOf(const QString& path) {
-    struct stat info;
+    struct stat info {};
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
 }
 

@@ -8,6 +8,7 @@
 
 class CoinNoteMgr;
 class MsgDlg;
+class StaleStrip;
 
 namespace Ui {
 class CoinNoteDlg;
@@ -37,7 +38,8 @@ public:
     // Ends an open delete confirmation as rejected.
     void closeConfirmation();
     // Shows whether the server's state is known, as the manager's answer order holds it: while it is not, the
-    // switch is disabled and says so to a screen reader.
+    // switch looks neither on nor off, says so beside it and to a screen reader, keeps the keyboard and
+    // refuses toggling (a click asks the server again).
     void showSwitchKnown();
     // Marks the rows as possibly out of date, with a button that asks for the list again; the rows stay.
     void setListStale(bool stale);
@@ -55,14 +57,17 @@ private slots:
     void on_btnSwitch_clicked();
 
 private:
+    void fitHeaderLabels();
+    void setUpKeysAndReaders();
     void showList(int count, qint64 coins);
     void updateSwitchDescription();
     bool switchKnown() const;
+    void setSwitchPictures(bool known);
     void retryClicked();
 
     Ui::CoinNoteDlg* ui = nullptr;
     CoinNoteMgr* manager = nullptr;
     MsgDlg* msgDlg = nullptr;
-    bool switchFocusPending = false;
+    StaleStrip* staleStrip = nullptr;
     bool listShown = false;
 };

@@ -86,8 +86,9 @@ void CoinNoteMgr::initDialog(QWidget* parent) {
 
 void CoinNoteMgr::showDialog() {
     networkTipShown = false;
+    // What the switch showed may have changed on the server since: unknown until this opening's answer.
     order.openingStarted();
-    getConfig();
+    configRetry.readNow();
     if (dialog) {
         dialog->showLoadState(CoinNoteDlg::LoadState::Loading);
         dialog->showSwitchKnown();
@@ -98,15 +99,14 @@ void CoinNoteMgr::showDialog() {
 void CoinNoteMgr::closeDialog() {
     if (dialog)
         dialog->hide();
-    if (dialog && dialog->isVisible())
-        return;
-    if (plugin)
-        plugin->notifyWindowClosed();
+    onDialogClosed();
 }
 
 void CoinNoteMgr::onDialogClosed() {
     if (dialog && dialog->isVisible())
         return;
+    // Nobody sees the switch until the next opening, which reads the configuration anew.
+    configRetry.stop();
     if (plugin)
         plugin->notifyWindowClosed();
 }
@@ -162,36 +162,50 @@ void CoinNoteMgr::setCoinNoteSwitch(bool on) {
 }
 
 // Called directly, a handler takes the answer as the one to the latest request of its kind.
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the form of the HTTP library's callback.
 void CoinNoteMgr::onGetConfigResult(int code, QString data, int) {
     handleConfigReply(order.latestConfig(), code, data);
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the form of the HTTP library's callback.
 void CoinNoteMgr::onGetAllCoinNoteResult(int code, QString data, int) {
     handleListReply(order.latestList(), code, data);
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the form of the HTTP library's callback.
 void CoinNoteMgr::onSetCoinNoteSwitchResult(int code, QString data, int) {
     handleSwitchReply(order.latestSwitch(), order.latestSwitchOn(), code, data);
 }
 
 void CoinNoteMgr::handleConfigReply(quint64 serial, int code, const QString& data) {
     ReplyLog::logReply(__LINE__, "CoinNoteMgr::onGetConfigResult", code, data);
-    // Logged, and no more: no list request, toast or switch from an opening the streamer has left.
+    // Logged, and no more: no list request, toast or switch from an opening the streamer has left, nor
+    // from a read asked again since.
     if (!order.isLatestConfig(serial))
         return;
     QJsonObject reply;
     const bool read = ServerReply::read(code, data, reply);
-    if (!read || !ServerReply::succeeded(reply)) {
-        configFailed(read, reply, order.configAnswerCame(false));
+    if (read && ServerReply::succeeded(reply)) {
+        configAnswered(serial, reply);
         return;
     }
+    // An unknown switch is read again; the streamer hears of the reads that went out at once, not of each
+    // retry.
+    const bool retried = !order.switchShownKnown() && configRetry.readFailed();
+    configFailed(read, reply, !retried);
+}
+
+void CoinNoteMgr::configAnswered(quint64 serial, const QJsonObject& reply) {
     const QJsonObject body = reply.value(QStringLiteral("body")).toObject();
     const int switchValue = body.value(QStringLiteral("switch")).toInt(0);
-    if (order.configAnswered(serial, switchValue == 1) && dialog)
-        dialog->setSwitchChecked(switchValue == 1);
-    order.configAnswerCame(true);
-    if (dialog)
+    const bool moved = order.configAnswered(serial, switchValue == 1);
+    order.configAnswerCame();
+    configRetry.stop();
+    if (dialog) {
         dialog->showSwitchKnown();
+        if (moved)
+            dialog->setSwitchChecked(switchValue == 1);
+    }
     // With the feature off the list is not asked for, and the dialog keeps the rows it had.
     if (switchValue == 1)
         listRequests.ask(ListRequests::Cause::Opening);
@@ -199,23 +213,24 @@ void CoinNoteMgr::handleConfigReply(quint64 serial, int code, const QString& dat
         dialog->showLoadState(CoinNoteDlg::LoadState::FeatureOff);
 }
 
-void CoinNoteMgr::configFailed(bool read, const QJsonObject& reply, bool madeKnown) {
-    if (!read) {
+void CoinNoteMgr::configFailed(bool read, const QJsonObject& reply, bool told) {
+    if (told && !read) {
         showNetworkTip();
-    } else {
+    } else if (told) {
         const QString message = reply.value(QStringLiteral("message")).toString();
         if (!message.isEmpty())
             showTip(message);
     }
-    if (dialog) {
+    if (dialog)
         dialog->showLoadState(CoinNoteDlg::LoadState::Failed);
-        if (madeKnown)
-            dialog->showSwitchKnown();
-    }
 }
 
 void CoinNoteMgr::retryList() {
     listRequests.ask(ListRequests::Cause::Retry);
+}
+
+void CoinNoteMgr::readSwitchStateAgain() {
+    configRetry.readNow();
 }
 
 void CoinNoteMgr::handleListReply(quint64 serial, int code, const QString& data) {
@@ -282,19 +297,18 @@ void CoinNoteMgr::handleSwitchReply(quint64 serial, bool on, int code, const QSt
     }
 }
 
-// Nothing is known of what the server did: the switch goes back to what it last reported, and the server is
-// asked at once what it has now.
+// Nothing is known of what the server did: the switch says so until the server, asked at once and then
+// again, tells what it has now.
 void CoinNoteMgr::switchUnreadable(quint64 serial, bool on) {
-    const AnswerOrder::SwitchVerdict verdict =
-        order.switchAnswered(serial, on, AnswerOrder::SwitchAnswer::Unreadable);
-    if (!verdict.show)
-        return;
+    order.switchAnswered(serial, on, AnswerOrder::SwitchAnswer::Unreadable);
+    order.switchOutcomeLost();
     if (dialog)
-        dialog->showSwitchResult(false, verdict.on);
+        dialog->showSwitchKnown();
     showTip(networkErrorText());
-    getConfig();
+    configRetry.readNow();
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the form the plugin object calls.
 void CoinNoteMgr::onLiveMessage(QJsonValue message) {
     if (!message.isObject())
         return;
@@ -312,7 +326,7 @@ void CoinNoteMgr::onLiveMessage(QJsonValue message) {
 }
 
 QString CoinNoteMgr::parseLiveMessage(const QJsonObject& message, QJsonObject& msgData) {
-    const QString command = message.value(QStringLiteral("cmd")).toString();
+    QString command = message.value(QStringLiteral("cmd")).toString();
     const QJsonValue data = message.value(QStringLiteral("msg_data"));
     if (data.isObject()) {
         msgData = data.toObject();
@@ -330,6 +344,7 @@ QString CoinNoteMgr::parseLiveMessage(const QJsonObject& message, QJsonObject& m
     return command;
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the form of the design, as the dialog calls it.
 void CoinNoteMgr::recallMessage(QString msgId) {
     AccountInfo* info = account();
     if (plugin)

@@ -79,6 +79,10 @@
         <source>共 %1 条 · %2 金币</source>
         <translation>%1 messages · %2 coins</translation>
     </message>
+    <message>
+        <source>状态未知，正在重新获取</source>
+        <translation>State unknown. Asking the server again</translation>
+    </message>
 </context>
 <context>
     <name>CoinNoteItemWdg</name>
