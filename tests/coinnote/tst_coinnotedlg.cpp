@@ -788,6 +788,18 @@ void tst_CoinNoteDlg::controlsTellAssistiveTechnologyWhatTheyAre() {
     QCOMPARE(text(w.switchButton(), QAccessible::Description), QStringLiteral("已关闭"));
     w.dlg->setSwitchChecked(true);
     QCOMPARE(text(w.switchButton(), QAccessible::Description), QStringLiteral("已开启"));
+
+    // Until the opening's answer a reader hears that the state is unknown, and no checked state either way.
+    w.plugin.showWindow(QString());
+    QAccessibleInterface* sw = QAccessible::queryAccessibleInterface(w.switchButton());
+    QCOMPARE(sw->text(QAccessible::Description), QStringLiteral("状态未知"));
+    QCOMPARE(sw->role(), QAccessible::Button);
+    QVERIFY(!sw->state().checkable && !sw->state().checked);
+    QVERIFY(!sw->state().disabled);
+    w.answerLast(configPath, QStringLiteral("{\"code\":0,\"body\":{\"switch\":1}}"));
+    QCOMPARE(sw->role(), QAccessible::CheckBox);
+    QVERIFY(sw->state().checked);
+    QCOMPARE(sw->text(QAccessible::Description), QStringLiteral("已开启"));
 }
 
 // The header counts the messages and their coins, grouped as the amounts are; nothing while no list came.

@@ -845,6 +845,16 @@ void tst_CoinNoteMgr::closedWindowReadsTheConfigurationNoMore() {
     f.answerLast(configPath, -4, QString());
     f.clock.advance(ConfigRetry::firstWaitMs);
     QCOMPARE(f.requestsTo(configPath), 3);
+
+    // A click whose answer is lost after the window closed: asked once, not again.
+    f.answerLast(configPath, 0, configOff);
+    f.switchButton()->click();
+    f.mgr->closeDialog();
+    f.answerLast(switchPath, -4, QString());
+    QCOMPARE(f.requestsTo(configPath), 4);
+    f.answerLast(configPath, -4, QString());
+    f.clock.advance(10 * 60 * 1000);
+    QCOMPARE(f.requestsTo(configPath), 4);
 }
 
 // A refresh that fails after a list was shown leaves rows that may be out of date: the button says so and

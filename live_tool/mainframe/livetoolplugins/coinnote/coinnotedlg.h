@@ -29,6 +29,7 @@ public:
     // Replaces the rows. A long list goes in over several event-loop turns, the old rows staying until the
     // new ones are in; a newer list cancels an older one not yet shown.
     void setMessageList(const QList<CoinNoteInfo>& list);
+    // No effect while the switch's state is unknown: once known, it shows what the answer order holds.
     void setSwitchChecked(bool on);
     // The outcome of a switch request: the switch shows `on`, the state the server is known to have; on
     // success the toast names it.

@@ -189,8 +189,10 @@ void CoinNoteMgr::handleConfigReply(quint64 serial, int code, const QString& dat
         configAnswered(serial, reply);
         return;
     }
-    // An unknown switch is read again; the streamer hears of the reads that went out at once, not of each
-    // retry.
+    // An unknown switch is read again while the window shows it; the streamer hears of the reads that went
+    // out at once, not of each retry.
+    if (!dialog || !dialog->isVisible())
+        configRetry.stop();
     const bool retried = !order.switchShownKnown() && configRetry.readFailed();
     configFailed(read, reply, !retried);
 }
