@@ -10,6 +10,8 @@ class tst_AnswerOrder : public QObject {
 private slots:
     void answersWeighedByTheOrderTheirRequestsWentOut_data();
     void answersWeighedByTheOrderTheirRequestsWentOut();
+    void switchIsShownKnownOnlyAfterAConfigurationAnswer_data();
+    void switchIsShownKnownOnlyAfterAConfigurationAnswer();
 };
 
 // Each row is a sequence of requests going out ("config", "list", "switch on", "switch off") and of answers
@@ -131,6 +133,62 @@ void tst_AnswerOrder::answersWeighedByTheOrderTheirRequestsWentOut() {
     QCOMPARE(seen, outcomes);
     QTEST(order.knownOn(), "knownOn");
     QVERIFY(order.stateKnown() || !steps.join(QLatin1Char(' ')).contains(QLatin1String("switch")));
+}
+
+// Whether the window may show the switch's state: an opening and a switch exchange without a readable answer
+// take it away, a configuration answer gives it back; switch answers and a state known from before do not.
+void tst_AnswerOrder::switchIsShownKnownOnlyAfterAConfigurationAnswer_data() {
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<bool>("known");
+
+    QTest::addRow("before any opening") << QStringList{} << true;
+    QTest::addRow("opened") << QStringList{"open"} << false;
+    QTest::addRow("opened and answered") << QStringList{"open", "config on"} << true;
+    QTest::addRow("known, then opened again") << QStringList{"open", "config on", "open"} << false;
+    QTest::addRow("a switch exchange without an answer")
+        << QStringList{"open", "config off", "switch on", "#3 unreadable"} << false;
+    QTest::addRow("an accepted switch after the loss")
+        << QStringList{"open", "config off", "switch on", "switch off", "#3 unreadable", "#4 accepted"}
+        << false;
+    QTest::addRow("the loss, then a configuration answer")
+        << QStringList{"open", "config off", "switch on", "#3 unreadable", "config on"} << true;
+}
+
+void tst_AnswerOrder::switchIsShownKnownOnlyAfterAConfigurationAnswer() {
+    QFETCH(QStringList, steps);
+    AnswerOrder order;
+    QVector<quint64> serials;
+    QVector<bool> asked;
+
+    for (const QString& step : steps) {
+        const QStringList parts = step.split(QLatin1Char(' '));
+        if (step == QLatin1String("open")) {
+            order.openingStarted();
+            serials.append(0);
+            asked.append(false);
+        } else if (parts.at(0) == QLatin1String("config")) {
+            const quint64 serial = order.configSent();
+            order.configAnswered(serial, parts.at(1) == QLatin1String("on"));
+            order.configAnswerCame();
+            serials.append(serial);
+            asked.append(false);
+        } else if (parts.at(0) == QLatin1String("switch")) {
+            asked.append(parts.at(1) == QLatin1String("on"));
+            serials.append(order.switchSent(asked.last()));
+        } else {
+            const int index = parts.at(0).mid(1).toInt() - 1;
+            const bool lost = parts.at(1) == QLatin1String("unreadable");
+            order.switchAnswered(serials.at(index), asked.at(index),
+                                 lost ? AnswerOrder::SwitchAnswer::Unreadable
+                                      : AnswerOrder::SwitchAnswer::Accepted);
+            if (lost)
+                order.switchOutcomeLost();
+            serials.append(0);
+            asked.append(false);
+        }
+    }
+
+    QTEST(order.switchShownKnown(), "known");
 }
 
 QTEST_GUILESS_MAIN(tst_AnswerOrder)

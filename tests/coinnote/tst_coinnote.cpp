@@ -134,7 +134,7 @@ private slots:
     void dialogWindowIsTitledLikeItsTitleLabel();
     void confirmationDescribesTheMessageOfItsRow();
     void tabGoesSwitchListCloseAndSpaceOrAScreenReaderFlipsTheSwitch();
-    void keyboardReachesTheSwitchOnceItsStateIsKnown();
+    void keyboardReachesTheSwitchWhileItsStateIsUnknown();
     void focusedSwitchAndCloseButtonShowAMarkThatStandsOut_data();
     void focusedSwitchAndCloseButtonShowAMarkThatStandsOut();
     void hostLanguageChoosesTheTexts_data();
@@ -417,9 +417,9 @@ void tst_CoinNote::confirmationDescribesTheMessageOfItsRow() {
     QCOMPARE(f.hub->fires.size(), 0);
 }
 
-// The window shows before the server has said whether the feature is on; the switch, disabled until then,
-// takes the keyboard when the answer comes.
-void tst_CoinNote::keyboardReachesTheSwitchOnceItsStateIsKnown() {
+// The window shows before the server has said whether the feature is on: the switch, whose state is unknown
+// until then, takes the keyboard at once; Space on it asks the server again rather than flipping it.
+void tst_CoinNote::keyboardReachesTheSwitchWhileItsStateIsUnknown() {
     PluginFixture f;
     QVERIFY(f.init());
     FakeNetrove& net = FakeNetrove::instance();
@@ -427,12 +427,21 @@ void tst_CoinNote::keyboardReachesTheSwitchOnceItsStateIsKnown() {
     CoinNoteDlg* dialog = f.dialog();
     QVERIFY(QTest::qWaitForWindowActive(dialog));
     auto* sw = dialog->findChild<QPushButton*>(QStringLiteral("btnSwitch"));
-    QVERIFY(!sw->isEnabled());
-    QVERIFY(QApplication::focusWidget() != sw);
-
-    net.completeRequest(net.requests().size() - 1, 0, QStringLiteral(R"({"code":0,"body":{"switch":0}})"));
     QVERIFY(sw->isEnabled());
     QTRY_COMPARE(QApplication::focusWidget(), sw);
+
+    const int reads = f.requestsTo("getConfig");
+    QTest::keyClick(sw, Qt::Key_Space);
+    QCOMPARE(f.requestsTo("setSwitch"), 0);
+    QCOMPARE(f.requestsTo("getConfig"), reads + 1);
+    QVERIFY(!sw->isChecked());
+    QCOMPARE(toastText(), QStringLiteral("状态未知，正在重新获取"));
+
+    net.completeRequest(net.requests().size() - 1, 0, QStringLiteral(R"({"code":0,"body":{"switch":0}})"));
+    QCOMPARE(QApplication::focusWidget(), sw);
+    QTest::keyClick(sw, Qt::Key_Space);
+    QVERIFY(sw->isChecked());
+    QCOMPARE(f.requestsTo("setSwitch"), 1);
 }
 
 // The window's keyboard path runs top to bottom and wraps; Space on the switch is a click on it: the switch

@@ -222,6 +222,7 @@ private slots:
     void oneConfirmationServesEveryDelete();
     void refillDuringConfirmationKeepsRecall();
     void hoveringTheSwitchKeepsItsPicture();
+    void unknownSwitchLooksNeitherOnNorOff();
     void dialogIsPicturedWithRowsAndEmpty();
 
     void rowFarDownRecallsItsOwnMessage();
@@ -550,6 +551,68 @@ void tst_CoinNoteDlg::hoveringTheSwitchKeepsItsPicture() {
     QVERIFY(plain[0] != plain[1]);
 }
 
+// From an opening until the configuration answer the switch has a look of its own, drawn where it always
+// is: a grey track with the knob in the middle, neither the on picture nor the off one, with "状态未知"
+// beside it; hovering keeps it, and the answer brings back the look of the state it tells.
+void tst_CoinNoteDlg::unknownSwitchLooksNeitherOnNorOff() {
+    Window w;
+    w.dlg->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.dlg));
+    KxPicBtn* sw = w.switchButton();
+    const QRect place = sw->geometry();
+    const auto look = [&w, sw]() {
+        return w.dlg->grab(QRect(sw->mapTo(w.dlg, QPoint(0, 0)), sw->size())).toImage();
+    };
+    const auto apart = [](const QColor& a, const QColor& b) {
+        return qMax(qAbs(a.red() - b.red()), qMax(qAbs(a.green() - b.green()), qAbs(a.blue() - b.blue())));
+    };
+    w.dlg->setSwitchChecked(true);
+    const QImage on = look();
+    w.dlg->setSwitchChecked(false);
+    const QImage off = look();
+
+    w.plugin.showWindow(QString());
+    const QImage unknown = look();
+
+    // The track's two ends: the blue track and the knob when on, the knob and the bare track when off. The
+    // unknown's ends are alike, and unlike either.
+    const int y = unknown.height() / 2;
+    const QPoint left(4, y);
+    const QPoint right(unknown.width() - 5, y);
+    for (const QPoint& at : {left, right}) {
+        QVERIFY2(apart(unknown.pixelColor(at), on.pixelColor(at)) > 30,
+                 qPrintable(unknown.pixelColor(at).name()));
+        QVERIFY2(apart(unknown.pixelColor(at), off.pixelColor(at)) > 30,
+                 qPrintable(unknown.pixelColor(at).name()));
+    }
+    QVERIFY(apart(unknown.pixelColor(left), unknown.pixelColor(right)) < 8);
+    QVERIFY(apart(on.pixelColor(left), on.pixelColor(right)) > 30);
+    QVERIFY(apart(off.pixelColor(left), off.pixelColor(right)) > 30);
+    // The knob in the middle is lighter than the track; no colour of the on track anywhere.
+    QVERIFY(unknown.pixelColor(unknown.width() / 2, y - 6).lightness() >
+            unknown.pixelColor(left).lightness() + 30);
+    const QColor blue = on.pixelColor(left);
+    for (int x = 0; x < unknown.width(); ++x)
+        QVERIFY(apart(unknown.pixelColor(x, y), blue) > 30);
+    QCOMPARE(sw->geometry(), place);
+
+    QEvent enterEvent(QEvent::Enter);
+    QApplication::sendEvent(sw, &enterEvent);
+    QCOMPARE(look(), unknown);
+    QEvent leaveEvent(QEvent::Leave);
+    QApplication::sendEvent(sw, &leaveEvent);
+
+    auto* said = w.part<QLabel>("lbSwitchState");
+    QVERIFY(said->isVisible());
+    QCOMPARE(said->text(), QStringLiteral("状态未知"));
+    QVERIFY(said->geometry().right() < place.left());
+    QVERIFY(said->geometry().intersects(QRect(0, place.top(), place.left(), place.height())));
+
+    w.answerLast(configPath, QStringLiteral("{\"code\":0,\"body\":{\"switch\":1}}"));
+    QVERIFY(said->isHidden());
+    QCOMPARE(look(), on);
+}
+
 void tst_CoinNoteDlg::dialogIsPicturedWithRowsAndEmpty() {
     // The announcement's refresh goes out at its pace, on this clock.
     FakeClock clock;
@@ -811,6 +874,18 @@ void tst_CoinNoteDlg::controlsTellAssistiveTechnologyWhatTheyAre() {
     QCOMPARE(text(w.switchButton(), QAccessible::Description), QStringLiteral("已关闭"));
     w.dlg->setSwitchChecked(true);
     QCOMPARE(text(w.switchButton(), QAccessible::Description), QStringLiteral("已开启"));
+
+    // Until the opening's answer a reader hears that the state is unknown, and no checked state either way.
+    w.plugin.showWindow(QString());
+    QAccessibleInterface* sw = QAccessible::queryAccessibleInterface(w.switchButton());
+    QCOMPARE(sw->text(QAccessible::Description), QStringLiteral("状态未知"));
+    QCOMPARE(sw->role(), QAccessible::Button);
+    QVERIFY(!sw->state().checkable && !sw->state().checked);
+    QVERIFY(!sw->state().disabled);
+    w.answerLast(configPath, QStringLiteral("{\"code\":0,\"body\":{\"switch\":1}}"));
+    QCOMPARE(sw->role(), QAccessible::CheckBox);
+    QVERIFY(sw->state().checked);
+    QCOMPARE(sw->text(QAccessible::Description), QStringLiteral("已开启"));
 }
 
 // The header counts the messages and their coins, grouped as the amounts are; nothing while no list came.

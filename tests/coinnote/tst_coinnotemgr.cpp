@@ -1,5 +1,8 @@
 #include "managertestfixture.h"
 
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
 #include <QtTest>
 
 class tst_CoinNoteMgr : public QObject {
@@ -37,11 +40,15 @@ private slots:
 
     void switchWithUnknownOutcomeAsksTheServerAtOnce_data();
     void switchWithUnknownOutcomeAsksTheServerAtOnce();
-    void switchIsUnknownUntilTheOpeningsFirstAnswer_data();
-    void switchIsUnknownUntilTheOpeningsFirstAnswer();
+    void switchIsUnknownFromAnOpeningUntilAConfigurationAnswer_data();
+    void switchIsUnknownFromAnOpeningUntilAConfigurationAnswer();
+    void unknownSwitchReadsTheConfigurationOnABackOff_data();
+    void unknownSwitchReadsTheConfigurationOnABackOff();
+    void clickOnTheUnknownSwitchAsksAtOnce();
+    void closedWindowReadsTheConfigurationNoMore();
     void failedRefreshMarksTheShownListStale_data();
     void failedRefreshMarksTheShownListStale();
-    void retryButtonSitsBetweenHeaderAndList();
+    void staleStripMovesNoRowAndLeavesDeleteButtonsClear();
 
     void windowClosingNotifiesTheHostOncePerClose_data();
     void windowClosingNotifiesTheHostOncePerClose();
@@ -504,10 +511,12 @@ void tst_CoinNoteMgr::networkFailureIsToldOncePerOpeningAndAtEverySwitch_data() 
     QTest::addRow("every opening tells once")
         << QStringList{"open", "config fails", "list fails", "open", "config fails", "list fails"}
         << QStringList{"", networkTip, "", "", networkTip, ""};
-    // The opening's answer comes first: until then the switch cannot be clicked.
+    // A configuration answer comes before each click: until then the switch's state is unknown and a click
+    // asks for it instead.
     QTest::addRow("every switch failure tells")
-        << QStringList{"open", "config off", "switch fails", "list fails", "switch fails", "list fails"}
-        << QStringList{"", "", networkTip, networkTip, networkTip, ""};
+        << QStringList{"open",       "config off",   "switch fails", "config off",
+                       "list fails", "switch fails", "config off",   "list fails"}
+        << QStringList{"", "", networkTip, "", networkTip, networkTip, "", ""};
 }
 
 void tst_CoinNoteMgr::networkFailureIsToldOncePerOpeningAndAtEverySwitch() {
@@ -531,11 +540,10 @@ void tst_CoinNoteMgr::networkFailureIsToldOncePerOpeningAndAtEverySwitch() {
             f.clock.advance(250);
             f.answerLast(listPath, -2, QString());
         } else {
-            const bool before = f.switchButton()->isChecked();
             f.switchButton()->click();
             f.answerLast(switchPath, -4, QString());
-            // Nothing says the server switched: the switch goes back.
-            QCOMPARE(f.switchButton()->isChecked(), before);
+            // Nothing says whether the server switched: the switch shows neither state.
+            QVERIFY(!f.switchButton()->isCheckable() && !f.switchButton()->isChecked());
         }
         QVERIFY2(
             toastText() == toasts.at(i),
@@ -631,8 +639,8 @@ void tst_CoinNoteMgr::parseLiveMessageTakesMessageData() {
 }
 
 // The switch showed off (the opening's answer said so) and the streamer switched it on; the exchange ended
-// without a readable answer. The switch goes back to off with today's toast, and the server is asked at once
-// what it has; its answer then decides, and on brings the list.
+// without a readable answer. The switch shows neither state, with today's toast, and the server is asked at
+// once what it has; its answer then decides, and on brings the list.
 void tst_CoinNoteMgr::switchWithUnknownOutcomeAsksTheServerAtOnce_data() {
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("data");
@@ -658,23 +666,35 @@ void tst_CoinNoteMgr::switchWithUnknownOutcomeAsksTheServerAtOnce() {
 
     QCOMPARE(f.requestsTo(configPath), 2);
     QCOMPARE(net().requests().last().path, configPath);
+    QVERIFY(!f.switchButton()->isCheckable());
     QVERIFY(!f.switchButton()->isChecked());
     QVERIFY(f.switchButton()->isEnabled());
+    QCOMPARE(f.switchButton()->accessibleDescription(), QStringLiteral("状态未知"));
     QCOMPARE(toastText(), networkTip);
     QCOMPARE(f.requestsTo(listPath), 0);
 
+    // The read times out as well: still nothing is claimed, and the next read comes on its own.
+    f.answerLast(configPath, -4, QString());
+    QVERIFY(!f.switchButton()->isCheckable());
+    f.clock.advance(ConfigRetry::firstWaitMs);
+    QCOMPARE(f.requestsTo(configPath), 3);
+
     f.answerLast(configPath, 0, serverSays);
     const bool on = serverSays == configOn;
+    QVERIFY(f.switchButton()->isCheckable());
     QCOMPARE(f.switchButton()->isChecked(), on);
+    QCOMPARE(f.switchButton()->accessibleDescription(),
+             on ? QStringLiteral("已开启") : QStringLiteral("已关闭"));
     QCOMPARE(f.requestsTo(listPath), on ? 1 : 0);
 }
 
-// From an opening until its first configuration answer the switch may show what the server no longer has:
-// it is disabled and tells a screen reader that its state is unknown. An answer makes it usable; a failed or
-// refused read leaves it unknown unless a state is known from before.
-void tst_CoinNoteMgr::switchIsUnknownUntilTheOpeningsFirstAnswer_data() {
+// From an opening, and after a switch exchange without a readable answer, the switch may show what the
+// server no longer has: it says that its state is unknown, beside it and to a screen reader, and stays
+// usable by the keyboard. Only an accepted configuration answer, of the latest read, ends that; a state
+// known from before does not.
+void tst_CoinNoteMgr::switchIsUnknownFromAnOpeningUntilAConfigurationAnswer_data() {
     QTest::addColumn<QStringList>("steps");
-    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("known");
     QTest::addColumn<QString>("description");
 
     const QString unknown = QStringLiteral("状态未知");
@@ -685,15 +705,22 @@ void tst_CoinNoteMgr::switchIsUnknownUntilTheOpeningsFirstAnswer_data() {
     QTest::addRow("read failed, nothing known") << QStringList{"open", "fail"} << false << unknown;
     QTest::addRow("read refused, nothing known") << QStringList{"open", "refused"} << false << unknown;
     QTest::addRow("read failed, on known from before")
-        << QStringList{"open", "on", "open", "fail"} << true << "已开启";
+        << QStringList{"open", "on", "open", "fail"} << false << unknown;
     QTest::addRow("opened again: unknown until its answer")
         << QStringList{"open", "on", "open"} << false << unknown;
     QTest::addRow("an earlier opening's answer does not count")
         << QStringList{"open", "open", "first on"} << false << unknown;
+    QTest::addRow("a retry's answer ends it")
+        << QStringList{"open", "fail", "wait", "on"} << true << "已开启";
+    QTest::addRow("a switch exchange without an answer")
+        << QStringList{"open", "off", "click", "switch fails"} << false << unknown;
+    QTest::addRow("a refused switch is still known")
+        << QStringList{"open", "off", "click", "switch refused"} << true << "已关闭";
 }
 
-void tst_CoinNoteMgr::switchIsUnknownUntilTheOpeningsFirstAnswer() {
+void tst_CoinNoteMgr::switchIsUnknownFromAnOpeningUntilAConfigurationAnswer() {
     QFETCH(QStringList, steps);
+    QFETCH(bool, known);
     ManagerFixture f;
 
     for (const QString& step : steps) {
@@ -707,12 +734,132 @@ void tst_CoinNoteMgr::switchIsUnknownUntilTheOpeningsFirstAnswer() {
             f.answerLast(configPath, -4, QString());
         else if (step == QLatin1String("refused"))
             f.answerLast(configPath, 0, QStringLiteral(R"({"code":3})"));
+        else if (step == QLatin1String("wait"))
+            f.clock.advance(ConfigRetry::firstWaitMs);
+        else if (step == QLatin1String("click"))
+            f.switchButton()->click();
+        else if (step == QLatin1String("switch fails"))
+            f.answerLast(switchPath, -4, QString());
+        else if (step == QLatin1String("switch refused"))
+            f.answerLast(switchPath, 0, QStringLiteral(R"({"code":3})"));
         else
             net().completeRequest(0, 0, configOn);
     }
 
-    QTEST(f.switchButton()->isEnabled(), "enabled");
+    auto* said = f.dialog()->findChild<QLabel*>(QStringLiteral("lbSwitchState"));
+    QVERIFY(said);
+    QCOMPARE(said->text(), QStringLiteral("状态未知"));
+    QCOMPARE(said->isHidden(), known);
+    QCOMPARE(f.switchButton()->isCheckable(), known);
+    QVERIFY(known || !f.switchButton()->isChecked());
+    QVERIFY(f.switchButton()->isEnabled());
     QTEST(f.switchButton()->accessibleDescription(), "description");
+}
+
+// While the state is unknown, each read that ends without an answer is followed by the next after 2, 4, 8,
+// 16 and 30 s, then every 30 s, each with the usual time limit, until an answer comes; then no more. Every
+// way a read can end without an answer; the streamer hears of the opening's read only, not of each retry.
+void tst_CoinNoteMgr::unknownSwitchReadsTheConfigurationOnABackOff_data() {
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("data");
+    QTest::addColumn<QString>("firstToast");
+
+    QTest::addRow("time-outs") << -4 << QString() << networkTip;
+    QTest::addRow("answers not JSON") << 0 << "<html>502</html>" << networkTip;
+    QTest::addRow("refusals with a reason") << 0 << R"({"code":3,"message":"稍后再试"})"
+                                            << "稍后再试";
+}
+
+void tst_CoinNoteMgr::unknownSwitchReadsTheConfigurationOnABackOff() {
+    QFETCH(int, code);
+    QFETCH(QString, data);
+    ManagerFixture f;
+    f.mgr->showDialog();
+    QCOMPARE(f.requestsTo(configPath), 1);
+    f.answerLast(configPath, code, data);
+    QTEST(toastText(), "firstToast");
+
+    const QList<int> waits{2000, 4000, 8000, 16000, 30000, 30000, 30000};
+    for (int i = 0; i < waits.size(); ++i) {
+        clearToast();
+        f.clock.advance(waits.at(i) - 1);
+        QVERIFY2(f.requestsTo(configPath) == i + 1,
+                 qPrintable(QStringLiteral("early before read %1").arg(i)));
+        f.clock.advance(1);
+        QVERIFY2(f.requestsTo(configPath) == i + 2, qPrintable(QStringLiteral("no read %1").arg(i)));
+        const FakeNetrove::RequestCall read = net().requests().last();
+        QCOMPARE(read.path, configPath);
+        QCOMPARE(read.timeoutMs, 3000);
+        QCOMPARE(read.retries, 1);
+        f.answerLast(configPath, code, data);
+        QCOMPARE(toastText(), QString());
+        QVERIFY(!f.switchButton()->isCheckable());
+    }
+
+    f.clock.advance(30000);
+    f.answerLast(configPath, 0, configOn);
+    QVERIFY(f.switchButton()->isChecked());
+    const int reads = f.requestsTo(configPath);
+    f.clock.advance(10 * 60 * 1000);
+    QCOMPARE(f.requestsTo(configPath), reads);
+    QCOMPARE(f.clock.waitingCalls(), 0);
+}
+
+// A click while the state is unknown flips nothing and sends no switch request: it asks for the
+// configuration at once, says so, and the waits start again from the shortest.
+void tst_CoinNoteMgr::clickOnTheUnknownSwitchAsksAtOnce() {
+    ManagerFixture f;
+    f.mgr->showDialog();
+    f.answerLast(configPath, -4, QString());
+    f.clock.advance(1000);
+    clearToast();
+
+    f.switchButton()->click();
+
+    QCOMPARE(f.requestsTo(switchPath), 0);
+    QCOMPARE(f.requestsTo(configPath), 2);
+    QVERIFY(!f.switchButton()->isChecked());
+    QCOMPARE(toastText(), QStringLiteral("状态未知，正在重新获取"));
+    // The read waiting for its time went with the click; the next comes 2 s after this one fails.
+    f.clock.advance(1500);
+    QCOMPARE(f.requestsTo(configPath), 2);
+    f.answerLast(configPath, -4, QString());
+    f.clock.advance(ConfigRetry::firstWaitMs - 1);
+    QCOMPARE(f.requestsTo(configPath), 2);
+    f.clock.advance(1);
+    QCOMPARE(f.requestsTo(configPath), 3);
+
+    f.answerLast(configPath, 0, configOff);
+    clearToast();
+    f.switchButton()->click();
+    QCOMPARE(f.requestsTo(switchPath), 1);
+    QCOMPARE(toastText(), QString());
+}
+
+// Nobody sees the switch of a closed window: its reads stop, and the next opening reads anew.
+void tst_CoinNoteMgr::closedWindowReadsTheConfigurationNoMore() {
+    ManagerFixture f;
+    f.mgr->showDialog();
+    f.answerLast(configPath, -4, QString());
+    f.mgr->closeDialog();
+    f.clock.advance(10 * 60 * 1000);
+    QCOMPARE(f.requestsTo(configPath), 1);
+
+    f.mgr->showDialog();
+    QCOMPARE(f.requestsTo(configPath), 2);
+    f.answerLast(configPath, -4, QString());
+    f.clock.advance(ConfigRetry::firstWaitMs);
+    QCOMPARE(f.requestsTo(configPath), 3);
+
+    // A click whose answer is lost after the window closed: asked once, not again.
+    f.answerLast(configPath, 0, configOff);
+    f.switchButton()->click();
+    f.mgr->closeDialog();
+    f.answerLast(switchPath, -4, QString());
+    QCOMPARE(f.requestsTo(configPath), 4);
+    f.answerLast(configPath, -4, QString());
+    f.clock.advance(10 * 60 * 1000);
+    QCOMPARE(f.requestsTo(configPath), 4);
 }
 
 // A refresh that fails after a list was shown leaves rows that may be out of date: the button says so and
@@ -782,27 +929,54 @@ void tst_CoinNoteMgr::failedRefreshMarksTheShownListStale() {
     }
 }
 
-// Shown, the button takes its place between the header and the list: the list's page gives up the height,
-// so no row or its delete button lies under it.
-void tst_CoinNoteMgr::retryButtonSitsBetweenHeaderAndList() {
+// The strip lies over the list's top edge: showing and hiding it moves no row, it covers no delete button,
+// and the keyboard reaches it after the switch.
+void tst_CoinNoteMgr::staleStripMovesNoRowAndLeavesDeleteButtonsClear() {
     ManagerFixture f;
     f.mgr->showDialog();
     QVERIFY(QTest::qWaitForWindowExposed(f.dialog()));
     f.answerLast(configPath, 0, configOn);
-    f.answerLast(listPath, 0, listOf({QStringLiteral("m-1"), QStringLiteral("m-2")}));
+    f.answerLast(listPath, 0, listOf({QStringLiteral("m-1"), QStringLiteral("m-2"), QStringLiteral("m-3")}));
+    QTRY_VERIFY(f.listWidget()->isVisible());
+    const auto inDialog = [&f](QWidget* w) { return QRect(w->mapTo(f.dialog(), QPoint(0, 0)), w->size()); };
+    const auto rows = [&f, &inDialog]() {
+        QList<QRect> rects;
+        for (int i = 0; i < f.listWidget()->count(); ++i) {
+            const QRect item = f.listWidget()->visualItemRect(f.listWidget()->item(i));
+            rects << item.translated(inDialog(f.listWidget()->viewport()).topLeft());
+        }
+        return rects;
+    };
+    QCoreApplication::processEvents();
+    const QList<QRect> before = rows();
+    const QRect listBefore = inDialog(f.listWidget());
+
     f.mgr->retryList();
     f.answerLast(listPath, -4, QString());
-
-    auto* retry = f.dialog()->findChild<QWidget*>(QStringLiteral("btnRetry"));
-    auto* header = f.dialog()->findChild<QWidget*>(QStringLiteral("widget_2"));
-    auto* pages = f.dialog()->findChild<QWidget*>(QStringLiteral("stackedWidget"));
+    auto* retry = f.dialog()->findChild<QPushButton*>(QStringLiteral("btnRetry"));
     QTRY_VERIFY(retry->isVisible());
-    const auto inDialog = [&f](QWidget* w) { return QRect(w->mapTo(f.dialog(), QPoint(0, 0)), w->size()); };
-    QTRY_VERIFY(inDialog(pages).top() >= inDialog(retry).bottom());
-    QVERIFY(inDialog(retry).top() >= inDialog(header).bottom());
-    QVERIFY(inDialog(retry).height() > 0);
-    QVERIFY(!inDialog(retry).intersects(inDialog(pages)));
-    QCOMPARE(f.listWidget()->count(), 2);
+    QCoreApplication::processEvents();
+    QCOMPARE(rows(), before);
+    QCOMPARE(inDialog(f.listWidget()), listBefore);
+    QVERIFY(inDialog(retry).intersects(listBefore));
+    QVERIFY(inDialog(retry).top() >= listBefore.top());
+    for (QPushButton* button : f.listWidget()->findChildren<QPushButton*>(QStringLiteral("btnDelete"))) {
+        if (button->isVisible())
+            QVERIFY(!inDialog(retry).intersects(inDialog(button)));
+    }
+    // The strip is drawn over the list, not under it.
+    QCOMPARE(f.dialog()->childAt(inDialog(retry).center()), static_cast<QWidget*>(retry));
+
+    f.switchButton()->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(f.switchButton(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(retry));
+
+    f.mgr->retryList();
+    f.answerLast(listPath, 0, listOf({QStringLiteral("m-1"), QStringLiteral("m-2"), QStringLiteral("m-3")}));
+    QTRY_VERIFY(retry->isHidden());
+    QCoreApplication::processEvents();
+    QCOMPARE(rows(), before);
+    QCOMPARE(inDialog(f.listWidget()), listBefore);
 }
 
 // Every close tells the host once, whatever the dialog's state; only a dialog still visible (the host

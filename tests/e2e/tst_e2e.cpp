@@ -535,7 +535,8 @@ void tst_E2e::serverTroubleLeavesWindowUsableAndRows() {
     QCOMPARE(rowNames(), before);
     QVERIFY(dialog->isVisible());
 
-    // Still usable: the switch moves, and with no answer it stays where the click put it.
+    // Still usable: the switch moves; with no answer nothing says what the server did, and the switch says
+    // so, on neither side, until a configuration answer (the next opening's here).
     const auto flip = exchanges.next(switchRequest);
     btnSwitch->click();
     QVERIFY(!btnSwitch->isChecked());
@@ -544,6 +545,8 @@ void tst_E2e::serverTroubleLeavesWindowUsableAndRows() {
     // a slow server still carries the switch out late, so that is waited for too.
     QTRY_VERIFY_WITH_TIMEOUT(exchanges.answered(flip), 15000);
     QVERIFY(exchanges.answer(flip).code != 0);
+    QVERIFY(!btnSwitch->isCheckable() && !btnSwitch->isChecked());
+    QCOMPARE(btnSwitch->accessibleDescription(), QStringLiteral("状态未知"));
     if (trouble == QLatin1String("slow"))
         QTRY_VERIFY_WITH_TIMEOUT(!server->switchOn(), 10000);
 }

@@ -17,7 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray body(reinterpret_cast<const char*>(data), int(size));
     // Flipped before each input, so that an answer which wrongly leaves the switch alone is seen.
     fixture.switchButton().setChecked(!fixture.switchButton().isChecked());
-    const bool before = fixture.switchButton().isChecked();
 
     fixture.plugin().showWindow(QString());
     const int sent = fixture.requestCount();
@@ -32,8 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fixture.check(fixture.switchButton().isChecked() == on, "the switch follows an accepted answer");
         fixture.check(fixture.requestCount() == sent + (on ? 1 : 0), "the list is asked for only when on");
     } else {
-        fixture.check(fixture.switchButton().isChecked() == before, "a refused answer leaves the switch");
-        fixture.check(fixture.requestCount() == sent, "a refused answer asks for nothing");
+        // The opening made the state unknown, and only an accepted answer tells it; the next read waits its
+        // time on the module's clock, which stands still here.
+        fixture.check(!fixture.switchButton().isCheckable() && !fixture.switchButton().isChecked(),
+                      "a refused answer leaves the switch unknown");
+        fixture.check(fixture.requestCount() == sent, "a refused answer asks for nothing at once");
     }
     fixture.finishInput();
     return 0;

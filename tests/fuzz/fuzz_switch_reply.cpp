@@ -13,7 +13,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzFixture& fixture = FuzzFixture::instance();
     const QByteArray body(reinterpret_cast<const char*>(data), int(size));
-    // A click as the streamer makes it: the switch moves, and its new state goes to the server.
+    // A click as the streamer makes it: the switch moves, and its new state goes to the server. It can only
+    // while the state is known, which an earlier input may have left unknown.
+    fixture.makeSwitchKnown();
     fixture.switchButton().click();
     const bool clicked = fixture.switchButton().isChecked();
     const int sent = fixture.requestCount();
@@ -29,9 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                       "an answer keeps the click when accepted, undoes it when refused");
         fixture.check(fixture.requestCount() == sent + 1, "every answer asks for the list again");
     } else {
-        // Nothing says the server switched: the switch goes back to what it showed before the click, and the
-        // server is asked what it has.
-        fixture.check(fixture.switchButton().isChecked() == !clicked, "no answer undoes the click");
+        // Nothing says whether the server switched: the switch shows neither state, and the server is asked
+        // what it has.
+        fixture.check(!fixture.switchButton().isCheckable() && !fixture.switchButton().isChecked(),
+                      "no answer makes the switch unknown");
         fixture.check(
             fixture.requestCount() == sent + 1 &&
                 FakeNetrove::instance().requests().last().path.endsWith(QStringLiteral("/getConfig")),

@@ -127,6 +127,14 @@ void FuzzFixture::passAnnouncementPace() {
     clock->advance(250);
 }
 
+void FuzzFixture::makeSwitchKnown() {
+    if (switchButton().isCheckable())
+        return;
+    coinNote->showWindow(QString());
+    answerLastRequest(QByteArrayLiteral("{\"code\":0,\"body\":{\"switch\":0}}"));
+    finishInput();
+}
+
 int FuzzFixture::requestCount() const {
     return FakeNetrove::instance().requests().size();
 }

@@ -35,6 +35,9 @@ public:
     void askForList();
     // Moves the module's clock past the pace of the room's announcements.
     void passAnnouncementPace();
+    // If the switch's state is unknown, opens the window again and answers its configuration read (off),
+    // then ends that as an input of its own.
+    void makeSwitchKnown();
     // The number of requests the HTTP double has recorded since its last reset.
     int requestCount() const;
     // Answers the most recent request as the server would: code 0 and the body decoded as the library

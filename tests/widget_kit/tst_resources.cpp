@@ -34,6 +34,7 @@ void tst_Resources::everySvgPictureLoadsAtItsSize_data() {
     QTest::addRow("switch on") << ":/default/SwitchOn.svg" << QSize(42, 24);
     QTest::addRow("switch off") << ":/default/SwitchOff.svg" << QSize(42, 24);
     QTest::addRow("switch disabled") << ":/default/SwitchOff_Disabled.svg" << QSize(42, 24);
+    QTest::addRow("switch unknown") << ":/default/SwitchUnknown.svg" << QSize(42, 24);
     QTest::addRow("delete") << ":/default/Delete_hover.svg" << QSize(16, 16);
     QTest::addRow("coin") << ":/default/Gold.svg" << QSize(12, 12);
     QTest::addRow("empty list") << ":/default/emptyImg.svg" << QSize(224, 120);

@@ -48,19 +48,3 @@ AnswerOrder::SwitchVerdict AnswerOrder::switchAnswered(quint64 serial, bool on, 
     verdict.on = confirmedOn;
     return verdict;
 }
-
-void AnswerOrder::openingStarted() {
-    // What the switch showed may have changed on the server since; it waits for this opening's answer.
-    configAnsweredThisOpening = false;
-    shownKnown = false;
-}
-
-bool AnswerOrder::configAnswerCame(bool accepted) {
-    const bool firstOfOpening = !configAnsweredThisOpening;
-    configAnsweredThisOpening = true;
-    // After a failed answer, a state known from before is shown and may be used; else it stays unknown.
-    if (!accepted && !(firstOfOpening && stateKnown()))
-        return false;
-    shownKnown = true;
-    return true;
-}

@@ -51,13 +51,13 @@ public:
     bool stateKnown() const { return confirmedSerial != 0 || lastSwitchSerial != 0; }
     bool knownOn() const { return confirmedOn; }
 
-    // Whether the window may show the switch as known: from an opening until that opening's first
-    // configuration answer it may not; that answer makes it known when it was read and accepted, or when a
-    // state was known from before. Known before the first opening. The dialog reads it here.
-    void openingStarted();
-    // The latest configuration request's answer came; `accepted`: read, and a success. True when that made
-    // the state known to the window.
-    bool configAnswerCame(bool accepted);
+    // Whether the window may show the switch as known: not from an opening, nor from a switch exchange that
+    // ended without a readable answer, until a configuration answer says what the server has. Known before
+    // the first opening, when nothing is shown. The dialog reads it here.
+    void openingStarted() { shownKnown = false; }
+    void switchOutcomeLost() { shownKnown = false; }
+    // A configuration answer was read and accepted.
+    void configAnswerCame() { shownKnown = true; }
     bool switchShownKnown() const { return shownKnown; }
 
 private:
@@ -73,6 +73,5 @@ private:
     bool confirmedOn = false;
     quint64 confirmedSerial = 0;
     bool confirmedBySwitch = false;
-    bool configAnsweredThisOpening = false;
     bool shownKnown = true;
 };

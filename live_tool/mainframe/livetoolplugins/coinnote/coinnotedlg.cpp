@@ -5,6 +5,7 @@
 #include "kxstylesheet.h"
 #include "msgdlg.h"
 #include "pluralcount.h"
+#include "stalestrip.h"
 #include "ui_coinnotedlg.h"
 
 #include <QPointer>
@@ -17,30 +18,14 @@ CoinNoteDlg::CoinNoteDlg(CoinNoteMgr* manager, QWidget* parent)
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowCloseButtonHint);
     applyStyleSheet(this, QStringLiteral(":/default/CoinNote.qss"), true);
     fitHeaderLabels();
-
     ui->btnClose->setPicture(QStringLiteral(":/default/Close.svg"));
-    // Hover states stay without pictures of their own: hovering the switch must not change its look.
-    ui->btnSwitch->setPictureAt(QStringLiteral(":/default/SwitchOn.svg"), KxPicBtn::Checked);
-    ui->btnSwitch->setPictureAt(QStringLiteral(":/default/SwitchOff.svg"), KxPicBtn::Normal);
-    ui->btnSwitch->setPictureAt(QStringLiteral(":/default/SwitchOff_Disabled.svg"), KxPicBtn::Disabled);
     ui->btnSwitch->setCheckable(true);
-
-    // Keys reach the switch and the close button with Tab (a click does not move the focus there); the order
-    // is set as the window shows.
-    ui->btnSwitch->setFocusPolicy(Qt::TabFocus);
-    ui->btnClose->setFocusPolicy(Qt::TabFocus);
-
-    ui->btnClose->setAccessibleName(tr("关闭"));
-    ui->btnClose->setAccessibleDescription(tr("关闭留言编辑窗口"));
-    ui->btnSwitch->setAccessibleName(tr("付费留言开关"));
-    ui->listWidget->setAccessibleName(tr("付费留言列表"));
-    ui->listWidget->setAccessibleDescription(tr("观众付费置顶的留言"));
-    ui->btnSwitch->setEnabled(switchKnown());
-    updateSwitchDescription();
+    setUpKeysAndReaders();
+    showSwitchKnown();
     connect(ui->btnSwitch, &QAbstractButton::toggled, this, &CoinNoteDlg::updateSwitchDescription);
     // Not a slot: the dialog's slots are the three the host's tools know, in their order.
     connect(ui->btnRetry, &QAbstractButton::clicked, this, &CoinNoteDlg::retryClicked);
-    ui->btnRetry->hide();
+    staleStrip = new StaleStrip(ui->btnRetry, ui->stackedWidget, this);
 
     // Queued: the confirmation then runs modally from the event loop, not inside the row's own click, so
     // a refill or a scroll during it may reuse the row without pulling it from under a running handler.
@@ -64,6 +49,19 @@ void CoinNoteDlg::fitHeaderLabels() {
         if (hint.width() > label->width())
             label->resize(qMin(hint.width(), room), qMax(hint.height(), label->height()));
     }
+}
+
+void CoinNoteDlg::setUpKeysAndReaders() {
+    // Keys reach the switch and the close button with Tab (a click does not move the focus there); the order
+    // is set as the window shows.
+    ui->btnSwitch->setFocusPolicy(Qt::TabFocus);
+    ui->btnClose->setFocusPolicy(Qt::TabFocus);
+
+    ui->btnClose->setAccessibleName(tr("关闭"));
+    ui->btnClose->setAccessibleDescription(tr("关闭留言编辑窗口"));
+    ui->btnSwitch->setAccessibleName(tr("付费留言开关"));
+    ui->listWidget->setAccessibleName(tr("付费留言列表"));
+    ui->listWidget->setAccessibleDescription(tr("观众付费置顶的留言"));
 }
 
 CoinNoteDlg::~CoinNoteDlg() {
@@ -128,23 +126,35 @@ bool CoinNoteDlg::switchKnown() const {
     return !manager || manager->answerOrder().switchShownKnown();
 }
 
+void CoinNoteDlg::setSwitchPictures(bool known) {
+    // Hover states stay without pictures of their own: hovering the switch must not change its look.
+    const QString unknown = QStringLiteral(":/default/SwitchUnknown.svg");
+    ui->btnSwitch->setPictureAt(known ? QStringLiteral(":/default/SwitchOn.svg") : unknown,
+                                KxPicBtn::Checked);
+    ui->btnSwitch->setPictureAt(known ? QStringLiteral(":/default/SwitchOff.svg") : unknown,
+                                KxPicBtn::Normal);
+    ui->btnSwitch->setPictureAt(known ? QStringLiteral(":/default/SwitchOff_Disabled.svg") : unknown,
+                                KxPicBtn::Disabled);
+    ui->btnSwitch->update();
+}
+
 void CoinNoteDlg::showSwitchKnown() {
     const bool known = switchKnown();
-    ui->btnSwitch->setEnabled(known);
+    // Not checkable while unknown: a click does not flip it, and a screen reader hears no checked state.
+    // Made checkable again (which Qt leaves unchecked), it shows what the server is known to have.
+    if (known && !ui->btnSwitch->isCheckable()) {
+        ui->btnSwitch->setCheckable(true);
+        ui->btnSwitch->setChecked(manager && manager->answerOrder().knownOn());
+    } else if (!known) {
+        ui->btnSwitch->setCheckable(false);
+    }
+    setSwitchPictures(known);
+    ui->lbSwitchState->setVisible(!known);
     updateSwitchDescription();
-    // The window opened while the switch could not take the keyboard: it goes there once it can, unless
-    // the streamer has moved it on since.
-    if (known && switchFocusPending && isVisible() &&
-        (!focusWidget() || focusWidget() == ui->btnClose || !focusWidget()->isEnabled()))
-        ui->btnSwitch->setFocus(Qt::OtherFocusReason);
-    if (known)
-        switchFocusPending = false;
 }
 
 void CoinNoteDlg::setListStale(bool stale) {
-    // In the layout between the header and the list: shown, it takes its height from the list's page and
-    // covers nothing.
-    ui->btnRetry->setVisible(stale);
+    staleStrip->setShown(stale);
 }
 
 void CoinNoteDlg::setRecallPending(const QString& msgId, bool pending) {
@@ -166,11 +176,12 @@ void CoinNoteDlg::showEvent(QShowEvent* event) {
     setTabOrder(ui->btnSwitch, ui->btnClose);
     setTabOrder(ui->btnSwitch, ui->listWidget);
     setTabOrder(ui->listWidget, ui->btnClose);
-    // The keyboard starts at the top, not wherever the host's focus chain leads (the close button); while
-    // the switch's state is unknown it cannot take it, and gets it when the state comes.
+    // The stale list's button lies over the list's top edge: reached after the switch, before the list.
+    setTabOrder(ui->btnSwitch, ui->btnRetry);
+    setTabOrder(ui->btnRetry, ui->listWidget);
+    // The keyboard starts at the top, not wherever the host's focus chain leads (the close button).
     if (!focusWidget())
         ui->btnSwitch->setFocus(Qt::OtherFocusReason);
-    switchFocusPending = !ui->btnSwitch->isEnabled();
     // On a small or scaled screen the window lies inside it, its list shorter.
     KxScreenFit::fitWindow(this);
     QDialog::showEvent(event);
@@ -218,5 +229,10 @@ void CoinNoteDlg::on_btnClose_clicked() {
 }
 
 void CoinNoteDlg::on_btnSwitch_clicked() {
+    if (!switchKnown()) {
+        manager->showTip(tr("状态未知，正在重新获取"));
+        manager->readSwitchStateAgain();
+        return;
+    }
     manager->setCoinNoteSwitch(ui->btnSwitch->isChecked());
 }

@@ -8,6 +8,7 @@
 
 class CoinNoteMgr;
 class MsgDlg;
+class StaleStrip;
 
 namespace Ui {
 class CoinNoteDlg;
@@ -28,6 +29,7 @@ public:
     // Replaces the rows. A long list goes in over several event-loop turns, the old rows staying until the
     // new ones are in; a newer list cancels an older one not yet shown.
     void setMessageList(const QList<CoinNoteInfo>& list);
+    // No effect while the switch's state is unknown: once known, it shows what the answer order holds.
     void setSwitchChecked(bool on);
     // The outcome of a switch request: the switch shows `on`, the state the server is known to have; on
     // success the toast names it.
@@ -37,7 +39,8 @@ public:
     // Ends an open delete confirmation as rejected.
     void closeConfirmation();
     // Shows whether the server's state is known, as the manager's answer order holds it: while it is not, the
-    // switch is disabled and says so to a screen reader.
+    // switch looks neither on nor off, says so beside it and to a screen reader, keeps the keyboard and
+    // refuses toggling (a click asks the server again).
     void showSwitchKnown();
     // Marks the rows as possibly out of date, with a button that asks for the list again; the rows stay.
     void setListStale(bool stale);
@@ -58,14 +61,16 @@ private slots:
 
 private:
     void fitHeaderLabels();
+    void setUpKeysAndReaders();
     void showList(int count, qint64 coins);
     void updateSwitchDescription();
     bool switchKnown() const;
+    void setSwitchPictures(bool known);
     void retryClicked();
 
     Ui::CoinNoteDlg* ui = nullptr;
     CoinNoteMgr* manager = nullptr;
     MsgDlg* msgDlg = nullptr;
-    bool switchFocusPending = false;
+    StaleStrip* staleStrip = nullptr;
     bool listShown = false;
 };

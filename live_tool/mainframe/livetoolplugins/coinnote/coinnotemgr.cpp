@@ -94,8 +94,9 @@ void CoinNoteMgr::initDialog(QWidget* parent) {
 
 void CoinNoteMgr::showDialog() {
     networkTipShown = false;
+    // What the switch showed may have changed on the server since: unknown until this opening's answer.
     order.openingStarted();
-    getConfig();
+    configRetry.readNow();
     if (dialog) {
         dialog->showLoadState(CoinNoteDlg::LoadState::Loading);
         dialog->showSwitchKnown();
@@ -106,15 +107,14 @@ void CoinNoteMgr::showDialog() {
 void CoinNoteMgr::closeDialog() {
     if (dialog)
         dialog->hide();
-    if (dialog && dialog->isVisible())
-        return;
-    if (plugin)
-        plugin->notifyWindowClosed();
+    onDialogClosed();
 }
 
 void CoinNoteMgr::onDialogClosed() {
     if (dialog && dialog->isVisible())
         return;
+    // Nobody sees the switch until the next opening, which reads the configuration anew.
+    configRetry.stop();
     if (plugin)
         plugin->notifyWindowClosed();
 }
@@ -186,22 +186,35 @@ void CoinNoteMgr::onSetCoinNoteSwitchResult(int code, QString data, int) {
 
 void CoinNoteMgr::handleConfigReply(quint64 serial, int code, const QString& data) {
     ReplyLog::logReply(__LINE__, "CoinNoteMgr::onGetConfigResult", code, data);
-    // Logged, and no more: no list request, toast or switch from an opening the streamer has left.
+    // Logged, and no more: no list request, toast or switch from an opening the streamer has left, nor
+    // from a read asked again since.
     if (!order.isLatestConfig(serial))
         return;
     QJsonObject reply;
     const bool read = ServerReply::read(code, data, reply);
-    if (!read || !ServerReply::succeeded(reply)) {
-        configFailed(read, reply, order.configAnswerCame(false));
+    if (read && ServerReply::succeeded(reply)) {
+        configAnswered(serial, reply);
         return;
     }
+    // An unknown switch is read again while the window shows it; the streamer hears of the reads that went
+    // out at once, not of each retry.
+    if (!dialog || !dialog->isVisible())
+        configRetry.stop();
+    const bool retried = !order.switchShownKnown() && configRetry.readFailed();
+    configFailed(read, reply, !retried);
+}
+
+void CoinNoteMgr::configAnswered(quint64 serial, const QJsonObject& reply) {
     const QJsonObject body = reply.value(QStringLiteral("body")).toObject();
     const int switchValue = body.value(QStringLiteral("switch")).toInt(0);
-    if (order.configAnswered(serial, switchValue == 1) && dialog)
-        dialog->setSwitchChecked(switchValue == 1);
-    order.configAnswerCame(true);
-    if (dialog)
+    const bool moved = order.configAnswered(serial, switchValue == 1);
+    order.configAnswerCame();
+    configRetry.stop();
+    if (dialog) {
         dialog->showSwitchKnown();
+        if (moved)
+            dialog->setSwitchChecked(switchValue == 1);
+    }
     // With the feature off the list is not asked for, and the dialog keeps the rows it had.
     if (switchValue == 1)
         listRequests.ask(ListRequests::Cause::Opening);
@@ -209,23 +222,24 @@ void CoinNoteMgr::handleConfigReply(quint64 serial, int code, const QString& dat
         dialog->showLoadState(CoinNoteDlg::LoadState::FeatureOff);
 }
 
-void CoinNoteMgr::configFailed(bool read, const QJsonObject& reply, bool madeKnown) {
-    if (!read) {
+void CoinNoteMgr::configFailed(bool read, const QJsonObject& reply, bool told) {
+    if (told && !read) {
         showNetworkTip();
-    } else {
+    } else if (told) {
         const QString message = reply.value(QStringLiteral("message")).toString();
         if (!message.isEmpty())
             showTip(message);
     }
-    if (dialog) {
+    if (dialog)
         dialog->showLoadState(CoinNoteDlg::LoadState::Failed);
-        if (madeKnown)
-            dialog->showSwitchKnown();
-    }
 }
 
 void CoinNoteMgr::retryList() {
     listRequests.ask(ListRequests::Cause::Retry);
+}
+
+void CoinNoteMgr::readSwitchStateAgain() {
+    configRetry.readNow();
 }
 
 void CoinNoteMgr::handleListReply(quint64 serial, int code, const QString& data) {
@@ -293,17 +307,15 @@ void CoinNoteMgr::handleSwitchReply(quint64 serial, bool on, int code, const QSt
     }
 }
 
-// Nothing is known of what the server did: the switch goes back to what it last reported, and the server is
-// asked at once what it has now.
+// Nothing is known of what the server did: the switch says so until the server, asked at once and then
+// again, tells what it has now.
 void CoinNoteMgr::switchUnreadable(quint64 serial, bool on) {
-    const AnswerOrder::SwitchVerdict verdict =
-        order.switchAnswered(serial, on, AnswerOrder::SwitchAnswer::Unreadable);
-    if (!verdict.show)
-        return;
+    order.switchAnswered(serial, on, AnswerOrder::SwitchAnswer::Unreadable);
+    order.switchOutcomeLost();
     if (dialog)
-        dialog->showSwitchResult(false, verdict.on);
+        dialog->showSwitchKnown();
     showTip(networkErrorText());
-    getConfig();
+    configRetry.readNow();
 }
 
 // NOLINTNEXTLINE(performance-unnecessary-value-param): the plugin object's call, a value by contract.

@@ -3,6 +3,7 @@
 #include "answerorder.h"
 #include "avatarcache.h"
 #include "coinnoteinfo.h"
+#include "configretry.h"
 #include "listpipeline.h"
 #include "listrequests.h"
 #include "recallwatch.h"
@@ -56,6 +57,8 @@ public:
     void recallMessage(QString msgId);
     // The streamer asked for the list again (the stale list's button).
     void retryList();
+    // The streamer clicked the switch while its state is unknown: the server is asked again at once.
+    void readSwitchStateAgain();
 
     // The payer's picture file in the avatar folder last chosen (chosen now if none was yet).
     QString avatarFilePath(int userId);
@@ -69,8 +72,9 @@ private:
 
     // The handlers with the serial number of the request each answer belongs to.
     void handleConfigReply(quint64 serial, int code, const QString& data);
-    // `madeKnown`: the failed answer still made the switch's state known to the window.
-    void configFailed(bool read, const QJsonObject& reply, bool madeKnown);
+    void configAnswered(quint64 serial, const QJsonObject& reply);
+    // `told`: the streamer hears of it (the retries of an unknown switch fail quietly).
+    void configFailed(bool read, const QJsonObject& reply, bool told);
     void handleListReply(quint64 serial, int code, const QString& data);
     // Takes a parsed answer: true when it took the list; false for a failure, handled in full.
     bool takeList(const ListJob& job, const ParsedList& parsed);
@@ -101,6 +105,8 @@ private:
     ReplyLog replyLog;
     AvatarCache avatars{downloader};
     RecallWatch recalls{this, recallHooks()};
+    // While the switch's state is unknown, the configuration is read again until an answer comes.
+    ConfigRetry configRetry{this, [this] { getConfig(); }};
     ListRequests listRequests{this, [this] { getAllCoinNote(); }, [this] { return listPipeline.isBusy(); }};
     // Whether this dialog has been given a list: only then can a failed refresh leave it out of date.
     bool listHandedToDialog = false;

@@ -96,6 +96,10 @@
         <comment>summary: messages, then coins</comment>
         <translation>%1 · %2</translation>
     </message>
+    <message>
+        <source>状态未知，正在重新获取</source>
+        <translation>State unknown. Asking the server again</translation>
+    </message>
 </context>
 <context>
     <name>CoinNoteItemWdg</name>
