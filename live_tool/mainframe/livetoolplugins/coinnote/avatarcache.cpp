@@ -74,3 +74,7 @@ bool AvatarCache::pictureIsFresh(const QString& path) {
         return false;
     return std::time(nullptr) - info.st_mtime < pictureMaxAgeSecs;
 }
+
+QString tempDataDir() {
+    return AvatarFolder::tempDataDir();
+}

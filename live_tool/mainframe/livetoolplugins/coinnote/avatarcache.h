@@ -42,3 +42,7 @@ private:
     // Each picture file's address, as last written into it by a download of this cache's.
     QHash<QString, QString> pictureSources;
 };
+
+// The tool's data folder under the temporary location, ending with "/". Made and checked with the avatar
+// folder below it, before each batch of picture downloads.
+QString tempDataDir();

@@ -1,21 +1,21 @@
 #include "coinnotemgr.h"
 
-#include "avatarfolder.h"
 #include "coinnote.h"
 #include "coinnotedlg.h"
+#include "hostaccount.h"
 #include "kxtooltip.h"
+#include "livemessage.h"
 #include "netrove.h"
 #include "serverreply.h"
 #include "showntext.h"
 
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QVariantMap>
 
 #include <functional>
+#include <utility>
 
 using namespace std::placeholders;
-using Zentrin::Netrove::AccountInfo;
 using Zentrin::Netrove::HttpDownloader;
 using Zentrin::Netrove::HttpRequester;
 
@@ -28,27 +28,12 @@ constexpr int requestTimeoutMs = 3000;
 
 constexpr int tipMsec = 3000;
 
-// Asked anew every time: the host may sign in another user while the module is loaded.
-AccountInfo* account() {
-    return static_cast<AccountInfo*>(
-        Zentrin::Netrove::GetDllInstance()->createObject(Zentrin::Netrove::KindAccountInfo));
-}
-
 HttpRequester* newRequester() {
     return static_cast<HttpRequester*>(
         Zentrin::Netrove::GetDllInstance()->createObject(Zentrin::Netrove::KindRequester));
 }
 
-QString currentUserId() {
-    AccountInfo* info = account();
-    return info ? info->getUserId() : QString();
-}
-
 } // namespace
-
-QString tempDataDir() {
-    return AvatarFolder::tempDataDir();
-}
 
 CoinNoteMgr::CoinNoteMgr(CoinNote* plugin, QObject* parent)
     : QObject(parent)
@@ -63,12 +48,9 @@ CoinNoteMgr::~CoinNoteMgr() {
     // parse still running is waited for, and its result dropped, when the list pipeline goes after this.
     delete dialog.data();
     dialog = nullptr;
-    delete downloader;
-    downloader = nullptr;
-    delete requester;
-    requester = nullptr;
-    delete streamerRequester;
-    streamerRequester = nullptr;
+    delete std::exchange(downloader, nullptr);
+    delete std::exchange(requester, nullptr);
+    delete std::exchange(streamerRequester, nullptr);
 }
 
 ListPipeline::Hooks CoinNoteMgr::pipelineHooks() {
@@ -124,21 +106,27 @@ void CoinNoteMgr::showTip(const QString& text) {
     showToolTip(ShownText::toast(text), tipMsec);
 }
 
+// A refusal's own words, when the server gave any.
+void CoinNoteMgr::showServerMessage(const QJsonObject& reply) {
+    const QString message = reply.value(QStringLiteral("message")).toString();
+    if (!message.isEmpty())
+        showTip(message);
+}
+
 QString CoinNoteMgr::networkErrorText() {
     return tr("网络异常，请稍后重试");
 }
 
+// Once an opening.
 void CoinNoteMgr::showNetworkTip() {
-    if (networkTipShown)
-        return;
-    networkTipShown = true;
-    showTip(networkErrorText());
+    if (!std::exchange(networkTipShown, true))
+        showTip(networkErrorText());
 }
 
 void CoinNoteMgr::getConfig() {
     ReplyLog::logCall(__LINE__, "CoinNoteMgr::getConfig");
     QVariantMap params;
-    params.insert(QStringLiteral("host_id"), currentUserId());
+    params.insert(QStringLiteral("host_id"), HostAccount::userId());
     const quint64 serial = order.configSent();
     requester->request(requestMethod, QStringLiteral("/quenzo/gappserv/paidMessage/getConfig"), params,
                        std::bind(&CoinNoteMgr::handleConfigReply, this, serial, _1, _2), requestRetries,
@@ -149,7 +137,7 @@ void CoinNoteMgr::getAllCoinNote() {
     ReplyLog::logCall(__LINE__, "CoinNoteMgr::getAllCoinNote");
     QVariantMap params;
     // The streamer's own id is the room's id; text that is not a decimal number gives 0.
-    params.insert(QStringLiteral("room_id"), currentUserId().toInt(nullptr, 10));
+    params.insert(QStringLiteral("room_id"), HostAccount::userId().toInt(nullptr, 10));
     const quint64 serial = order.listSent();
     listRequests.sent(serial);
     requester->request(requestMethod, QStringLiteral("/quenzo/gappserv/paidMessage/getStickyMessage"), params,
@@ -226,9 +214,7 @@ void CoinNoteMgr::configFailed(bool read, const QJsonObject& reply, bool told) {
     if (told && !read) {
         showNetworkTip();
     } else if (told) {
-        const QString message = reply.value(QStringLiteral("message")).toString();
-        if (!message.isEmpty())
-            showTip(message);
+        showServerMessage(reply);
     }
     if (dialog)
         dialog->showLoadState(CoinNoteDlg::LoadState::Failed);
@@ -294,11 +280,8 @@ void CoinNoteMgr::handleSwitchReply(quint64 serial, bool on, int code, const QSt
     const bool ok = ServerReply::succeeded(reply);
     const AnswerOrder::SwitchVerdict verdict = order.switchAnswered(
         serial, on, ok ? AnswerOrder::SwitchAnswer::Accepted : AnswerOrder::SwitchAnswer::Refused);
-    if (!ok) {
-        const QString message = reply.value(QStringLiteral("message")).toString();
-        if (!message.isEmpty())
-            showTip(message);
-    }
+    if (!ok)
+        showServerMessage(reply);
     if (dialog) {
         // On success the toast names what this request asked for, which is what the switch then shows.
         if (verdict.show)
@@ -324,41 +307,22 @@ void CoinNoteMgr::onLiveMessage(QJsonValue message) {
         return;
     const QJsonObject object = message.toObject();
     QJsonObject msgData;
-    const QString command = parseLiveMessage(object, msgData);
-    if (command == QLatin1String("onActivity"))
-        return;
-    if (command == QLatin1String("onRecallMsg")) {
+    if (LiveMessage::bringsNewList(object, parseLiveMessage(object, msgData)))
         listRequests.ask(ListRequests::Cause::Notification);
-    } else if (command == QLatin1String("runCmdNotify")) {
-        if (object.value(QStringLiteral("runCmd")).toString() == QLatin1String("sticky_paid_message"))
-            listRequests.ask(ListRequests::Cause::Notification);
-    }
 }
 
 QString CoinNoteMgr::parseLiveMessage(const QJsonObject& message, QJsonObject& msgData) {
-    QString command = message.value(QStringLiteral("cmd")).toString();
-    const QJsonValue data = message.value(QStringLiteral("msg_data"));
-    if (data.isObject()) {
-        msgData = data.toObject();
-    } else if (data.isArray()) {
-        const QJsonArray array = data.toArray();
-        if (!array.isEmpty())
-            msgData = array.first().toObject();
-    }
-    const QJsonValue ret = message.value(QStringLiteral("ret"));
-    if (ret.isDouble()) {
-        const int retValue = ret.toInt(0);
-        if (retValue != 0)
-            ReplyLog::logRefusedCommand(__LINE__, command, retValue);
-    }
+    int ret = 0;
+    QString command = LiveMessage::parse(message, msgData, ret);
+    if (ret != 0)
+        ReplyLog::logRefusedCommand(__LINE__, command, ret);
     return command;
 }
 
 // NOLINTNEXTLINE(performance-unnecessary-value-param): the dialog's call, a value by contract.
 void CoinNoteMgr::recallMessage(QString msgId) {
-    AccountInfo* info = account();
     if (plugin)
-        plugin->sendLiveMessage(RecallWatch::command(msgId, info ? info->getAccessToken() : QString()));
+        plugin->sendLiveMessage(RecallWatch::command(msgId, HostAccount::accessToken()));
     recalls.watch(msgId);
     if (dialog)
         dialog->setRecallPending(msgId, true);

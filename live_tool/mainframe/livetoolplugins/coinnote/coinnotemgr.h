@@ -87,6 +87,7 @@ private:
     void showNetworkTip();
     // The text of every network failure's toast.
     static QString networkErrorText();
+    void showServerMessage(const QJsonObject& reply);
     ListPipeline::Hooks pipelineHooks();
 
     CoinNote* plugin = nullptr;
@@ -115,7 +116,3 @@ private:
     // Last: deleting it waits for a parse still running and drops its result.
     ListPipeline listPipeline{this, pipelineHooks()};
 };
-
-// The tool's data folder under the temporary location, ending with "/". Made and checked with the avatar
-// folder below it, before each batch of picture downloads.
-QString tempDataDir();
