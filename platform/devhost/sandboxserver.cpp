@@ -2,7 +2,9 @@
 
 #include "avatarpainter.h"
 #include "devlog.h"
+#include "hostcheck.h"
 #include "kxlog2.h"
+#include "sandboxhttp.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -129,7 +131,8 @@ QList<SandboxMessage> seededRoom() {
 
 constexpr int firstPinNumber = 2001;
 
-// The sandbox's workers, and how long one waits for a client that sends (or takes) nothing.
+// The sandbox's workers, and how long one waits for a client's whole request, or for a client that takes
+// nothing of its answer.
 constexpr size_t workerThreads = 64;
 constexpr time_t idleSeconds = 2;
 constexpr int listenBacklog = 128;
@@ -187,7 +190,11 @@ bool SandboxServer::isStreamerToken(const QString& candidate) const {
 bool SandboxServer::start(quint16 port) {
     if (running)
         return true;
-    auto server = std::make_unique<httplib::Server>();
+    auto server = std::make_unique<SandboxHttp>(std::chrono::seconds(idleSeconds), [this] {
+        logFromAnyThread(
+            kx::LoglevelWarning,
+            QStringLiteral("sandbox: connection dropped: no whole request within %1 s").arg(idleSeconds));
+    });
     addRoutes(*server);
     auto listening = std::make_shared<socket_t>(INVALID_SOCKET);
     configure(*server, listening);
@@ -373,9 +380,32 @@ bool SandboxServer::recall(const QString& msgId, SandboxMessage* removed) {
 void SandboxServer::addRoutes(httplib::Server& server) {
     // Every route that takes a body reads it itself (readBody), so that no body, however it is sent, is
     // kept past the limit; that includes the routes that only refuse.
+    addHostCheck(server);
     addServiceRoutes(server);
     addRefusingRoutes(server);
     addLibraryRefusals(server);
+}
+
+bool SandboxServer::refusedHost(const httplib::Request& request, httplib::Response& response) {
+    const quint16 own = port();
+    const int status =
+        HostCheck::refusal(request.get_header_value_count("Host"), request.get_header_value("Host"), own);
+    if (status == 0)
+        return false;
+    refuse(request, response, status,
+           status == HostCheck::badRequest
+               ? QStringLiteral("bad request: send one Host header")
+               : QStringLiteral("misdirected request: this server is 127.0.0.1:%1 only").arg(own));
+    response.set_header("Connection", "close");
+    return true;
+}
+
+void SandboxServer::addHostCheck(httplib::Server& server) {
+    // Before any route, so that nothing of a request for another host is served or changes the room.
+    server.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
+        return refusedHost(request, response) ? httplib::Server::HandlerResponse::Handled
+                                              : httplib::Server::HandlerResponse::Unhandled;
+    });
 }
 
 void SandboxServer::addServiceRoutes(httplib::Server& server) {
@@ -436,6 +466,8 @@ void SandboxServer::addLibraryRefusals(httplib::Server& server) {
     // A client that waits for leave to send a body too large learns at once that it need not send it.
     server.set_expect_100_continue_handler(
         [this](const httplib::Request& request, httplib::Response& response) {
+            if (refusedHost(request, response))
+                return response.status;
             if (!declaresTooLarge(request))
                 return 100;
             refuse(request, response, 413, tooLargeMessage());
@@ -446,6 +478,8 @@ void SandboxServer::addLibraryRefusals(httplib::Server& server) {
                                                                          httplib::Response& response) {
         if (!response.body.empty())
             return httplib::Server::HandlerResponse::Unhandled;
+        if (SandboxHttp::requestTimedOut())
+            return httplib::Server::HandlerResponse::Handled;
         refuse(request, response, response.status,
                response.status == 404 ? QStringLiteral("bad request: nothing at %1").arg(shown(request.path))
                                       : QStringLiteral("bad request: the request is malformed"));

@@ -13,6 +13,7 @@
 #include <QNetworkRequest>
 #include <QSignalSpy>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -75,6 +76,9 @@ private slots:
     void slowServerAnswersNoEarlierThanItsDelay();
     void stopEndsDelayedAnswersAndRestartKeepsPort();
     void idleConnectionsDoNotHoldOffOtherClients();
+    void requestsForAnotherHostAreRefusedAndClosed_data();
+    void requestsForAnotherHostAreRefusedAndClosed();
+    void aRequestTricklingInIsDroppedAtItsDeadline();
 
 private:
     Answer send(const QByteArray& method, const QString& path, const QByteArray& body,
@@ -146,7 +150,8 @@ Answer tst_SandboxServer::sendRaw(const QString& path, const QByteArray& body, S
     socket.connectToHost(QStringLiteral("127.0.0.1"), server->port());
     if (!socket.waitForConnected(15000))
         return Answer{};
-    QByteArray head = "POST " + path.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
+    QByteArray head = "POST " + path.toUtf8() +
+                      " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(server->port()) + "\r\n" +
                       "Content-Type: application/json\r\nConnection: close\r\n";
     if (sending == Sending::Declared || sending == Sending::DeclaredAfterContinue)
         head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
@@ -542,6 +547,74 @@ void tst_SandboxServer::idleConnectionsDoNotHoldOffOtherClients() {
     QCOMPARE(config.status, 200);
     QCOMPARE(config.envelope.value("code").toInt(-1), 0);
     QCOMPARE(stillOpen, idleCount);
+}
+
+void tst_SandboxServer::requestsForAnotherHostAreRefusedAndClosed_data() {
+    QTest::addColumn<QByteArray>("hostLines");
+    QTest::addColumn<int>("status");
+
+    // What a page whose name was rebound to 127.0.0.1 sends, and the near misses of the sandbox's own
+    // address; a request must name it once. The header's name is matched in any case.
+    const QByteArray port = "%PORT%";
+    QTest::addRow("another name") << QByteArray("Host: attacker.example:" + port + "\r\n") << 421;
+    QTest::addRow("localhost") << QByteArray("Host: localhost:" + port + "\r\n") << 421;
+    QTest::addRow("the address on another port") << QByteArray("Host: 127.0.0.1:1\r\n") << 421;
+    QTest::addRow("the address without its port") << QByteArray("Host: 127.0.0.1\r\n") << 421;
+    QTest::addRow("no Host") << QByteArray() << 400;
+    QTest::addRow("two Host headers")
+        << QByteArray("Host: 127.0.0.1:" + port + "\r\nHost: attacker.example\r\n") << 400;
+    QTest::addRow("the sandbox's own, its name in lower case")
+        << QByteArray("host: 127.0.0.1:" + port + "\r\n") << 200;
+}
+
+void tst_SandboxServer::requestsForAnotherHostAreRefusedAndClosed() {
+    QFETCH(QByteArray, hostLines);
+    QFETCH(int, status);
+
+    hostLines.replace("%PORT%", QByteArray::number(server->port()));
+    const QByteArray body = pinBody(10);
+    QTcpSocket socket;
+    QSignalSpy disconnected(&socket, &QAbstractSocket::disconnected);
+    socket.connectToHost(QStringLiteral("127.0.0.1"), server->port());
+    QVERIFY(socket.waitForConnected(15000));
+    // A pin changes the room: refused, it must not.
+    socket.write("POST /sandbox/pin HTTP/1.1\r\n" + hostLines +
+                 "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
+                 "\r\n\r\n" + body);
+    // Closed by the server after its answer, whether or not the client asks for it.
+    QVERIFY(disconnected.wait(15000));
+    const QByteArray received = socket.readAll();
+
+    QVERIFY2(received.startsWith("HTTP/1.1 " + QByteArray::number(status) + ' '), received.constData());
+    const QJsonObject envelope =
+        QJsonDocument::fromJson(received.mid(received.indexOf("\r\n\r\n") + 4)).object();
+    QCOMPARE(envelope.value("code").toInt(-1), status == 200 ? 0 : status);
+    QTRY_COMPARE(server->messages().size(), status == 200 ? 6 : 5);
+    if (status != 200)
+        QTRY_COMPARE(
+            recordsWith(kx::LoglevelWarning, QStringLiteral("POST /sandbox/pin refused: HTTP %1").arg(status))
+                .size(),
+            1);
+}
+
+void tst_SandboxServer::aRequestTricklingInIsDroppedAtItsDeadline() {
+    // A header that never ends, a byte every 100 ms: the library's own wait for each read never runs out.
+    QTcpSocket socket;
+    QSignalSpy disconnected(&socket, &QAbstractSocket::disconnected);
+    socket.connectToHost(QStringLiteral("127.0.0.1"), server->port());
+    QVERIFY(socket.waitForConnected(15000));
+    socket.write("POST " + configPath.toUtf8() +
+                 " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(server->port()) + "\r\nX-Pad: ");
+    QTimer trickle;
+    QObject::connect(&trickle, &QTimer::timeout, &socket, [&socket] { socket.write("a"); });
+    trickle.start(100);
+
+    QVERIFY(disconnected.wait(15000));
+    QVERIFY(trickle.isActive());
+    QCOMPARE(socket.readAll(), QByteArray());
+    QTRY_COMPARE(recordsWith(kx::LoglevelWarning, QStringLiteral("connection dropped")).size(), 1);
+    // Everyone else is still served.
+    QCOMPARE(post(configPath, {{"host_id", "815"}}).envelope.value("code").toInt(-1), 0);
 }
 
 QTEST_MAIN(tst_SandboxServer)
