@@ -5,6 +5,7 @@
 #include "hostcheck.h"
 #include "kxlog2.h"
 #include "sandboxhttp.h"
+#include "scriptheader.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -380,7 +381,7 @@ bool SandboxServer::recall(const QString& msgId, SandboxMessage* removed) {
 void SandboxServer::addRoutes(httplib::Server& server) {
     // Every route that takes a body reads it itself (readBody), so that no body, however it is sent, is
     // kept past the limit; that includes the routes that only refuse.
-    addHostCheck(server);
+    addRequestChecks(server);
     addServiceRoutes(server);
     addRefusingRoutes(server);
     addLibraryRefusals(server);
@@ -400,11 +401,27 @@ bool SandboxServer::refusedHost(const httplib::Request& request, httplib::Respon
     return true;
 }
 
-void SandboxServer::addHostCheck(httplib::Server& server) {
-    // Before any route, so that nothing of a request for another host is served or changes the room.
+bool SandboxServer::refusedScript(const httplib::Request& request, httplib::Response& response) {
+    // A preflight gets no leave (no Access-Control-Allow-* header): the page's request is never sent.
+    if (request.method == "OPTIONS") {
+        refuse(request, response, 405, QStringLiteral("bad request: no requests from web pages"));
+        return true;
+    }
+    if (!ScriptHeader::missing(request.method, request.path, request.has_header(ScriptHeader::name)))
+        return false;
+    refuse(request, response, 403,
+           QStringLiteral("bad request: a request that changes the room needs the %1 header")
+               .arg(QLatin1String(ScriptHeader::name)));
+    return true;
+}
+
+void SandboxServer::addRequestChecks(httplib::Server& server) {
+    // Before any route, so that nothing of a request for another host or from a page is served or changes
+    // the room.
     server.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
-        return refusedHost(request, response) ? httplib::Server::HandlerResponse::Handled
-                                              : httplib::Server::HandlerResponse::Unhandled;
+        return refusedHost(request, response) || refusedScript(request, response)
+                   ? httplib::Server::HandlerResponse::Handled
+                   : httplib::Server::HandlerResponse::Unhandled;
     });
 }
 
@@ -466,7 +483,7 @@ void SandboxServer::addLibraryRefusals(httplib::Server& server) {
     // A client that waits for leave to send a body too large learns at once that it need not send it.
     server.set_expect_100_continue_handler(
         [this](const httplib::Request& request, httplib::Response& response) {
-            if (refusedHost(request, response))
+            if (refusedHost(request, response) || refusedScript(request, response))
                 return response.status;
             if (!declaresTooLarge(request))
                 return 100;
