@@ -112,7 +112,7 @@ bool SoakDriver::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-void SoakDriver::confirm(QPointer<QWidget> confirmation) {
+void SoakDriver::confirm(const QPointer<QWidget>& confirmation) {
     if (!confirmation)
         return;
     if (auto* button = confirmation->findChild<QAbstractButton*>(QStringLiteral("btnConfirm")))

@@ -56,7 +56,7 @@ private:
     void sltRecallTopRow();
     void sltSample();
     void finish();
-    void confirm(QPointer<QWidget> confirmation);
+    void confirm(const QPointer<QWidget>& confirmation);
     void printSummary() const;
 
     Options options;
