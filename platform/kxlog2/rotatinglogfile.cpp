@@ -15,6 +15,8 @@ namespace {
 
 // Below this a file could not hold a record of a usual length.
 constexpr std::size_t smallestMaxBytes = 1024;
+// Records between two reads of the file's size.
+constexpr int sizeReadInterval = 64;
 
 } // namespace
 
@@ -54,10 +56,14 @@ void RotatingLogFile::setLimit(std::size_t bytes, int kept) {
 bool RotatingLogFile::write(const std::string& line) {
     if (fd < 0)
         return false;
-    // Another writer may append to the same file: its size is read before each record.
-    struct stat status {};
-    if (::fstat(fd, &status) == 0)
-        size = static_cast<std::size_t>(status.st_size);
+    // Another writer may append to the same file: its size is read again now and then, and before the file
+    // is rotated.
+    if (++writesSinceSizeRead >= sizeReadInterval || size + line.size() > maxBytes) {
+        writesSinceSizeRead = 0;
+        struct stat status {};
+        if (::fstat(fd, &status) == 0)
+            size = static_cast<std::size_t>(status.st_size);
+    }
     if (!path.empty() && size > 0 && size + line.size() > maxBytes)
         rotate();
     if (fd < 0)

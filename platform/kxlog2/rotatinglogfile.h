@@ -42,6 +42,7 @@ private:
     std::string path;
     int fd = -1;
     std::size_t size = 0;
+    int writesSinceSizeRead = 0;
     std::size_t maxBytes = defaultMaxBytes;
     int keptFiles = defaultKeptFiles;
 };
