@@ -134,6 +134,7 @@ void SoakDriver::sltPin() {
                            {"coins", 1 + (n * 37) % 5000}};
     QNetworkRequest request(QUrl(session->serverUrl() + QStringLiteral("/sandbox/pin")));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    request.setRawHeader("X-Sandbox-Client", "soak");
     QNetworkReply* reply = network->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
     ++pinsInFlight;
     connect(reply, &QNetworkReply::finished, this, [this, reply] {

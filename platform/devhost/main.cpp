@@ -1,12 +1,11 @@
+#include "devhostlog.h"
 #include "devhostwindow.h"
 #include "devsession.h"
-#include "kxlog2.h"
 #include "pluginhost.h"
 #include "screenshotter.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QDir>
 #include <QUrl>
 
 #include <cstdio>
@@ -150,10 +149,7 @@ bool choosePlatform(bool screenshot, QString& error) {
 }
 
 void startLog() {
-    const QString logPath = QDir::temp().filePath(QStringLiteral("livetool-devhost.log"));
-    kx::setLogFile(logPath.toStdString());
-    std::fprintf(stderr, "livetool-devhost: logging to %s\n",
-                 QDir::toNativeSeparators(logPath).toLocal8Bit().constData());
+    std::fprintf(stderr, "livetool-devhost: %s\n", DevHostLog::start().toLocal8Bit().constData());
 }
 
 // Opens the plugin's window, saves its picture to file and returns the exit code.

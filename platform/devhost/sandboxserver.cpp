@@ -2,7 +2,10 @@
 
 #include "avatarpainter.h"
 #include "devlog.h"
+#include "hostcheck.h"
 #include "kxlog2.h"
+#include "sandboxhttp.h"
+#include "scriptheader.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -129,7 +132,8 @@ QList<SandboxMessage> seededRoom() {
 
 constexpr int firstPinNumber = 2001;
 
-// The sandbox's workers, and how long one waits for a client that sends (or takes) nothing.
+// The sandbox's workers, and how long one waits for a client's whole request, or for a client that takes
+// nothing of its answer.
 constexpr size_t workerThreads = 64;
 constexpr time_t idleSeconds = 2;
 constexpr int listenBacklog = 128;
@@ -187,7 +191,11 @@ bool SandboxServer::isStreamerToken(const QString& candidate) const {
 bool SandboxServer::start(quint16 port) {
     if (running)
         return true;
-    auto server = std::make_unique<httplib::Server>();
+    auto server = std::make_unique<SandboxHttp>(std::chrono::seconds(idleSeconds), [this] {
+        logFromAnyThread(
+            kx::LoglevelWarning,
+            QStringLiteral("sandbox: connection dropped: no whole request within %1 s").arg(idleSeconds));
+    });
     addRoutes(*server);
     auto listening = std::make_shared<socket_t>(INVALID_SOCKET);
     configure(*server, listening);
@@ -373,9 +381,48 @@ bool SandboxServer::recall(const QString& msgId, SandboxMessage* removed) {
 void SandboxServer::addRoutes(httplib::Server& server) {
     // Every route that takes a body reads it itself (readBody), so that no body, however it is sent, is
     // kept past the limit; that includes the routes that only refuse.
+    addRequestChecks(server);
     addServiceRoutes(server);
     addRefusingRoutes(server);
     addLibraryRefusals(server);
+}
+
+bool SandboxServer::refusedHost(const httplib::Request& request, httplib::Response& response) {
+    const quint16 own = port();
+    const int status =
+        HostCheck::refusal(request.get_header_value_count("Host"), request.get_header_value("Host"), own);
+    if (status == 0)
+        return false;
+    refuse(request, response, status,
+           status == HostCheck::badRequest
+               ? QStringLiteral("bad request: send one Host header")
+               : QStringLiteral("misdirected request: this server is 127.0.0.1:%1 only").arg(own));
+    response.set_header("Connection", "close");
+    return true;
+}
+
+bool SandboxServer::refusedScript(const httplib::Request& request, httplib::Response& response) {
+    // A preflight gets no leave (no Access-Control-Allow-* header): the page's request is never sent.
+    if (request.method == "OPTIONS") {
+        refuse(request, response, 405, QStringLiteral("bad request: no requests from web pages"));
+        return true;
+    }
+    if (!ScriptHeader::missing(request.method, request.path, request.has_header(ScriptHeader::name)))
+        return false;
+    refuse(request, response, 403,
+           QStringLiteral("bad request: a request that changes the room needs the %1 header")
+               .arg(QLatin1String(ScriptHeader::name)));
+    return true;
+}
+
+void SandboxServer::addRequestChecks(httplib::Server& server) {
+    // Before any route, so that nothing of a request for another host or from a page is served or changes
+    // the room.
+    server.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
+        return refusedHost(request, response) || refusedScript(request, response)
+                   ? httplib::Server::HandlerResponse::Handled
+                   : httplib::Server::HandlerResponse::Unhandled;
+    });
 }
 
 void SandboxServer::addServiceRoutes(httplib::Server& server) {
@@ -436,6 +483,8 @@ void SandboxServer::addLibraryRefusals(httplib::Server& server) {
     // A client that waits for leave to send a body too large learns at once that it need not send it.
     server.set_expect_100_continue_handler(
         [this](const httplib::Request& request, httplib::Response& response) {
+            if (refusedHost(request, response) || refusedScript(request, response))
+                return response.status;
             if (!declaresTooLarge(request))
                 return 100;
             refuse(request, response, 413, tooLargeMessage());
@@ -446,6 +495,8 @@ void SandboxServer::addLibraryRefusals(httplib::Server& server) {
                                                                          httplib::Response& response) {
         if (!response.body.empty())
             return httplib::Server::HandlerResponse::Unhandled;
+        if (SandboxHttp::requestTimedOut())
+            return httplib::Server::HandlerResponse::Handled;
         refuse(request, response, response.status,
                response.status == 404 ? QStringLiteral("bad request: nothing at %1").arg(shown(request.path))
                                       : QStringLiteral("bad request: the request is malformed"));

@@ -24,7 +24,10 @@ struct Response;
 // The development host's stand-in for the paid-message service: one streamer's room, served over HTTP on
 // 127.0.0.1 from its own threads. Its room state sits under one lock, so the GUI and the request handlers
 // may both change it; what the GUI must hear of (pins, switch changes) is handed over to the GUI thread.
-// Not for anything but local development and tests: it trusts whoever can reach the loopback port.
+// Not for anything but local development and tests. It answers only requests whose Host is its own address
+// and port (a page whose name was rebound to 127.0.0.1 is refused), and drops a connection whose request has
+// not arrived whole within 2 s; its own endpoints need a header of their own (ScriptHeader). Past that it
+// trusts whoever can reach the loopback port.
 class SandboxServer : public QObject {
     Q_OBJECT
 public:
@@ -86,6 +89,12 @@ private:
     int bindServer(httplib::Server& server, quint16 port);
     void listenOn(std::unique_ptr<httplib::Server> server);
     void addRoutes(httplib::Server& server);
+    // Refuses every request that is not for this server's address and port, or that may come from a page.
+    void addRequestChecks(httplib::Server& server);
+    // Refuses the request when its Host is not this server's; true when it did.
+    bool refusedHost(const httplib::Request& request, httplib::Response& response);
+    // Refuses a preflight, and a request that changes the room without the script header (ScriptHeader).
+    bool refusedScript(const httplib::Request& request, httplib::Response& response);
     void addServiceRoutes(httplib::Server& server);
     // The wrong methods and addresses, each refused with the envelope.
     void addRefusingRoutes(httplib::Server& server);

@@ -1,10 +1,10 @@
 #include "kxlog2.h"
 
-#include <cerrno>
+#include "rotatinglogfile.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <mutex>
 #include <string>
@@ -28,7 +28,7 @@ namespace {
 // called again.
 struct LogState {
     std::recursive_mutex mutex;
-    std::FILE* file = nullptr; // null: standard error
+    RotatingLogFile file; // not open: standard error
     LogSink sink;
 
     LogState() {
@@ -36,17 +36,16 @@ struct LogState {
             open(initial);
     }
 
-    void open(const std::string& path) {
-        if (file) {
-            std::fclose(file);
-            file = nullptr;
-        }
+    bool open(const std::string& path) {
+        file.close();
         if (path.empty())
-            return;
-        file = std::fopen(path.c_str(), "ae");
-        if (!file)
-            std::fprintf(stderr, "KXLog2: cannot open log file %s (%s), writing to standard error\n",
-                         path.c_str(), std::strerror(errno));
+            return true;
+        std::string why;
+        if (file.open(path, why))
+            return true;
+        std::fprintf(stderr, "KXLog2: cannot open log file %s (%s), writing to standard error\n",
+                     path.c_str(), why.c_str());
+        return false;
     }
 };
 
@@ -201,9 +200,10 @@ void writeRecord(const char* file, int line, int level, const char* function, co
 
     LogState& s = state();
     std::lock_guard<std::recursive_mutex> lock(s.mutex);
-    std::FILE* out = s.file ? s.file : stderr;
-    std::fwrite(record.data(), 1, record.size(), out);
-    std::fflush(out);
+    if (!s.file.write(record)) {
+        std::fwrite(record.data(), 1, record.size(), stderr);
+        std::fflush(stderr);
+    }
     // A record that the sink itself writes goes to the file only: handing it to the sink again would
     // recurse without end.
     thread_local bool inSink = false;
@@ -216,10 +216,16 @@ void writeRecord(const char* file, int line, int level, const char* function, co
 
 } // namespace
 
-void setLogFile(const std::string& path) {
+bool setLogFile(const std::string& path) {
     LogState& s = state();
     std::lock_guard<std::recursive_mutex> lock(s.mutex);
-    s.open(path);
+    return s.open(path);
+}
+
+void setLogFileLimit(std::size_t maxBytes, int keptFiles) {
+    LogState& s = state();
+    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    s.file.setLimit(maxBytes, keptFiles);
 }
 
 void setLogSink(LogSink sink) {

@@ -15,6 +15,10 @@
 
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 const QString token = QStringLiteral("streamer-token-for-cli-tests");
@@ -25,6 +29,36 @@ struct Run {
     QString out;
     QString err;
 };
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+mode_t modeOf(const QString& path) {
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+// A folder or file as another user (or the developer by hand) may have left it, with this mode and owner.
+bool plantFolder(const QString& path, mode_t mode, uid_t owner) {
+    const QByteArray name = QFile::encodeName(path);
+    return ::mkdir(name.constData(), 0700) == 0 && ::chmod(name.constData(), mode) == 0 &&
+           (owner == ::geteuid() || ::chown(name.constData(), owner, owner) == 0);
+}
+
+bool plantFile(const QString& path, uid_t owner) {
+    const QByteArray name = QFile::encodeName(path);
+    return writeFile(path, "theirs\n") && ::chmod(name.constData(), 0666) == 0 &&
+           ::chown(name.constData(), owner, owner) == 0;
+}
+
+constexpr uid_t anotherUser = 65534;
 
 } // namespace
 
@@ -40,9 +74,13 @@ private slots:
     void helpShowsEveryOptionsDefault();
     void screenshotAgainstARefusingServerEndsWithTheReason_data();
     void screenshotAgainstARefusingServerEndsWithTheReason();
+    void theLogNeverGoesWhereSomeoneElseLeadsIt_data();
+    void theLogNeverGoesWhereSomeoneElseLeadsIt();
 
 private:
-    Run run(const QStringList& arguments);
+    Run run(const QStringList& arguments, const QString& tempFolder = QString());
+    // Leaves the planted kind at the host's log folder or file under temp; victim is a file of the user's.
+    bool plant(const QString& planted, const QString& temp, const QString& victim);
     bool switchOff();
 
     PrivateTempDir dir;
@@ -59,13 +97,13 @@ void tst_DevHostCli::cleanupTestCase() {
     delete server;
 }
 
-Run tst_DevHostCli::run(const QStringList& arguments) {
+Run tst_DevHostCli::run(const QStringList& arguments, const QString& tempFolder) {
     QProcess host;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "KXLOG2_FILE"})
         environment.remove(QString::fromLatin1(name));
     PrivateEnvironment::clearNetroveOverrides(environment);
-    environment.insert(QStringLiteral("TMPDIR"), dir.path());
+    environment.insert(QStringLiteral("TMPDIR"), tempFolder.isEmpty() ? dir.path() : tempFolder);
     host.setProcessEnvironment(environment);
     host.setWorkingDirectory(dir.path());
     QSignalSpy finished(&host, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished));
@@ -192,6 +230,91 @@ void tst_DevHostCli::screenshotAgainstARefusingServerEndsWithTheReason() {
     // Said at once, not after the wait for the list has run out.
     QVERIFY2(!result.err.contains(QLatin1String("within")), qPrintable(result.err));
     QVERIFY(!QFile::exists(picture));
+}
+
+void tst_DevHostCli::theLogNeverGoesWhereSomeoneElseLeadsIt_data() {
+    QTest::addColumn<QString>("planted");
+    QTest::addColumn<bool>("toFile");
+
+    // What another local user can leave in the shared temporary folder at the log folder's name or, in a
+    // folder of the developer's, at the log's: links to a file of the developer's (a shell start-up file),
+    // a FIFO that would hold the host, files and folders of their own. Each is refused and the host still
+    // starts; a folder of the developer's that others may enter is closed to them and used.
+    QTest::addRow("nothing") << "nothing" << true;
+    QTest::addRow("folder: a link to a folder of the developer's") << "folder link" << false;
+    QTest::addRow("folder: a file") << "folder file" << false;
+    QTest::addRow("folder: a FIFO") << "folder fifo" << false;
+    QTest::addRow("folder: another user's") << "folder of another user" << false;
+    QTest::addRow("folder: the developer's, open to all") << "folder open to all" << true;
+    QTest::addRow("log: a link to a file of the developer's") << "log link" << false;
+    QTest::addRow("log: a FIFO") << "log fifo" << false;
+    QTest::addRow("log: a hard link to a file of the developer's") << "log hard link" << false;
+    QTest::addRow("log: another user's file") << "log of another user" << false;
+}
+
+bool tst_DevHostCli::plant(const QString& planted, const QString& temp, const QString& victim) {
+    const QString folder = QStringLiteral("%1/livetool-devhost-%2").arg(temp).arg(::geteuid());
+    const QString log = folder + QStringLiteral("/livetool-devhost.log");
+    const QByteArray folderName = QFile::encodeName(folder);
+    const QByteArray logName = QFile::encodeName(log);
+    if (planted == QLatin1String("folder link"))
+        return QDir().mkdir(temp + QStringLiteral("/elsewhere")) &&
+               QFile::link(temp + QStringLiteral("/elsewhere"), folder);
+    if (planted == QLatin1String("folder file"))
+        return writeFile(folder, "theirs\n");
+    if (planted == QLatin1String("folder fifo"))
+        return ::mkfifo(folderName.constData(), 0666) == 0;
+    if (planted == QLatin1String("folder of another user"))
+        return plantFolder(folder, 0777, anotherUser);
+    if (planted == QLatin1String("folder open to all"))
+        return plantFolder(folder, 0777, ::geteuid());
+    if (!planted.startsWith(QLatin1String("log")))
+        return true;
+    if (!plantFolder(folder, 0700, ::geteuid()))
+        return false;
+    if (planted == QLatin1String("log link"))
+        return QFile::link(victim, log);
+    if (planted == QLatin1String("log fifo"))
+        return ::mkfifo(logName.constData(), 0666) == 0;
+    if (planted == QLatin1String("log hard link"))
+        return ::link(QFile::encodeName(victim).constData(), logName.constData()) == 0;
+    return plantFile(log, anotherUser);
+}
+
+void tst_DevHostCli::theLogNeverGoesWhereSomeoneElseLeadsIt() {
+    QFETCH(QString, planted);
+    QFETCH(bool, toFile);
+    if (planted.endsWith(QLatin1String("another user")) && ::geteuid() != 0)
+        QSKIP("only root can make a file or folder that belongs to another user");
+    QTemporaryDir temp(dir.filePath(QStringLiteral("planted-XXXXXX")));
+    QVERIFY(temp.isValid());
+    const QString victim = temp.filePath(QStringLiteral("profile"));
+    QVERIFY(writeFile(victim, "echo hello\n"));
+    QVERIFY(plant(planted, temp.path(), victim));
+
+    const QString picture = temp.filePath(QStringLiteral("shot.png"));
+    const Run result = run({"--server", server->baseUrl(), "--screenshot", picture}, temp.path());
+    QCOMPARE(result.status, QProcess::NormalExit);
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    QVERIFY(QFile::exists(picture));
+    QCOMPARE(fileBytes(victim), QByteArray("echo hello\n"));
+
+    const QString folder = temp.filePath(QStringLiteral("livetool-devhost-%1").arg(::geteuid()));
+    const QString log = folder + QStringLiteral("/livetool-devhost.log");
+    if (toFile) {
+        QVERIFY2(result.err.contains(QStringLiteral("logging to ") + log), qPrintable(result.err));
+        QVERIFY(fileBytes(log).contains("function call: "));
+        QCOMPARE(modeOf(folder), mode_t(0700));
+        QCOMPARE(modeOf(log), mode_t(0600));
+        return;
+    }
+    QVERIFY2(result.err.contains(QLatin1String("not logging to a file")), qPrintable(result.err));
+    // The records still reach the developer, on standard error.
+    QVERIFY2(result.err.contains(QLatin1String("function call: ")), qPrintable(result.err));
+    QVERIFY(QDir(temp.filePath(QStringLiteral("elsewhere"))).isEmpty());
+    if (planted.endsWith(QLatin1String("another user")) || planted == QLatin1String("folder file"))
+        QVERIFY(
+            !fileBytes(planted.startsWith(QLatin1String("log")) ? log : folder).contains("function call"));
 }
 
 QTEST_GUILESS_MAIN(tst_DevHostCli)

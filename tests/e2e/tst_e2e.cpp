@@ -420,6 +420,7 @@ void tst_E2e::forgedRecallRemovesNothing() {
 void tst_E2e::viewerPinShowsNewRowWithoutClick() {
     QNetworkAccessManager network;
     QNetworkRequest request(QUrl(server->baseUrl() + "/sandbox/pin"));
+    request.setRawHeader("X-Sandbox-Client", "tst_e2e");
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
     const QJsonObject pin{
         {"user_id", 3001}, {"user_name", QStringLiteral("路人甲")}, {"msg", "hi"}, {"coins", 99}};
@@ -486,6 +487,7 @@ void tst_E2e::refusedBodyLeavesWarningAndWindowWorking() {
     const QStringList before = rowNames();
     QNetworkAccessManager network;
     QNetworkRequest request(QUrl(server->baseUrl() + "/sandbox/pin"));
+    request.setRawHeader("X-Sandbox-Client", "tst_e2e");
     request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     QNetworkReply* reply = network.post(request, body);
     QSignalSpy finished(reply, &QNetworkReply::finished);

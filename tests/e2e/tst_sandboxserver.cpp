@@ -13,6 +13,7 @@
 #include <QNetworkRequest>
 #include <QSignalSpy>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -75,6 +76,11 @@ private slots:
     void slowServerAnswersNoEarlierThanItsDelay();
     void stopEndsDelayedAnswersAndRestartKeepsPort();
     void idleConnectionsDoNotHoldOffOtherClients();
+    void requestsForAnotherHostAreRefusedAndClosed_data();
+    void requestsForAnotherHostAreRefusedAndClosed();
+    void aRequestTricklingInIsDroppedAtItsDeadline();
+    void whatAWebPageCouldSendIsRefused_data();
+    void whatAWebPageCouldSendIsRefused();
 
 private:
     Answer send(const QByteArray& method, const QString& path, const QByteArray& body,
@@ -83,6 +89,9 @@ private:
     Answer post(const QString& path, const QJsonObject& params,
                 const QByteArray& authorization = QByteArray());
     Answer sendRaw(const QString& path, const QByteArray& body, Sending sending);
+    // The request as it is, and everything the server sends until it closes the connection (which it
+    // does after every answer, whether or not the client asks for it).
+    QByteArray exchangeRaw(const QByteArray& request);
     QStringList recordsWith(int level, const QString& part);
     bool servesAfterRecords();
 
@@ -128,6 +137,7 @@ Answer tst_SandboxServer::send(const QByteArray& method, const QString& path, co
         request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     if (!authorization.isEmpty())
         request.setRawHeader("Authorization", authorization);
+    request.setRawHeader("X-Sandbox-Client", "tst_sandboxserver");
     QNetworkReply* reply = network.sendCustomRequest(request, method, body);
     QSignalSpy finished(reply, &QNetworkReply::finished);
     if (!reply->isFinished())
@@ -146,8 +156,9 @@ Answer tst_SandboxServer::sendRaw(const QString& path, const QByteArray& body, S
     socket.connectToHost(QStringLiteral("127.0.0.1"), server->port());
     if (!socket.waitForConnected(15000))
         return Answer{};
-    QByteArray head = "POST " + path.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
-                      "Content-Type: application/json\r\nConnection: close\r\n";
+    QByteArray head = "POST " + path.toUtf8() +
+                      " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(server->port()) + "\r\n" +
+                      "Content-Type: application/json\r\nConnection: close\r\nX-Sandbox-Client: raw\r\n";
     if (sending == Sending::Declared || sending == Sending::DeclaredAfterContinue)
         head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     if (sending == Sending::DeclaredAfterContinue)
@@ -195,6 +206,18 @@ Answer tst_SandboxServer::sendRaw(const QString& path, const QByteArray& body, S
     answer.raw = headEnd < 0 ? QByteArray() : received.mid(headEnd + 4);
     answer.envelope = QJsonDocument::fromJson(answer.raw).object();
     return answer;
+}
+
+QByteArray tst_SandboxServer::exchangeRaw(const QByteArray& request) {
+    QTcpSocket socket;
+    QSignalSpy disconnected(&socket, &QAbstractSocket::disconnected);
+    socket.connectToHost(QStringLiteral("127.0.0.1"), server->port());
+    if (!socket.waitForConnected(15000))
+        return QByteArray();
+    socket.write(request);
+    if (!disconnected.wait(15000))
+        return QByteArray();
+    return socket.readAll();
 }
 
 Answer tst_SandboxServer::post(const QString& path, const QJsonObject& params,
@@ -542,6 +565,109 @@ void tst_SandboxServer::idleConnectionsDoNotHoldOffOtherClients() {
     QCOMPARE(config.status, 200);
     QCOMPARE(config.envelope.value("code").toInt(-1), 0);
     QCOMPARE(stillOpen, idleCount);
+}
+
+void tst_SandboxServer::requestsForAnotherHostAreRefusedAndClosed_data() {
+    QTest::addColumn<QByteArray>("hostLines");
+    QTest::addColumn<int>("status");
+
+    // What a page whose name was rebound to 127.0.0.1 sends, and the near misses of the sandbox's own
+    // address; a request must name it once. The header's name is matched in any case.
+    const QByteArray port = "%PORT%";
+    QTest::addRow("another name") << QByteArray("Host: attacker.example:" + port + "\r\n") << 421;
+    QTest::addRow("localhost") << QByteArray("Host: localhost:" + port + "\r\n") << 421;
+    QTest::addRow("the address on another port") << QByteArray("Host: 127.0.0.1:1\r\n") << 421;
+    QTest::addRow("the address without its port") << QByteArray("Host: 127.0.0.1\r\n") << 421;
+    QTest::addRow("no Host") << QByteArray() << 400;
+    QTest::addRow("two Host headers")
+        << QByteArray("Host: 127.0.0.1:" + port + "\r\nHost: attacker.example\r\n") << 400;
+    QTest::addRow("the sandbox's own, its name in lower case")
+        << QByteArray("host: 127.0.0.1:" + port + "\r\n") << 200;
+}
+
+void tst_SandboxServer::requestsForAnotherHostAreRefusedAndClosed() {
+    QFETCH(QByteArray, hostLines);
+    QFETCH(int, status);
+
+    hostLines.replace("%PORT%", QByteArray::number(server->port()));
+    const QByteArray body = pinBody(10);
+    // A pin changes the room: refused, it must not.
+    const QByteArray received =
+        exchangeRaw("POST /sandbox/pin HTTP/1.1\r\nX-Sandbox-Client: raw\r\n" + hostLines +
+                    "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
+                    "\r\n\r\n" + body);
+
+    QVERIFY2(received.startsWith("HTTP/1.1 " + QByteArray::number(status) + ' '), received.constData());
+    const QJsonObject envelope =
+        QJsonDocument::fromJson(received.mid(received.indexOf("\r\n\r\n") + 4)).object();
+    QCOMPARE(envelope.value("code").toInt(-1), status == 200 ? 0 : status);
+    QTRY_COMPARE(server->messages().size(), status == 200 ? 6 : 5);
+    if (status != 200)
+        QTRY_COMPARE(
+            recordsWith(kx::LoglevelWarning, QStringLiteral("POST /sandbox/pin refused: HTTP %1").arg(status))
+                .size(),
+            1);
+}
+
+void tst_SandboxServer::aRequestTricklingInIsDroppedAtItsDeadline() {
+    // A header that never ends, a byte every 100 ms: the library's own wait for each read never runs out.
+    QTcpSocket socket;
+    QSignalSpy disconnected(&socket, &QAbstractSocket::disconnected);
+    socket.connectToHost(QStringLiteral("127.0.0.1"), server->port());
+    QVERIFY(socket.waitForConnected(15000));
+    socket.write("POST " + configPath.toUtf8() +
+                 " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(server->port()) + "\r\nX-Pad: ");
+    QTimer trickle;
+    QObject::connect(&trickle, &QTimer::timeout, &socket, [&socket] { socket.write("a"); });
+    trickle.start(100);
+
+    QVERIFY(disconnected.wait(15000));
+    QVERIFY(trickle.isActive());
+    QCOMPARE(socket.readAll(), QByteArray());
+    QTRY_COMPARE(recordsWith(kx::LoglevelWarning, QStringLiteral("connection dropped")).size(), 1);
+    // Everyone else is still served.
+    QCOMPARE(post(configPath, {{"host_id", "815"}}).envelope.value("code").toInt(-1), 0);
+}
+
+void tst_SandboxServer::whatAWebPageCouldSendIsRefused_data() {
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QByteArray>("headers");
+    QTest::addColumn<int>("status");
+
+    // A page may post to any address without asking, but not with a header of its own; to send one it
+    // must ask first (a preflight), and gets no leave.
+    const QByteArray preflight = "Origin: http://attacker.example\r\nAccess-Control-Request-Method: POST\r\n"
+                                 "Access-Control-Request-Headers: content-type, x-sandbox-client\r\n";
+    QTest::addRow("pin without the script header")
+        << QByteArray("POST") << QByteArray("/sandbox/pin") << QByteArray() << 403;
+    QTest::addRow("preflight of a pin")
+        << QByteArray("OPTIONS") << QByteArray("/sandbox/pin") << preflight << 405;
+    QTest::addRow("preflight of a switch")
+        << QByteArray("OPTIONS") << switchPath.toUtf8() << preflight << 405;
+}
+
+void tst_SandboxServer::whatAWebPageCouldSendIsRefused() {
+    QFETCH(QByteArray, method);
+    QFETCH(QByteArray, path);
+    QFETCH(QByteArray, headers);
+    QFETCH(int, status);
+
+    const QByteArray body = pinBody(10);
+    const QByteArray received = exchangeRaw(
+        method + ' ' + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(server->port()) + "\r\n" +
+        headers + "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
+        "\r\n\r\n" + body);
+    QVERIFY2(received.startsWith("HTTP/1.1 " + QByteArray::number(status) + ' '), received.constData());
+    QVERIFY2(!received.toLower().contains("access-control-allow"), received.constData());
+    QVERIFY(servesAfterRecords());
+    QCOMPARE(server->messages().size(), 5);
+    QVERIFY(server->switchOn());
+    QCOMPARE(recordsWith(kx::LoglevelWarning, QStringLiteral("%1 %2 refused: HTTP %3")
+                                                  .arg(QString::fromLatin1(method), QString::fromLatin1(path))
+                                                  .arg(status))
+                 .size(),
+             1);
 }
 
 QTEST_MAIN(tst_SandboxServer)

@@ -2,14 +2,20 @@
 #include "logcapture.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -23,6 +29,35 @@ QStringList fileLines(const QString& path) {
     return content.isEmpty() ? QStringList() : content.split(QLatin1Char('\n'));
 }
 
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+mode_t modeOf(const QString& path) {
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+// How another user, or a careless earlier run, may have left the log's name.
+enum class Planted {
+    LinkToFile,
+    DanglingLink,
+    FifoWithoutReader,
+    FifoWithReader,
+    Folder,
+    HardLink,
+    OtherOwner
+};
+
+constexpr std::size_t defaultMaxBytes = 16 * 1024 * 1024;
+constexpr int defaultKeptFiles = 4;
+
 // Everything after the timestamp, which is checked on its own.
 QByteArray withoutTimestamp(const std::string& line) {
     return QByteArray::fromStdString(line).mid(24);
@@ -30,11 +65,16 @@ QByteArray withoutTimestamp(const std::string& line) {
 
 } // namespace
 
+Q_DECLARE_METATYPE(Planted)
+
 class tst_KxLog2 : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() { kx::setLogFile(std::string()); }
+    void cleanup() {
+        kx::setLogFile(std::string());
+        kx::setLogFileLimit(defaultMaxBytes, defaultKeptFiles);
+    }
 
     void recordStartsWithTheLocalTimeInMilliseconds() {
         const QDateTime before = QDateTime::currentDateTime().addMSecs(-1);
@@ -215,6 +255,214 @@ private slots:
             QVERIFY2(match.hasMatch(), qPrintable(line));
             QCOMPARE(match.captured(2).at(0).unicode() - 'a', match.captured(1).toInt());
         }
+    }
+
+    void aPlantedLogNameIsRefusedAndLeftAlone_data() {
+        QTest::addColumn<Planted>("planted");
+        // What another local user can leave at a log's name in a shared folder: a link to a file of the
+        // user's (a shell start-up file), a link where the log would make a file, a FIFO that would hold the
+        // process (with and without a reader), a folder, a second name of a file of the user's, a file of
+        // their own that they could read.
+        QTest::addRow("symbolic link to a file of the user's") << Planted::LinkToFile;
+        QTest::addRow("dangling symbolic link") << Planted::DanglingLink;
+        QTest::addRow("FIFO without a reader") << Planted::FifoWithoutReader;
+        QTest::addRow("FIFO with a reader") << Planted::FifoWithReader;
+        QTest::addRow("folder") << Planted::Folder;
+        QTest::addRow("hard link to a file of the user's") << Planted::HardLink;
+        QTest::addRow("another user's file") << Planted::OtherOwner;
+    }
+
+    void aPlantedLogNameIsRefusedAndLeftAlone() {
+        QFETCH(Planted, planted);
+        if (planted == Planted::OtherOwner && ::geteuid() != 0)
+            QSKIP("only root can make a file that belongs to another user");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("kx.log"));
+        const QByteArray name = QFile::encodeName(path);
+        const QString victim = dir.filePath(QStringLiteral("profile"));
+        const QString created = dir.filePath(QStringLiteral("made-through-the-link"));
+        QVERIFY(writeFile(victim, "echo hello\n"));
+        int reader = -1;
+        switch (planted) {
+        case Planted::LinkToFile:
+            QVERIFY(QFile::link(victim, path));
+            break;
+        case Planted::DanglingLink:
+            QVERIFY(QFile::link(created, path));
+            break;
+        case Planted::FifoWithoutReader:
+            QCOMPARE(::mkfifo(name.constData(), 0666), 0);
+            break;
+        case Planted::FifoWithReader:
+            QCOMPARE(::mkfifo(name.constData(), 0666), 0);
+            reader = ::open(name.constData(), O_RDONLY | O_NONBLOCK);
+            QVERIFY(reader >= 0);
+            break;
+        case Planted::Folder:
+            QVERIFY(QDir().mkdir(path));
+            break;
+        case Planted::HardLink:
+            QCOMPARE(::link(QFile::encodeName(victim).constData(), name.constData()), 0);
+            break;
+        case Planted::OtherOwner:
+            QVERIFY(writeFile(path, "theirs\n"));
+            QCOMPARE(::chown(name.constData(), 65534, 65534), 0);
+            QCOMPARE(::chmod(name.constData(), 0666), 0);
+            break;
+        }
+
+        QVERIFY(!kx::setLogFile(path.toStdString()));
+        kx::LogMessage("a.cpp", 1, kx::LoglevelInfo, "").stream() << "echo planted";
+        QCOMPARE(fileBytes(victim), QByteArray("echo hello\n"));
+        QVERIFY(!QFileInfo::exists(created));
+        if (planted == Planted::Folder)
+            QVERIFY(QDir(path).isEmpty());
+        if (planted == Planted::OtherOwner)
+            QCOMPARE(fileBytes(path), QByteArray("theirs\n"));
+        if (reader >= 0) {
+            char byte = 0;
+            // Nothing written, and no writer left holding it open.
+            QCOMPARE(::read(reader, &byte, 1), ssize_t(0));
+            ::close(reader);
+        }
+    }
+
+    void aLogFileIsReadableByTheUserAlone() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("new.log"));
+        const mode_t mask = ::umask(0);
+        const bool opened = kx::setLogFile(path.toStdString());
+        ::umask(mask);
+        QVERIFY(opened);
+        kx::LogMessage("a.cpp", 1, kx::LoglevelInfo, "").stream() << "first";
+        QCOMPARE(modeOf(path), mode_t(0600));
+
+        // A file of the user's from before, readable by all, keeps its records and is the user's alone.
+        const QString older = dir.filePath(QStringLiteral("older.log"));
+        QVERIFY(writeFile(older, "earlier line\n"));
+        QCOMPARE(::chmod(QFile::encodeName(older).constData(), 0644), 0);
+        QVERIFY(kx::setLogFile(older.toStdString()));
+        kx::LogMessage("a.cpp", 2, kx::LoglevelInfo, "").stream() << "second";
+        QCOMPARE(modeOf(older), mode_t(0600));
+        QCOMPARE(fileLines(older).size(), 2);
+        QCOMPARE(fileLines(older).first(), QStringLiteral("earlier line"));
+    }
+
+    void theLogFileIsNotHandedToChildProcesses() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("exec.log"));
+        QVERIFY(kx::setLogFile(path.toStdString()));
+        int held = 0;
+        for (const QFileInfo& entry :
+             QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::AllEntries | QDir::System)) {
+            if (entry.symLinkTarget() != path)
+                continue;
+            ++held;
+            QFile info(QStringLiteral("/proc/self/fdinfo/") + entry.fileName());
+            QVERIFY(info.open(QIODevice::ReadOnly));
+            const QByteArray all = info.readAll();
+            const int at = all.indexOf("flags:");
+            QVERIFY(at >= 0);
+            bool ok = false;
+            const int flags = all.mid(at + 6, all.indexOf('\n', at) - at - 6).trimmed().toInt(&ok, 8);
+            QVERIFY(ok);
+            QVERIFY2(flags & O_CLOEXEC, all.constData());
+        }
+        QCOMPARE(held, 1);
+    }
+
+    void rotationKeepsTheLogWithinItsFiles_data() {
+        QTest::addColumn<int>("kept");
+        QTest::addRow("four kept files") << 4;
+        QTest::addRow("one kept file") << 1;
+        QTest::addRow("none kept: the file starts again") << 0;
+    }
+
+    void rotationKeepsTheLogWithinItsFiles() {
+        QFETCH(int, kept);
+        constexpr int maxBytes = 4096;
+        constexpr int records = 500;
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("kx.log"));
+        kx::setLogFileLimit(maxBytes, kept);
+        QVERIFY(kx::setLogFile(path.toStdString()));
+        // About 110 bytes a record: over ten files' worth.
+        for (int i = 0; i < records; ++i)
+            kx::LogMessage("r.cpp", 1, kx::LoglevelInfo, "").stream()
+                << "record " << i << " " << std::string(60, 'x');
+
+        QStringList expected{QStringLiteral("kx.log")};
+        for (int number = 1; number <= kept; ++number)
+            expected.append(QStringLiteral("kx.log.%1").arg(number));
+        QStringList names = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(names, expected);
+
+        // Oldest in the highest number; whole records, each file within its size, none lost between files.
+        const QRegularExpression whole(QStringLiteral("\\[INFO\\] r\\.cpp:1 - record (\\d+) x{60}$"));
+        int previous = -1;
+        for (int number = kept; number >= 0; --number) {
+            const QString file = number == 0 ? path : QStringLiteral("%1.%2").arg(path).arg(number);
+            const QByteArray bytes = fileBytes(file);
+            QVERIFY2(bytes.size() <= maxBytes, qPrintable(file));
+            QVERIFY2(bytes.endsWith('\n'), qPrintable(file));
+            for (const QString& line : fileLines(file)) {
+                const QRegularExpressionMatch match = whole.match(line);
+                QVERIFY2(match.hasMatch(), qPrintable(line));
+                const int index = match.captured(1).toInt();
+                QVERIFY2(previous < 0 || index == previous + 1, qPrintable(line));
+                previous = index;
+            }
+        }
+        QCOMPARE(previous, records - 1);
+        QVERIFY(fileBytes(path).size() > 0);
+    }
+
+    void rotationReplacesPlantedOlderNamesWithoutFollowingThem() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("kx.log"));
+        const QString victim = dir.filePath(QStringLiteral("profile"));
+        QVERIFY(writeFile(victim, "echo hello\n"));
+        QVERIFY(QFile::link(victim, path + QStringLiteral(".1")));
+        QVERIFY(QFile::link(victim, path + QStringLiteral(".2")));
+        kx::setLogFileLimit(1024, 2);
+        QVERIFY(kx::setLogFile(path.toStdString()));
+        for (int i = 0; i < 60; ++i)
+            kx::LogMessage("r.cpp", 1, kx::LoglevelInfo, "").stream() << std::string(100, 'z');
+
+        QCOMPARE(fileBytes(victim), QByteArray("echo hello\n"));
+        for (const QString& older : {path + QStringLiteral(".1"), path + QStringLiteral(".2")}) {
+            const QFileInfo info(older);
+            QVERIFY2(!info.isSymLink() && info.isFile(), qPrintable(older));
+        }
+    }
+
+    void aRecordLongerThanTheFileIsCutToIt() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("kx.log"));
+        kx::setLogFileLimit(1024, 1);
+        QVERIFY(kx::setLogFile(path.toStdString()));
+        kx::LogMessage("r.cpp", 1, kx::LoglevelInfo, "").stream() << "before";
+        kx::LogMessage("r.cpp", 2, kx::LoglevelInfo, "").stream() << std::string(5000, 'y');
+        kx::LogMessage("r.cpp", 3, kx::LoglevelInfo, "").stream() << "after";
+
+        const QByteArray cut = fileBytes(path + QStringLiteral(".1"));
+        QCOMPARE(cut.size(), 1024);
+        QVERIFY(cut.endsWith("yyy\n"));
+        QCOMPARE(fileLines(path).size(), 1);
+        QVERIFY(fileLines(path).first().endsWith(QStringLiteral("r.cpp:3 - after")));
+    }
+
+    void theNullDeviceTakesTheRecords() {
+        // The benchmarks and fuzz targets drop their records this way.
+        QVERIFY(kx::setLogFile("/dev/null"));
+        kx::LogMessage("a.cpp", 1, kx::LoglevelInfo, "").stream() << "dropped";
     }
 };
 
