@@ -958,8 +958,15 @@ void tst_CoinNoteMgr::staleStripMovesNoRowAndLeavesDeleteButtonsClear() {
     QCoreApplication::processEvents();
     QCOMPARE(rows(), before);
     QCOMPARE(inDialog(f.listWidget()), listBefore);
-    QVERIFY(inDialog(retry).intersects(listBefore));
-    QVERIFY(inDialog(retry).top() >= listBefore.top());
+    // Above the list, under the switch: it covers no row, and none of the header's texts.
+    QVERIFY(!inDialog(retry).intersects(listBefore));
+    QVERIFY(inDialog(retry).bottom() < listBefore.top());
+    QVERIFY(!inDialog(retry).intersects(inDialog(f.switchButton())));
+    for (const char* name : {"label", "label_2", "lbSummary", "lbSwitchState"}) {
+        auto* label = f.dialog()->findChild<QLabel*>(QLatin1String(name));
+        const QRect text(inDialog(label).topLeft(), label->fontMetrics().boundingRect(label->text()).size());
+        QVERIFY2(label->isHidden() || !inDialog(retry).intersects(text), name);
+    }
     for (QPushButton* button : f.listWidget()->findChildren<QPushButton*>(QStringLiteral("btnDelete"))) {
         if (button->isVisible())
             QVERIFY(!inDialog(retry).intersects(inDialog(button)));

@@ -6,17 +6,16 @@
 
 namespace {
 
-// A row's delete button lies in its right 113 px (the row form); the strip keeps this far from either side.
-constexpr int clearOfRowButtons = 116;
-// Below the separator, inside the list's first row.
-constexpr int topGap = 4;
+// Between the strip and the separator above the pages.
+constexpr int bottomGap = 3;
 
 } // namespace
 
-StaleStrip::StaleStrip(QWidget* strip, QWidget* under, QObject* parent)
+StaleStrip::StaleStrip(QWidget* strip, QWidget* under, QWidget* alignRight, QObject* parent)
     : QObject(parent)
     , strip(strip)
-    , under(under) {
+    , under(under)
+    , alignRight(alignRight) {
     if (QLayout* layout = strip->parentWidget() ? strip->parentWidget()->layout() : nullptr)
         layout->removeWidget(strip);
     strip->hide();
@@ -38,8 +37,11 @@ bool StaleStrip::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void StaleStrip::place() {
-    const QRect below = under->geometry();
-    const int width = qMin(strip->sizeHint().width(), qMax(0, below.width() - 2 * clearOfRowButtons));
-    const int height = strip->sizeHint().height();
-    strip->setGeometry(below.x() + (below.width() - width) / 2, below.top() + topGap, width, height);
+    QWidget* parent = strip->parentWidget();
+    // The stylesheet gives the strip its height: polished first, or the size would be the bare button's.
+    strip->ensurePolished();
+    const QSize size = strip->sizeHint().expandedTo(strip->minimumSize());
+    const int right = parent->mapFromGlobal(alignRight->mapToGlobal(QPoint(alignRight->width(), 0))).x();
+    const int top = under->geometry().top() - bottomGap - size.height();
+    strip->setGeometry(qMax(0, right - size.width()), qMax(0, top), size.width(), size.height());
 }

@@ -5,13 +5,14 @@
 class QEvent;
 class QWidget;
 
-// The stale list's strip (its retry button) over the top edge of the pages below the header, out of the
-// window's layout: showing or hiding it moves no row. Narrow and centred, so the rows' delete buttons at the
-// right stay clear of it; kept in place when the pages move or resize.
+// The stale list's strip (its retry button), out of the window's layout: showing or hiding it moves no row.
+// It sits in the header's free corner, under the switch and just above the pages, so it covers no row (a
+// payer's name or coins) either; kept in place when the pages move or resize.
 class StaleStrip : public QObject {
 public:
-    // `strip` is taken out of the layout it is in and laid over `under`'s top edge.
-    StaleStrip(QWidget* strip, QWidget* under, QObject* parent);
+    // `strip` is taken out of the layout it is in and laid just above `under`, its right edge on
+    // `alignRight`'s.
+    StaleStrip(QWidget* strip, QWidget* under, QWidget* alignRight, QObject* parent);
 
     void setShown(bool shown);
 
@@ -23,4 +24,5 @@ private:
 
     QWidget* strip = nullptr;
     QWidget* under = nullptr;
+    QWidget* alignRight = nullptr;
 };
