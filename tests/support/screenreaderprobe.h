@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAccessible>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +17,7 @@ class ScreenReaderProbe {
 public:
     ScreenReaderProbe() {
         heard().clear();
+        roles().clear();
 #if COINNOTE_TEST_QPA
         if (QPlatformIntegration* integration = QGuiApplicationPrivate::platformIntegration()) {
             if (QPlatformAccessibility* platform = integration->accessibility())
@@ -44,14 +46,24 @@ public:
     QStringList alerts() const {
         return heard();
     }
+    // Their roles, in the same order: a screen reader speaks the alerts of alerts and notifications only.
+    QList<QAccessible::Role> alertRoles() const {
+        return roles();
+    }
 
 private:
     static QStringList& heard() {
         static QStringList alerts;
         return alerts;
     }
+    static QList<QAccessible::Role>& roles() {
+        static QList<QAccessible::Role> alertRoles;
+        return alertRoles;
+    }
     static void record(QAccessibleEvent* event) {
-        if (event->type() == QAccessible::Alert && event->accessibleInterface())
+        if (event->type() == QAccessible::Alert && event->accessibleInterface()) {
             heard() << event->accessibleInterface()->text(QAccessible::Name);
+            roles() << event->accessibleInterface()->role();
+        }
     }
 };
