@@ -160,6 +160,9 @@ void tst_CoinNoteMgr::configReplySetsSwitchAndAsksForList_data() {
     QTest::addRow("code missing") << 0 << R"({"body":{"switch":0}})" << true << true << 0 << "";
     QTest::addRow("code 3 with message")
         << 0 << R"({"code":3,"message":"配置被拒绝"})" << true << true << 0 << "配置被拒绝";
+    // The refusal's own controls are not shown, nor can its override reach past the toast's text.
+    QTest::addRow("code 3, message with controls") << 0 << R"({"code":3,"message":"拒\u0000绝\u001b\u202e"})"
+                                                   << true << true << 0 << QStringLiteral("拒绝\u202E\u202C");
     QTest::addRow("code 3 without message") << 0 << R"({"code":3})" << true << true << 0 << "";
     QTest::addRow("code 3, message not text") << 0 << R"({"code":3,"message":7})" << true << true << 0 << "";
     // Nothing is known when the exchange fails or its answer is unreadable: the streamer is told.

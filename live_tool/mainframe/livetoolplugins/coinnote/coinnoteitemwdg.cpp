@@ -97,16 +97,18 @@ void CoinNoteItemWdg::setItemData(const QString& avatarPath, const QString& user
 
     ui->lbMsg->setText(shown);
 
-    setAccessibleName(name);
-    setAccessibleDescription(tr("%1金币：%2").arg(amount, shown));
+    const QString spokenName = ShownText::spoken(name);
+    const QString spokenMessage = ShownText::spoken(shown);
+    setAccessibleName(spokenName);
+    setAccessibleDescription(tr("%1金币：%2").arg(amount, spokenMessage));
     ui->lbMsg->setAccessibleName(tr("留言"));
-    ui->lbMsg->setAccessibleDescription(shown);
+    ui->lbMsg->setAccessibleDescription(spokenMessage);
     ui->lbCoin->setAccessibleName(tr("金币"));
     ui->lbCoin->setAccessibleDescription(amount);
     ui->lbUserName->setAccessibleName(tr("昵称"));
-    ui->lbUserName->setAccessibleDescription(name);
-    ui->btnDelete->setAccessibleName(tr("删除%1的付费留言").arg(name));
-    ui->btnDelete->setAccessibleDescription(shown);
+    ui->lbUserName->setAccessibleDescription(spokenName);
+    ui->btnDelete->setAccessibleName(tr("删除%1的付费留言").arg(spokenName));
+    ui->btnDelete->setAccessibleDescription(spokenMessage);
 
     resize(minimumWidth(), heightForShown(shown));
     filledWith.avatarPath = avatarPath;

@@ -6,6 +6,7 @@
 #include "kxtooltip.h"
 #include "netrove.h"
 #include "serverreply.h"
+#include "showntext.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -112,7 +113,7 @@ void CoinNoteMgr::onDialogClosed() {
 }
 
 void CoinNoteMgr::showTip(const QString& text) {
-    showToolTip(text, tipMsec);
+    showToolTip(ShownText::toastText(text), tipMsec);
 }
 
 QString CoinNoteMgr::networkErrorText() {

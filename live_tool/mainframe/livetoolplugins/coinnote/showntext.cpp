@@ -3,6 +3,7 @@
 #include <QStringView>
 #include <QTextBoundaryFinder>
 #include <QTextDocument>
+#include <QVector>
 
 namespace {
 
@@ -61,6 +62,115 @@ QString cutClusters(const QString& text, int windowUnits, const QString& ellipsi
     return cut ? kept + ellipsis : kept;
 }
 
+constexpr char16_t lre = 0x202A, rle = 0x202B, pdf = 0x202C, lro = 0x202D, rlo = 0x202E;
+constexpr char16_t lri = 0x2066, rli = 0x2067, fsi = 0x2068, pdi = 0x2069;
+
+bool isEmbeddingOrOverride(char16_t unit) {
+    return unit == lre || unit == rle || unit == lro || unit == rlo;
+}
+
+bool isIsolateStart(char16_t unit) {
+    return unit == lri || unit == rli || unit == fsi;
+}
+
+// What a control or separator becomes: a line or paragraph separator ends every embedding and isolate, so it
+// is a line break where line breaks are kept and a space elsewhere, as are the other breaking controls; a
+// carriage return (of a CR LF) and the other controls become nothing.
+QString replacement(QChar c, bool keepLineBreaks) {
+    const char16_t unit = c.unicode();
+    const bool lineBreak =
+        unit == u'\n' || c.category() == QChar::Separator_Line || c.category() == QChar::Separator_Paragraph;
+    if (lineBreak)
+        return QString(keepLineBreaks ? QChar(u'\n') : QChar(u' '));
+    if (unit == u'\r')
+        return keepLineBreaks ? QString() : QStringLiteral(" ");
+    if (unit == u'\t' || unit == 0x0B || unit == 0x0C || unit == 0x85)
+        return QStringLiteral(" ");
+    return QString();
+}
+
+bool isReplaced(QChar c) {
+    return c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line ||
+           c.category() == QChar::Separator_Paragraph;
+}
+
+// Kept bidi controls, innermost last, so that the text's end can close what it opened: 'e' for an
+// embedding or override (closed by PDF), 'i' for an isolate (closed by PDI).
+class BidiNesting {
+public:
+    // Whether the unit is kept; a closer with nothing of its kind open is dropped.
+    bool keep(char16_t unit) {
+        if (isEmbeddingOrOverride(unit))
+            open.append('e');
+        else if (isIsolateStart(unit))
+            open.append('i');
+        else if (unit == pdf) {
+            // Within an isolate a PDF closes only what the isolate opened.
+            if (open.isEmpty() || open.last() != 'e')
+                return false;
+            open.removeLast();
+        } else if (unit == pdi) {
+            const int at = open.lastIndexOf('i');
+            if (at < 0)
+                return false;
+            open.resize(at); // a PDI closes the embeddings opened within its isolate too
+        }
+        return true;
+    }
+    QString closers() const {
+        QString closing;
+        for (int i = open.size() - 1; i >= 0; --i)
+            closing += QChar(open.at(i) == 'i' ? pdi : pdf);
+        return closing;
+    }
+
+private:
+    QVector<char> open;
+};
+
+// Controls out, bidi closed at the end.
+QString cleaned(const QString& text, bool keepLineBreaks) {
+    QString kept;
+    kept.reserve(text.size() + 2);
+    BidiNesting nesting;
+    for (const QChar c : text) {
+        if (isReplaced(c))
+            kept += replacement(c, keepLineBreaks);
+        else if (nesting.keep(c.unicode()))
+            kept += c;
+    }
+    return kept + nesting.closers();
+}
+
+// Right-to-left letters or digits, or bidi controls: what can reorder the text around it.
+bool mayReorder(const QString& text) {
+    for (int i = 0; i < text.size(); ++i) {
+        uint point = text.at(i).unicode();
+        if (QChar::isHighSurrogate(point) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            point = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            ++i;
+        }
+        switch (QChar::direction(point)) {
+        case QChar::DirR:
+        case QChar::DirAL:
+        case QChar::DirAN:
+        case QChar::DirLRE:
+        case QChar::DirLRO:
+        case QChar::DirRLE:
+        case QChar::DirRLO:
+        case QChar::DirPDF:
+        case QChar::DirLRI:
+        case QChar::DirRLI:
+        case QChar::DirFSI:
+        case QChar::DirPDI:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 QString ShownText::name(const QString& text) {
@@ -89,4 +199,15 @@ QString ShownText::nameToolTip(const QString& shownName) {
     if (!Qt::mightBeRichText(shownName))
         return shownName;
     return QStringLiteral("<p style=\"white-space:pre\">%1</p>").arg(shownName.toHtmlEscaped());
+}
+
+QString ShownText::spoken(const QString& text) {
+    const QString kept = cleaned(text, false);
+    if (!mayReorder(kept))
+        return kept;
+    return QChar(fsi) + kept + QChar(pdi);
+}
+
+QString ShownText::toastText(const QString& text) {
+    return cleaned(text, true);
 }
