@@ -1,4 +1,5 @@
 #include "coinnoteitemwdg.h"
+#include "avatararrivals.h"
 #include "showntext.h"
 #include "ui_coinnoteitemwdg.h"
 
@@ -17,6 +18,8 @@ CoinNoteItemWdg::CoinNoteItemWdg(QWidget* parent)
     // The info strip is made after the button; without this a wide name would lie over it and take its
     // clicks.
     ui->btnDelete->raise();
+    connect(&AvatarArrivals::instance(), &AvatarArrivals::sglPictureArrived, this,
+            &CoinNoteItemWdg::sltAvatarArrived);
 }
 
 CoinNoteItemWdg::~CoinNoteItemWdg() {
@@ -97,6 +100,17 @@ void CoinNoteItemWdg::setItemData(const QString& avatarPath, const QString& user
 
     ui->lbMsg->setText(shown);
 
+    setAccessibleTexts(name, amount, shown);
+
+    resize(minimumWidth(), heightForShown(shown));
+    filledWith.avatarPath = avatarPath;
+    filledWith.userName = userName;
+    filledWith.msg = msg;
+    filledWith.coins = qRound(coins);
+    filled = true;
+}
+
+void CoinNoteItemWdg::setAccessibleTexts(const QString& name, const QString& amount, const QString& shown) {
     const QString spokenName = ShownText::spoken(name);
     const QString spokenMessage = ShownText::spoken(shown);
     setAccessibleName(spokenName);
@@ -109,13 +123,6 @@ void CoinNoteItemWdg::setItemData(const QString& avatarPath, const QString& user
     ui->lbUserName->setAccessibleDescription(spokenName);
     ui->btnDelete->setAccessibleName(tr("删除%1的付费留言").arg(spokenName));
     ui->btnDelete->setAccessibleDescription(spokenMessage);
-
-    resize(minimumWidth(), heightForShown(shown));
-    filledWith.avatarPath = avatarPath;
-    filledWith.userName = userName;
-    filledWith.msg = msg;
-    filledWith.coins = qRound(coins);
-    filled = true;
 }
 
 bool CoinNoteItemWdg::showsItemData(const CoinNoteInfo& info) const {
@@ -133,4 +140,10 @@ void CoinNoteItemWdg::showRecord(const CoinNoteInfo& info) {
 
 void CoinNoteItemWdg::on_btnDelete_clicked() {
     emit sglDeleteItem(id);
+}
+
+void CoinNoteItemWdg::sltAvatarArrived(const QString& path) {
+    // The label reads its file when it paints: a repaint is all a new picture needs.
+    if (filled && path == filledWith.avatarPath)
+        ui->lbImg->update();
 }

@@ -47,11 +47,14 @@ signals:
 
 private slots:
     void on_btnDelete_clicked();
+    void sltAvatarArrived(const QString& path);
 
 private:
     struct FormGeometry;
     static const FormGeometry& formGeometry();
     int heightForShown(const QString& shown) const;
+    // What a screen reader hears of the row's parts, the viewer's texts closed off from the words around.
+    void setAccessibleTexts(const QString& name, const QString& amount, const QString& shown);
 
     Ui::CoinNoteItemWdg* ui = nullptr;
     QString id;

@@ -67,7 +67,7 @@ QString CoinNoteRowAccessible::text(QAccessible::Text t) const {
     const CoinNoteInfo& info = list->recordAt(row);
     // What a screen reader hears of the viewer's texts, each closed off from the words around it.
     const QString name = ShownText::spoken(ShownText::name(info.userName));
-    const QString shown = ShownText::spoken(ShownText::message(info.msg));
+    QString shown = ShownText::spoken(ShownText::message(info.msg));
     if (part == Part::DeleteButton) {
         if (t == QAccessible::Name)
             return CoinNoteItemWdg::tr("删除%1的付费留言").arg(name);

@@ -202,7 +202,7 @@ QString ShownText::nameToolTip(const QString& shownName) {
 }
 
 QString ShownText::spoken(const QString& text) {
-    const QString kept = cleaned(text, false);
+    QString kept = cleaned(text, false);
     if (!mayReorder(kept))
         return kept;
     return QChar(fsi) + kept + QChar(pdi);
