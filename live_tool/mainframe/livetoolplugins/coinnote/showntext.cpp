@@ -3,7 +3,9 @@
 #include <QStringView>
 #include <QTextBoundaryFinder>
 #include <QTextDocument>
+
 #include <QVector>
+#include <algorithm>
 
 namespace {
 
@@ -73,25 +75,27 @@ bool isIsolateStart(char16_t unit) {
     return unit == lri || unit == rli || unit == fsi;
 }
 
+// The controls (C0, DEL, C1) and the line and paragraph separators, by their ranges: a server's text may be
+// megabytes long, and looking each unit's category up would cost more than the rest of a toast.
+bool isReplaced(char16_t unit) {
+    return unit < 0x20 || (unit >= 0x7F && unit <= 0x9F) || unit == 0x2028 || unit == 0x2029;
+}
+
+bool isBidiControl(char16_t unit) {
+    return isEmbeddingOrOverride(unit) || isIsolateStart(unit) || unit == pdf || unit == pdi;
+}
+
 // What a control or separator becomes: a line or paragraph separator ends every embedding and isolate, so it
 // is a line break where line breaks are kept and a space elsewhere, as are the other breaking controls; a
 // carriage return (of a CR LF) and the other controls become nothing.
-QString replacement(QChar c, bool keepLineBreaks) {
-    const char16_t unit = c.unicode();
-    const bool lineBreak =
-        unit == u'\n' || c.category() == QChar::Separator_Line || c.category() == QChar::Separator_Paragraph;
-    if (lineBreak)
+QString replacement(char16_t unit, bool keepLineBreaks) {
+    if (unit == u'\n' || unit == 0x2028 || unit == 0x2029)
         return QString(keepLineBreaks ? QChar(u'\n') : QChar(u' '));
     if (unit == u'\r')
         return keepLineBreaks ? QString() : QStringLiteral(" ");
     if (unit == u'\t' || unit == 0x0B || unit == 0x0C || unit == 0x85)
         return QStringLiteral(" ");
     return QString();
-}
-
-bool isReplaced(QChar c) {
-    return c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line ||
-           c.category() == QChar::Separator_Paragraph;
 }
 
 // Kept bidi controls, innermost last, so that the text's end can close what it opened: 'e' for an
@@ -128,16 +132,23 @@ private:
     QVector<char> open;
 };
 
-// Controls out, bidi closed at the end.
+// Controls out, bidi closed at the end. Most texts hold neither and are returned as they are, uncopied.
 QString cleaned(const QString& text, bool keepLineBreaks) {
-    QString kept;
+    const auto first = std::find_if(text.cbegin(), text.cend(), [](QChar c) {
+        return isReplaced(c.unicode()) || isBidiControl(c.unicode());
+    });
+    if (first == text.cend())
+        return text;
+    const int start = int(first - text.cbegin());
+    QString kept = text.left(start);
     kept.reserve(text.size() + 2);
     BidiNesting nesting;
-    for (const QChar c : text) {
-        if (isReplaced(c))
-            kept += replacement(c, keepLineBreaks);
-        else if (nesting.keep(c.unicode()))
-            kept += c;
+    for (int i = start; i < text.size(); ++i) {
+        const char16_t unit = text.at(i).unicode();
+        if (isReplaced(unit))
+            kept += replacement(unit, keepLineBreaks);
+        else if (nesting.keep(unit))
+            kept += QChar(unit);
     }
     return kept + nesting.closers();
 }
