@@ -3,6 +3,12 @@
 # first argument is --wm: what a window manager does with a new window is only seen there.
 #   under-x.sh [--wm] TEST [ARGS...]
 set -eu
+# Under the sanitizers, the xcb platform's D-Bus connection and the unloaded xcb plugin leave allocations of
+# their own at exit that no suppression can name (the plugin's frames are gone by then); the leaks of the same
+# cases are checked in the offscreen run.
+if [ -n "${ASAN_OPTIONS:-}" ]; then
+    export ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0"
+fi
 if [ "${1:-}" = "--wm" ]; then
     shift
     exec xvfb-run -a -s "-screen 0 1024x600x24" "$0" --inside-wm "$@"
