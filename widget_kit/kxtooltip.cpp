@@ -58,12 +58,19 @@ void KxToolTip::showMessage(const QString& text, int msec) {
         fadeAnimation->stop();
         setWindowOpacity(1.0);
     }
+    const bool appearing = !isVisible();
     placeFor(text);
     slideIn();
     startDisplayTimer(msec);
 
     // A toast never takes the focus, so a screen reader would not notice it: it is announced as an alert, the
-    // toast being an alert named by its text (KxToolTipAccessible).
+    // toast being an alert named by its text (KxToolTipAccessible). Qt tells of no tooltip window that
+    // appears, and some bridges pass no alert event on, so its appearing is told as well: a screen reader
+    // speaks an alert that shows.
+    if (appearing) {
+        QAccessibleEvent shown(this, QAccessible::ObjectShow);
+        QAccessible::updateAccessibility(&shown);
+    }
     QAccessibleEvent alert(this, QAccessible::Alert);
     QAccessible::updateAccessibility(&alert);
 }

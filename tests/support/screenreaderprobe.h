@@ -18,6 +18,7 @@ public:
     ScreenReaderProbe() {
         heard().clear();
         roles().clear();
+        shown().clear();
 #if COINNOTE_TEST_QPA
         if (QPlatformIntegration* integration = QGuiApplicationPrivate::platformIntegration()) {
             if (QPlatformAccessibility* platform = integration->accessibility())
@@ -50,6 +51,10 @@ public:
     QList<QAccessible::Role> alertRoles() const {
         return roles();
     }
+    // The names of the alert-role objects that were told to have appeared, in order.
+    QStringList alertsShown() const {
+        return shown();
+    }
 
 private:
     static QStringList& heard() {
@@ -60,7 +65,14 @@ private:
         static QList<QAccessible::Role> alertRoles;
         return alertRoles;
     }
+    static QStringList& shown() {
+        static QStringList alertsShown;
+        return alertsShown;
+    }
     static void record(QAccessibleEvent* event) {
+        QAccessibleInterface* source = event->accessibleInterface();
+        if (event->type() == QAccessible::ObjectShow && source && source->role() == QAccessible::AlertMessage)
+            shown() << source->text(QAccessible::Name);
         if (event->type() == QAccessible::Alert && event->accessibleInterface()) {
             heard() << event->accessibleInterface()->text(QAccessible::Name);
             roles() << event->accessibleInterface()->role();

@@ -270,6 +270,9 @@ void tst_KxToolTip::toastAnchoredNearTheScreenEdgeLiesWhollyOnTheScreen() {
 // A toast never has the focus; without an alert a screen reader says nothing of it. A replacing text is
 // announced again, so the streamer hears the latest message.
 void tst_KxToolTip::everyToastRaisesAnAccessibilityAlertWithItsText() {
+    // From a toast that has gone, so that the first one here appears.
+    showToolTip("before", 10);
+    waitUntilHidden();
     ScreenReaderProbe screenReader;
     if (!ScreenReaderProbe::available())
         QSKIP("Qt's private headers were missing at build time; nothing switches accessibility on offscreen");
@@ -281,6 +284,8 @@ void tst_KxToolTip::everyToastRaisesAnAccessibilityAlertWithItsText() {
     // As a label it would be heard by nobody.
     QCOMPARE(screenReader.alertRoles(),
              (QList<QAccessible::Role>{QAccessible::AlertMessage, QAccessible::AlertMessage}));
+    // Its appearing is told once, as Qt would of any other window: the replacing text is only announced.
+    QCOMPARE(screenReader.alertsShown(), QStringList{"您已开启付费留言"});
 }
 
 namespace {
