@@ -1,6 +1,7 @@
 #include "kxtooltip.h"
 
 #include "kxscreenfit.h"
+#include "kxtooltipaccessible.h"
 
 #include <QAccessible>
 #include <QFont>
@@ -24,7 +25,14 @@ constexpr int extraHeight = 20; // 10 px above and below
 
 KxToolTip::KxToolTip(QWidget* parent)
     : QLabel(parent, Qt::WindowFlags()) {
-    setWindowFlags(Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint | Qt::Dialog | Qt::SubWindow);
+    // A toast must never take the keyboard nor a click from the streamer: a tooltip window is left alone by
+    // a window manager (and not activated by Qt's own platforms), refuses the focus where the platform
+    // honours that, and lets input through to what lies under it.
+    setWindowFlags(toastWindowFlags());
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    KxToolTipAccessible::install();
     setAlignment(Qt::AlignCenter);
     // The texts come from the server: never let them render as rich text.
     setTextFormat(Qt::PlainText);
@@ -50,12 +58,19 @@ void KxToolTip::showMessage(const QString& text, int msec) {
         fadeAnimation->stop();
         setWindowOpacity(1.0);
     }
+    const bool appearing = !isVisible();
     placeFor(text);
     slideIn();
     startDisplayTimer(msec);
 
-    // A toast never takes the focus, so a screen reader would not notice it: it is announced as an alert,
-    // with the label's text as its name.
+    // A toast never takes the focus, so a screen reader would not notice it: it is announced as an alert, the
+    // toast being an alert named by its text (KxToolTipAccessible). Qt tells of no tooltip window that
+    // appears, and some bridges pass no alert event on, so its appearing is told as well: a screen reader
+    // speaks an alert that shows.
+    if (appearing) {
+        QAccessibleEvent shown(this, QAccessible::ObjectShow);
+        QAccessible::updateAccessibility(&shown);
+    }
     QAccessibleEvent alert(this, QAccessible::Alert);
     QAccessible::updateAccessibility(&alert);
 }
@@ -99,6 +114,11 @@ void KxToolTip::startDisplayTimer(int msec) {
         connect(displayTimer, &QTimer::timeout, this, &KxToolTip::sltMessageTimeout);
     }
     displayTimer->start(msec);
+}
+
+Qt::WindowFlags KxToolTip::toastWindowFlags() {
+    return Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
+           Qt::WindowTransparentForInput;
 }
 
 QRect KxToolTip::placeWithin(const QRect& wanted, const QRect& area) {

@@ -16,6 +16,9 @@ public:
 
     void showMessage(const QString& text, int msec);
 
+    // The toast's window: a tooltip that takes neither the focus nor input, above other windows, frameless.
+    static Qt::WindowFlags toastWindowFlags();
+
     // The wanted rectangle moved, no further than it must, to lie inside the area; one larger than the area
     // keeps its top left corner in it.
     static QRect placeWithin(const QRect& wanted, const QRect& area);

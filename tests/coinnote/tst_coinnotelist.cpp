@@ -520,7 +520,14 @@ void tst_CoinNoteList::screenReaderReachesEveryRowAndItsButton() {
     QList<CoinNoteInfo> list = numberedRecords(300);
     list[250].userName = QStringLiteral("<b>x</b>") + QString(200, QLatin1Char('n'));
     list[250].coins = 1234567;
+    // Heard without its NUL, and with its override closed off inside an isolate.
+    list[0].userName = QString::fromUtf16(u"na\u0000me", 5);
+    list[299].userName = QStringLiteral("Bob\u202E");
     QVERIFY(s.fill(list));
+    QCOMPARE(QAccessible::queryAccessibleInterface(s.list)->child(0)->text(QAccessible::Name).left(5),
+             QStringLiteral("name，"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(s.list)->child(299)->text(QAccessible::Name).left(8),
+             QStringLiteral("\u2068Bob\u202E\u202C\u2069，"));
 
     QAccessibleInterface* view = QAccessible::queryAccessibleInterface(s.list);
     QVERIFY(view);
@@ -533,7 +540,7 @@ void tst_CoinNoteList::screenReaderReachesEveryRowAndItsButton() {
         QCOMPARE(row->parent(), view);
         QCOMPARE(view->indexOfChild(row), i);
         const QString name = row->text(QAccessible::Name);
-        const QString shownName = ShownText::name(list.at(i).userName);
+        const QString shownName = ShownText::spoken(ShownText::name(list.at(i).userName));
         QVERIFY2(name.contains(shownName), qPrintable(name));
         QVERIFY(name.contains(CoinNoteItemWdg::shownAmount(list.at(i).coins)));
         QVERIFY(name.contains(list.at(i).msg.trimmed()));

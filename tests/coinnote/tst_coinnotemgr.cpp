@@ -1,8 +1,13 @@
 #include "managertestfixture.h"
 
+#include "listprobe.h"
+#include "rowpool.h"
+
 #include <QApplication>
+#include <QBuffer>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QtTest>
 
 class tst_CoinNoteMgr : public QObject {
@@ -49,6 +54,7 @@ private slots:
     void failedRefreshMarksTheShownListStale_data();
     void failedRefreshMarksTheShownListStale();
     void staleStripMovesNoRowAndLeavesDeleteButtonsClear();
+    void pictureLandingAfterItsRowWasPaintedShowsAtOnce();
 
     void windowClosingNotifiesTheHostOncePerClose_data();
     void windowClosingNotifiesTheHostOncePerClose();
@@ -172,6 +178,9 @@ void tst_CoinNoteMgr::configReplySetsSwitchAndAsksForList_data() {
     QTest::addRow("code missing") << 0 << R"({"body":{"switch":0}})" << true << true << 0 << "";
     QTest::addRow("code 3 with message")
         << 0 << R"({"code":3,"message":"配置被拒绝"})" << true << true << 0 << "配置被拒绝";
+    // The refusal's own controls are not shown, nor can its override reach past the toast's text.
+    QTest::addRow("code 3, message with controls") << 0 << R"({"code":3,"message":"拒\u0000绝\u001b\u202e"})"
+                                                   << true << true << 0 << QStringLiteral("拒绝\u202E\u202C");
     QTest::addRow("code 3 without message") << 0 << R"({"code":3})" << true << true << 0 << "";
     QTest::addRow("code 3, message not text") << 0 << R"({"code":3,"message":7})" << true << true << 0 << "";
     // Nothing is known when the exchange fails or its answer is unreadable: the streamer is told.
@@ -1052,6 +1061,60 @@ void tst_CoinNoteMgr::destructionEndsPendingCallsAndDeletesDialog() {
     QCOMPARE(net().liveDownloaders(), 0);
     QCOMPARE(net().callbacksRun(), callbacks);
     QCOMPARE(f.closedSignals, 0);
+}
+
+namespace {
+
+// The avatar's centre as the screen shows it: what the row last painted, with no repaint of its own (a
+// grab() of the row would paint it afresh and read the file whatever the row did).
+QColor shownAvatarCentre(const QWidget* avatar) {
+    const QPoint centre = avatar->mapTo(avatar->window(), avatar->rect().center());
+    QScreen* screen = avatar->window()->windowHandle()->screen();
+    const QImage shown =
+        screen->grabWindow(avatar->window()->winId(), centre.x(), centre.y(), 1, 1).toImage();
+    return shown.isNull() ? QColor() : shown.pixelColor(0, 0);
+}
+
+} // namespace
+
+// At the first opening the pictures come after the rows were painted: each must show as its file lands, not
+// when the streamer happens to hover its row.
+void tst_CoinNoteMgr::pictureLandingAfterItsRowWasPaintedShowsAtOnce() {
+    ManagerFixture f;
+    const int userId = 700000 + int(QCoreApplication::applicationPid() % 100000);
+    QFile::remove(f.mgr->avatarFilePath(userId));
+    f.mgr->showDialog();
+    QVERIFY(QTest::qWaitForWindowExposed(f.dialog()));
+    f.answerLast(configPath, 0, configOn);
+    const QJsonObject entry{{QStringLiteral("msg_id"), QStringLiteral("m-1")},
+                            {QStringLiteral("msg"), QStringLiteral("hi")},
+                            {QStringLiteral("user_id"), userId},
+                            {QStringLiteral("user_img"), QStringLiteral("http://img.example/red.png")}};
+    const QJsonObject body{{QStringLiteral("message_list"), QJsonArray{entry}}};
+    f.answerLast(listPath, 0,
+                 QString::fromUtf8(
+                     QJsonDocument(QJsonObject{{QStringLiteral("code"), 0}, {QStringLiteral("body"), body}})
+                         .toJson(QJsonDocument::Compact)));
+    QTRY_VERIFY(rowOf(f.listWidget(), 0) && rowOf(f.listWidget(), 0)->isVisible());
+    auto* avatar = rowOf(f.listWidget(), 0)->findChild<QWidget*>(QStringLiteral("lbImg"));
+    QVERIFY(avatar);
+    // The list makes its spare rows over idle turns, each repainting the rows: once it is done, nothing else
+    // would paint the row again.
+    QTRY_COMPARE(f.listWidget()->viewport()->findChildren<CoinNoteItemWdg*>().size(),
+                 1 + RowPool::pooledRows);
+    // Painted without its picture: the placeholder (nothing drawn over the row).
+    QTRY_VERIFY(shownAvatarCentre(avatar).isValid());
+    QVERIFY(shownAvatarCentre(avatar) != QColor(Qt::red));
+    QCOMPARE(net().downloads().size(), 1);
+
+    QImage red(64, 64, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "PNG");
+    net().completeDownload(0, 0, png);
+    QTRY_COMPARE(shownAvatarCentre(avatar), QColor(Qt::red));
 }
 
 QTEST_MAIN(tst_CoinNoteMgr)

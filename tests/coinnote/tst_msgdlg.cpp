@@ -185,6 +185,11 @@ void tst_MsgDlg::descriptionNamesThePayerAndTheTextAsShown_data() {
     QTest::addRow("markup and placeholders stay text") << "<b>%1</b>"
                                                        << "<img src=x>%2"
                                                        << "<b>%1</b>的付费留言：<img src=x>%2";
+    // What the screen reader hears of the viewer's texts has no controls and reorders nothing around it.
+    QTest::addRow("NUL in the name") << QString::fromUtf16(u"小\u0000明", 3) << "hi"
+                                     << "小明的付费留言：hi";
+    QTest::addRow("override in the name")
+        << QStringLiteral("Bob\u202E") << "hi" << QStringLiteral("\u2068Bob\u202E\u202C\u2069的付费留言：hi");
     QTest::addRow("no message") << ""
                                 << ""
                                 << "";

@@ -3,6 +3,7 @@
 #include <QTest>
 #include <QTextBoundaryFinder>
 #include <QTextDocument>
+#include <QTextLayout>
 
 namespace {
 
@@ -15,6 +16,27 @@ int clusterCount(const QString& text) {
 }
 
 const QString ellipsis = QStringLiteral("…");
+
+// The bidi controls by name, so that the tables read.
+const QString RLO = QStringLiteral("\u202E");
+const QString RLE = QStringLiteral("\u202B");
+const QString PDF = QStringLiteral("\u202C");
+const QString RLI = QStringLiteral("\u2067");
+const QString FSI = QStringLiteral("\u2068");
+const QString PDI = QStringLiteral("\u2069");
+
+// The x of each position from `from` on in a one-line layout, in logical order.
+QList<qreal> cursorXs(const QString& text, int from) {
+    QTextLayout layout(text);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(100000);
+    layout.endLayout();
+    QList<qreal> xs;
+    for (int i = from; i <= text.size(); ++i)
+        xs << line.cursorToX(i);
+    return xs;
+}
 
 } // namespace
 
@@ -30,6 +52,12 @@ private slots:
     void toastIsCutToTwoHundredUnitsAndThreeLines();
     void nameToolTipShowsMarkupAsText_data();
     void nameToolTipShowsMarkupAsText();
+    void spokenTextHasNoControlsAndIsolatesWhatMayReorder_data();
+    void spokenTextHasNoControlsAndIsolatesWhatMayReorder();
+    void toastTextKeepsItsLineBreaksAndClosesWhatItOpens_data();
+    void toastTextKeepsItsLineBreaksAndClosesWhatItOpens();
+    void spokenNameReordersNoWordAfterIt_data();
+    void spokenNameReordersNoWordAfterIt();
 };
 
 void tst_ShownText::nameIsCutToSixtyFourClustersOfAtMostSixteenCodePoints_data() {
@@ -146,6 +174,79 @@ void tst_ShownText::nameToolTipShowsMarkupAsText() {
     QCOMPARE(document.toPlainText(), name);
     QVERIFY(document.size().width() < 1000);
     QVERIFY(document.size().height() < 100);
+}
+
+void tst_ShownText::spokenTextHasNoControlsAndIsolatesWhatMayReorder_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("spoken");
+
+    // A NUL ended what a screen reader heard; breaks read as spaces. Text that cannot reorder anything stays
+    // as it is; right-to-left letters and bidi controls are isolated, with what they open closed inside, and
+    // a closer the viewer sent cannot end the isolate early.
+    QTest::addRow("ordinary") << QStringLiteral("Bob 名字") << QStringLiteral("Bob 名字");
+    QTest::addRow("NUL inside") << QString::fromUtf16(u"na\u0000me", 5) << QStringLiteral("name");
+    QTest::addRow("other controls") << QStringLiteral("a\u0001b\u007Fc\u009Fd\u001B")
+                                    << QStringLiteral("abcd");
+    QTest::addRow("line breaks") << QStringLiteral("one\ntwo\r\nthree\tfour")
+                                 << QStringLiteral("one two  three four");
+    QTest::addRow("paragraph separator") << QStringLiteral("a\u2029b") << QStringLiteral("a b");
+    QTest::addRow("right-to-left name") << QStringLiteral("مرحبا") << FSI + QStringLiteral("مرحبا") + PDI;
+    QTest::addRow("override left open") << "ab" + RLO + "cd" << FSI + "ab" + RLO + "cd" + PDF + PDI;
+    QTest::addRow("stray PDI before an override")
+        << "x" + PDI + RLO + "y" << FSI + "x" + RLO + "y" + PDF + PDI;
+    QTest::addRow("stray PDF alone") << "x" + PDF + "y" << QStringLiteral("xy");
+    QTest::addRow("isolate closing its embedding")
+        << RLI + "a" + RLE + "b" + PDI + "c" << FSI + RLI + "a" + RLE + "b" + PDI + "c" + PDI;
+    QTest::addRow("separator between overrides")
+        << "a" + RLO + "b\u2028" + RLO << FSI + "a" + RLO + "b " + RLO + PDF + PDF + PDI;
+}
+
+void tst_ShownText::spokenTextHasNoControlsAndIsolatesWhatMayReorder() {
+    QFETCH(QString, text);
+    QFETCH(QString, spoken);
+    QCOMPARE(ShownText::spoken(text), spoken);
+}
+
+void tst_ShownText::toastTextKeepsItsLineBreaksAndClosesWhatItOpens_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+
+    // A toast of several lines stays so; the rest as in an accessible name, without an isolate around it:
+    // nothing follows the toast's text.
+    QTest::addRow("ordinary") << QStringLiteral("您已开启付费留言") << QStringLiteral("您已开启付费留言");
+    QTest::addRow("line breaks kept") << QStringLiteral("a\nb\r\nc\u2028d") << QStringLiteral("a\nb\nc\nd");
+    QTest::addRow("NUL and escape") << QString::fromUtf16(u"no\u0000\u001B[31m", 8)
+                                    << QStringLiteral("no[31m");
+    QTest::addRow("override closed") << "x" + RLO + "y"
+                                     << "x" + RLO + "y" + PDF;
+    QTest::addRow("stray closers dropped") << "x" + PDI + PDF + "y" << QStringLiteral("xy");
+}
+
+void tst_ShownText::toastTextKeepsItsLineBreaksAndClosesWhatItOpens() {
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(ShownText::toastText(text), shown);
+}
+
+void tst_ShownText::spokenNameReordersNoWordAfterIt_data() {
+    QTest::addColumn<QString>("name");
+
+    QTest::addRow("override") << "Bob" + RLO;
+    QTest::addRow("embedding") << "Bob" + RLE;
+    QTest::addRow("right-to-left isolate") << "Bob" + RLI;
+    QTest::addRow("stray PDI then override") << "Bob" + PDI + RLO;
+    QTest::addRow("right-to-left letters") << QStringLiteral("مرحبا");
+}
+
+// As the row's accessible name puts it together: the words after the name keep their left-to-right order.
+void tst_ShownText::spokenNameReordersNoWordAfterIt() {
+    QFETCH(QString, name);
+    const QString spoken = ShownText::spoken(name);
+    const QString after = QStringLiteral(" 5 coins: hello");
+    const QList<qreal> xs = cursorXs(spoken + after, spoken.size());
+    for (int i = 1; i < xs.size(); ++i)
+        QVERIFY2(xs.at(i) > xs.at(i - 1),
+                 qPrintable(QStringLiteral("position %1 of \"%2\"").arg(i).arg(after)));
 }
 
 QTEST_MAIN(tst_ShownText)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAccessible>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +17,8 @@ class ScreenReaderProbe {
 public:
     ScreenReaderProbe() {
         heard().clear();
+        roles().clear();
+        shown().clear();
 #if COINNOTE_TEST_QPA
         if (QPlatformIntegration* integration = QGuiApplicationPrivate::platformIntegration()) {
             if (QPlatformAccessibility* platform = integration->accessibility())
@@ -44,14 +47,35 @@ public:
     QStringList alerts() const {
         return heard();
     }
+    // Their roles, in the same order: a screen reader speaks the alerts of alerts and notifications only.
+    QList<QAccessible::Role> alertRoles() const {
+        return roles();
+    }
+    // The names of the alert-role objects that were told to have appeared, in order.
+    QStringList alertsShown() const {
+        return shown();
+    }
 
 private:
     static QStringList& heard() {
         static QStringList alerts;
         return alerts;
     }
+    static QList<QAccessible::Role>& roles() {
+        static QList<QAccessible::Role> alertRoles;
+        return alertRoles;
+    }
+    static QStringList& shown() {
+        static QStringList alertsShown;
+        return alertsShown;
+    }
     static void record(QAccessibleEvent* event) {
-        if (event->type() == QAccessible::Alert && event->accessibleInterface())
+        QAccessibleInterface* source = event->accessibleInterface();
+        if (event->type() == QAccessible::ObjectShow && source && source->role() == QAccessible::AlertMessage)
+            shown() << source->text(QAccessible::Name);
+        if (event->type() == QAccessible::Alert && event->accessibleInterface()) {
             heard() << event->accessibleInterface()->text(QAccessible::Name);
+            roles() << event->accessibleInterface()->role();
+        }
     }
 };

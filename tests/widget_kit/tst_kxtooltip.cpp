@@ -2,9 +2,16 @@
 #include "sharedtooltip.h"
 
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QtTest>
+
+#if COINNOTE_TEST_QPA
+#include <qpa/qwindowsysteminterface.h>
+#endif
 
 #include <algorithm>
 
@@ -56,6 +63,8 @@ private slots:
     void toastAnchoredNearTheScreenEdgeLiesWhollyOnTheScreen_data();
     void toastAnchoredNearTheScreenEdgeLiesWhollyOnTheScreen();
     void everyToastRaisesAnAccessibilityAlertWithItsText();
+    void toastTakesNeitherTheFocusNorTheKeyboard();
+    void clickAtTheToastReachesTheWindowUnderIt();
 
 private:
     void waitUntilHidden();
@@ -82,7 +91,7 @@ void tst_KxToolTip::initTestCase() {
     previousHandler = qInstallMessageHandler(dropOpacityWarnings);
     // Where the window system puts a new window of the toast's kind.
     QLabel probe(nullptr, Qt::WindowFlags());
-    probe.setWindowFlags(Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint | Qt::Dialog | Qt::SubWindow);
+    probe.setWindowFlags(KxToolTip::toastWindowFlags());
     probe.show();
     anchor = QRect(probe.pos(), plainTextSize("first")).center();
 }
@@ -121,7 +130,6 @@ void tst_KxToolTip::firstToastIsTranslucentUntilItsFade() {
     QVERIFY(toast);
     QVERIFY(toast->isVisible());
     QVERIFY(!toast->parentWidget());
-    QCOMPARE(int(toast->windowFlags() & 0x40813), 0x40813);
     QVERIFY(nearly(toast->windowOpacity(), 0.8));
     // It starts 20 px above its place: centred on the anchor, as far as the screen's edges allow.
     const QRect sliding = toast->geometry();
@@ -262,6 +270,9 @@ void tst_KxToolTip::toastAnchoredNearTheScreenEdgeLiesWhollyOnTheScreen() {
 // A toast never has the focus; without an alert a screen reader says nothing of it. A replacing text is
 // announced again, so the streamer hears the latest message.
 void tst_KxToolTip::everyToastRaisesAnAccessibilityAlertWithItsText() {
+    // From a toast that has gone, so that the first one here appears.
+    showToolTip("before", 10);
+    waitUntilHidden();
     ScreenReaderProbe screenReader;
     if (!ScreenReaderProbe::available())
         QSKIP("Qt's private headers were missing at build time; nothing switches accessibility on offscreen");
@@ -270,6 +281,114 @@ void tst_KxToolTip::everyToastRaisesAnAccessibilityAlertWithItsText() {
     showToolTip("<b>server</b> says no", 3000);
 
     QCOMPARE(screenReader.alerts(), (QStringList{"您已开启付费留言", "<b>server</b> says no"}));
+    // As a label it would be heard by nobody.
+    QCOMPARE(screenReader.alertRoles(),
+             (QList<QAccessible::Role>{QAccessible::AlertMessage, QAccessible::AlertMessage}));
+    // Its appearing is told once, as Qt would of any other window: the replacing text is only announced.
+    QCOMPARE(screenReader.alertsShown(), QStringList{"您已开启付费留言"});
+}
+
+namespace {
+
+// A window of the host's over the whole screen, frameless so that a window manager keeps it there: a button
+// over all of it but a text field at the bottom, so that the toast, which goes near the top, lies over the
+// button.
+class HostWindow : public QWidget {
+public:
+    HostWindow()
+        : QWidget(nullptr, Qt::FramelessWindowHint) {
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(button, 1);
+        column->addWidget(field);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        connect(button, &QPushButton::clicked, this, [this] { ++clicks; });
+        setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+    }
+    QLineEdit* field = new QLineEdit(this);
+    QPushButton* button = new QPushButton(QStringLiteral("host"), this);
+    int clicks = 0;
+};
+
+#if COINNOTE_TEST_QPA
+// Input as the window system hands it on: to the window that takes input at the point, or to the window with
+// the keyboard.
+void clickThroughTheWindowSystem(const QPoint& global) {
+    using Events = QWindowSystemInterface;
+    Events::handleMouseEvent<Events::SynchronousDelivery>(nullptr, global, global, Qt::LeftButton,
+                                                          Qt::LeftButton, QEvent::MouseButtonPress);
+    Events::handleMouseEvent<Events::SynchronousDelivery>(nullptr, global, global, Qt::NoButton,
+                                                          Qt::LeftButton, QEvent::MouseButtonRelease);
+}
+
+void typeThroughTheWindowSystem(QChar letter) {
+    using Events = QWindowSystemInterface;
+    const int key = letter.toUpper().unicode();
+    Events::handleKeyEvent<Events::SynchronousDelivery>(nullptr, QEvent::KeyPress, key, Qt::NoModifier,
+                                                        letter);
+    Events::handleKeyEvent<Events::SynchronousDelivery>(nullptr, QEvent::KeyRelease, key, Qt::NoModifier,
+                                                        letter);
+}
+
+#endif
+
+} // namespace
+
+// A toast shown while the streamer types must leave the keyboard where it was: the next key still goes to
+// the host's field, and the active window stays the host's.
+void tst_KxToolTip::toastTakesNeitherTheFocusNorTheKeyboard() {
+#if !COINNOTE_TEST_QPA
+    QSKIP("Qt's private headers were missing at build time; nothing can type through the window system");
+#else
+    // Shown anew: a window system takes its chance when a window appears.
+    waitUntilHidden();
+    HostWindow host;
+    host.show();
+    host.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&host));
+    host.field->setFocus();
+    typeThroughTheWindowSystem('a');
+
+    showToolTip("toast over the host", 2000);
+    KxToolTip* toast = sharedToolTip();
+    QVERIFY(QTest::qWaitForWindowExposed(toast));
+    // Whatever a window system does with a new window happens while the toast slides in.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QTRY_VERIFY(toast->geometry().top() >= screen.top());
+    typeThroughTheWindowSystem('b');
+
+    QCOMPARE(QApplication::activeWindow(), &host);
+    QCOMPARE(QApplication::focusWidget(), host.field);
+    QCOMPARE(host.field->text(), QStringLiteral("ab"));
+#endif
+}
+
+// The toast may lie over the host's own controls (at the top left of a small screen it did): a click there
+// is the host's.
+void tst_KxToolTip::clickAtTheToastReachesTheWindowUnderIt() {
+#if !COINNOTE_TEST_QPA
+    QSKIP("Qt's private headers were missing at build time; nothing can click through the window system");
+#else
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        QSKIP("the offscreen platform hands a click to the top window at the point, whatever it accepts; "
+              "tst_kxtooltip_x11 runs this under X");
+    // A toast appearing above the host, as it does over a host already open.
+    waitUntilHidden();
+    HostWindow host;
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+
+    showToolTip("toast over the host", 60000);
+    KxToolTip* toast = sharedToolTip();
+    QVERIFY(QTest::qWaitForWindowExposed(toast));
+    const QRect button(host.button->mapToGlobal(QPoint(0, 0)), host.button->size());
+    // Once it has slid in from above the screen's edge.
+    QTRY_VERIFY(button.contains(toast->geometry().center()));
+    const QPoint centre = toast->geometry().center();
+
+    clickThroughTheWindowSystem(centre);
+    QCOMPARE(host.clicks, 1);
+#endif
 }
 
 QTEST_MAIN(tst_KxToolTip)

@@ -1,5 +1,6 @@
 #include "avatarcache.h"
 
+#include "avatararrivals.h"
 #include "avatarfolder.h"
 #include "kxlog2.h"
 #include "netrove.h"
@@ -60,8 +61,11 @@ void AvatarCache::fetchIfNeeded(const QString& url, const QString& path) {
     downloader->download(
         url, path,
         [this, url, path](int code, const QString&, int) {
-            if (code == 0)
-                pictureSources.insert(path, url);
+            if (code != 0)
+                return;
+            pictureSources.insert(path, url);
+            // Rows painted before the picture came show it now, not when something else repaints them.
+            AvatarArrivals::instance().announce(path);
         },
         downloadRetries, downloadTimeoutMs, downloadFlags);
 }

@@ -1,4 +1,6 @@
 #include "coinnoteitemwdg.h"
+
+#include "avatararrivals.h"
 #include "pluralcount.h"
 #include "showntext.h"
 #include "ui_coinnoteitemwdg.h"
@@ -20,6 +22,8 @@ CoinNoteItemWdg::CoinNoteItemWdg(QWidget* parent)
     // The info strip is made after the button; without this a wide name would lie over it and take its
     // clicks.
     ui->btnDelete->raise();
+    connect(&AvatarArrivals::instance(), &AvatarArrivals::sglPictureArrived, this,
+            &CoinNoteItemWdg::sltAvatarArrived);
 }
 
 CoinNoteItemWdg::~CoinNoteItemWdg() {
@@ -109,18 +113,22 @@ void CoinNoteItemWdg::setItemData(const QString& avatarPath, const QString& user
     filled = true;
 }
 
+// The viewer's texts closed off from the words around them.
 void CoinNoteItemWdg::describe(const QString& name, const QString& amount, const QString& shown,
                                double coins) {
-    setAccessibleName(name);
-    setAccessibleDescription(tr("%1金币：%2", nullptr, PluralCount::ofShown(coins)).arg(amount, shown));
+    const QString spokenName = ShownText::spoken(name);
+    const QString spokenMessage = ShownText::spoken(shown);
+    setAccessibleName(spokenName);
+    setAccessibleDescription(
+        tr("%1金币：%2", nullptr, PluralCount::ofShown(coins)).arg(amount, spokenMessage));
     ui->lbMsg->setAccessibleName(tr("留言"));
-    ui->lbMsg->setAccessibleDescription(shown);
+    ui->lbMsg->setAccessibleDescription(spokenMessage);
     ui->lbCoin->setAccessibleName(tr("金币"));
     ui->lbCoin->setAccessibleDescription(amount);
     ui->lbUserName->setAccessibleName(tr("昵称"));
-    ui->lbUserName->setAccessibleDescription(name);
-    ui->btnDelete->setAccessibleName(tr("删除%1的付费留言").arg(name));
-    ui->btnDelete->setAccessibleDescription(shown);
+    ui->lbUserName->setAccessibleDescription(spokenName);
+    ui->btnDelete->setAccessibleName(tr("删除%1的付费留言").arg(spokenName));
+    ui->btnDelete->setAccessibleDescription(spokenMessage);
 }
 
 bool CoinNoteItemWdg::showsItemData(const CoinNoteInfo& info) const {
@@ -146,4 +154,10 @@ void CoinNoteItemWdg::setRecallPending(bool pending) {
 
 void CoinNoteItemWdg::on_btnDelete_clicked() {
     emit sglDeleteItem(id);
+}
+
+void CoinNoteItemWdg::sltAvatarArrived(const QString& path) {
+    // The label reads its file when it paints: a repaint is all a new picture needs.
+    if (filled && path == filledWith.avatarPath)
+        ui->lbImg->update();
 }

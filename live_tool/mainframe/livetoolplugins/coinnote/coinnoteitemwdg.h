@@ -50,6 +50,7 @@ signals:
 
 private slots:
     void on_btnDelete_clicked();
+    void sltAvatarArrived(const QString& path);
 
 private:
     struct FormGeometry;

@@ -103,7 +103,7 @@ void CoinNoteMgr::onDialogClosed() {
 
 void CoinNoteMgr::showTip(const QString& text) {
     // Most toasts carry a server's message, as long as the server made it; the log has it whole (capped).
-    showToolTip(ShownText::toast(text), tipMsec);
+    showToolTip(ShownText::toastText(ShownText::toast(text)), tipMsec);
 }
 
 // A refusal's own words, when the server gave any.

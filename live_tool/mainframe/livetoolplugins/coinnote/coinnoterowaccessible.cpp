@@ -66,8 +66,9 @@ QString CoinNoteRowAccessible::text(QAccessible::Text t) const {
     if (!isValid())
         return QString();
     const CoinNoteInfo& info = list->recordAt(row);
-    const QString name = ShownText::name(info.userName);
-    QString shown = ShownText::message(info.msg);
+    // What a screen reader hears of the viewer's texts, each closed off from the words around it.
+    const QString name = ShownText::spoken(ShownText::name(info.userName));
+    QString shown = ShownText::spoken(ShownText::message(info.msg));
     if (part == Part::DeleteButton) {
         if (t == QAccessible::Name)
             return CoinNoteItemWdg::tr("删除%1的付费留言").arg(name);

@@ -32,7 +32,9 @@ void MsgDlg::setMessage(const QString& userName, const QString& msg) {
         return;
     }
     // One pass of arg: a name holding "%1" stays text.
-    setAccessibleDescription(tr("%1的付费留言：%2").arg(ShownText::name(userName), ShownText::message(msg)));
+    setAccessibleDescription(
+        tr("%1的付费留言：%2")
+            .arg(ShownText::spoken(ShownText::name(userName)), ShownText::spoken(ShownText::message(msg))));
 }
 
 void MsgDlg::showEvent(QShowEvent* event) {

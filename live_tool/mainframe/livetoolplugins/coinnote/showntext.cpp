@@ -4,6 +4,9 @@
 #include <QTextBoundaryFinder>
 #include <QTextDocument>
 
+#include <QVector>
+#include <algorithm>
+
 namespace {
 
 struct Cluster {
@@ -59,6 +62,124 @@ QString cutClusters(const QString& text, int windowUnits, const QString& ellipsi
     if (!cut && keepWholeWhenUncut)
         return text;
     return cut ? kept + ellipsis : kept;
+}
+
+constexpr char16_t lre = 0x202A, rle = 0x202B, pdf = 0x202C, lro = 0x202D, rlo = 0x202E;
+constexpr char16_t lri = 0x2066, rli = 0x2067, fsi = 0x2068, pdi = 0x2069;
+
+bool isEmbeddingOrOverride(char16_t unit) {
+    return unit == lre || unit == rle || unit == lro || unit == rlo;
+}
+
+bool isIsolateStart(char16_t unit) {
+    return unit == lri || unit == rli || unit == fsi;
+}
+
+// The controls (C0, DEL, C1) and the line and paragraph separators, by their ranges: a server's text may be
+// megabytes long, and looking each unit's category up would cost more than the rest of a toast.
+bool isReplaced(char16_t unit) {
+    return unit < 0x20 || (unit >= 0x7F && unit <= 0x9F) || unit == 0x2028 || unit == 0x2029;
+}
+
+bool isBidiControl(char16_t unit) {
+    return isEmbeddingOrOverride(unit) || isIsolateStart(unit) || unit == pdf || unit == pdi;
+}
+
+// What a control or separator becomes: a line or paragraph separator ends every embedding and isolate, so it
+// is a line break where line breaks are kept and a space elsewhere, as are the other breaking controls; a
+// carriage return (of a CR LF) and the other controls become nothing.
+QString replacement(char16_t unit, bool keepLineBreaks) {
+    if (unit == u'\n' || unit == 0x2028 || unit == 0x2029)
+        return QString(keepLineBreaks ? QChar(u'\n') : QChar(u' '));
+    if (unit == u'\r')
+        return keepLineBreaks ? QString() : QStringLiteral(" ");
+    if (unit == u'\t' || unit == 0x0B || unit == 0x0C || unit == 0x85)
+        return QStringLiteral(" ");
+    return QString();
+}
+
+// Kept bidi controls, innermost last, so that the text's end can close what it opened: 'e' for an
+// embedding or override (closed by PDF), 'i' for an isolate (closed by PDI).
+class BidiNesting {
+public:
+    // Whether the unit is kept; a closer with nothing of its kind open is dropped.
+    bool keep(char16_t unit) {
+        if (isEmbeddingOrOverride(unit))
+            open.append('e');
+        else if (isIsolateStart(unit))
+            open.append('i');
+        else if (unit == pdf) {
+            // Within an isolate a PDF closes only what the isolate opened.
+            if (open.isEmpty() || open.last() != 'e')
+                return false;
+            open.removeLast();
+        } else if (unit == pdi) {
+            const int at = open.lastIndexOf('i');
+            if (at < 0)
+                return false;
+            open.resize(at); // a PDI closes the embeddings opened within its isolate too
+        }
+        return true;
+    }
+    QString closers() const {
+        QString closing;
+        for (int i = open.size() - 1; i >= 0; --i)
+            closing += QChar(open.at(i) == 'i' ? pdi : pdf);
+        return closing;
+    }
+
+private:
+    QVector<char> open;
+};
+
+// Controls out, bidi closed at the end. Most texts hold neither and are returned as they are, uncopied.
+QString cleaned(const QString& text, bool keepLineBreaks) {
+    const auto first = std::find_if(text.cbegin(), text.cend(), [](QChar c) {
+        return isReplaced(c.unicode()) || isBidiControl(c.unicode());
+    });
+    if (first == text.cend())
+        return text;
+    const int start = int(first - text.cbegin());
+    QString kept = text.left(start);
+    kept.reserve(text.size() + 2);
+    BidiNesting nesting;
+    for (int i = start; i < text.size(); ++i) {
+        const char16_t unit = text.at(i).unicode();
+        if (isReplaced(unit))
+            kept += replacement(unit, keepLineBreaks);
+        else if (nesting.keep(unit))
+            kept += QChar(unit);
+    }
+    return kept + nesting.closers();
+}
+
+// Right-to-left letters or digits, or bidi controls: what can reorder the text around it.
+bool mayReorder(const QString& text) {
+    for (int i = 0; i < text.size(); ++i) {
+        uint point = text.at(i).unicode();
+        if (QChar::isHighSurrogate(point) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            point = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            ++i;
+        }
+        switch (QChar::direction(point)) {
+        case QChar::DirR:
+        case QChar::DirAL:
+        case QChar::DirAN:
+        case QChar::DirLRE:
+        case QChar::DirLRO:
+        case QChar::DirRLE:
+        case QChar::DirRLO:
+        case QChar::DirPDF:
+        case QChar::DirLRI:
+        case QChar::DirRLI:
+        case QChar::DirFSI:
+        case QChar::DirPDI:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -130,4 +251,15 @@ QString ShownText::nameToolTip(const QString& shownName) {
     if (!Qt::mightBeRichText(shownName))
         return shownName;
     return QStringLiteral("<p style=\"white-space:pre\">%1</p>").arg(shownName.toHtmlEscaped());
+}
+
+QString ShownText::spoken(const QString& text) {
+    QString kept = cleaned(text, false);
+    if (!mayReorder(kept))
+        return kept;
+    return QChar(fsi) + kept + QChar(pdi);
+}
+
+QString ShownText::toastText(const QString& text) {
+    return cleaned(text, true);
 }

@@ -24,4 +24,13 @@ public:
     static QString toast(const QString& text);
     // The name's tooltip: the shown name as text, whatever markup it looks like.
     static QString nameToolTip(const QString& shownName);
+
+    // A viewer's text as it goes into an accessible name or description among other words: control
+    // characters out (a NUL would end what a screen reader hears; a line break becomes a space), and, when
+    // it holds right-to-left letters or bidi controls, isolated (FSI … PDI) with what it opens closed, so it
+    // cannot reorder the words around it. Other texts stay as they are.
+    static QString spoken(const QString& text);
+    // A toast's text: control characters out but its line breaks, and the bidi embeddings, overrides and
+    // isolates it opens closed at its end.
+    static QString toastText(const QString& text);
 };
