@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QtTest>
 
 class tst_CoinNoteMgr : public QObject {
@@ -967,25 +968,45 @@ void tst_CoinNoteMgr::staleStripMovesNoRowAndLeavesDeleteButtonsClear() {
     QCoreApplication::processEvents();
     QCOMPARE(rows(), before);
     QCOMPARE(inDialog(f.listWidget()), listBefore);
-    // Above the list, under the switch: it covers no row, and none of the header's texts.
-    QVERIFY(!inDialog(retry).intersects(listBefore));
+    // Whatever place the strip takes, it covers none of the header's texts and no delete button.
+    const auto coversNothing = [&]() {
+        for (const char* name : {"label", "label_2", "lbSummary", "lbSwitchState"}) {
+            auto* label = f.dialog()->findChild<QLabel*>(QLatin1String(name));
+            const QSize size = label->fontMetrics().boundingRect(label->text()).size();
+            const QRect text = QStyle::alignedRect(label->layoutDirection(), label->alignment(), size,
+                                                   label->contentsRect());
+            if (label->isVisible() && inDialog(retry).intersects(text.translated(inDialog(label).topLeft())))
+                return false;
+        }
+        for (QPushButton* button : f.listWidget()->findChildren<QPushButton*>(QStringLiteral("btnDelete"))) {
+            if (button->isVisible() && inDialog(retry).intersects(inDialog(button)))
+                return false;
+        }
+        return !inDialog(retry).intersects(inDialog(f.switchButton()));
+    };
+    // In the header, above the list: it covers no row either.
     QVERIFY(inDialog(retry).bottom() < listBefore.top());
-    QVERIFY(!inDialog(retry).intersects(inDialog(f.switchButton())));
-    for (const char* name : {"label", "label_2", "lbSummary", "lbSwitchState"}) {
-        auto* label = f.dialog()->findChild<QLabel*>(QLatin1String(name));
-        const QRect text(inDialog(label).topLeft(), label->fontMetrics().boundingRect(label->text()).size());
-        QVERIFY2(label->isHidden() || !inDialog(retry).intersects(text), name);
-    }
-    for (QPushButton* button : f.listWidget()->findChildren<QPushButton*>(QStringLiteral("btnDelete"))) {
-        if (button->isVisible())
-            QVERIFY(!inDialog(retry).intersects(inDialog(button)));
-    }
+    QVERIFY(coversNothing());
     // The strip is drawn over the list, not under it.
     QCOMPARE(f.dialog()->childAt(inDialog(retry).center()), static_cast<QWidget*>(retry));
 
     f.switchButton()->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(f.switchButton(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(retry));
+
+    // A summary that fills the header's line (a long translation, large counts) leaves the strip no room
+    // there: it lies over the list's top edge instead, still moving no row.
+    f.mgr->retryList();
+    f.answerLast(listPath, 0, listOf({QStringLiteral("m-1"), QStringLiteral("m-2"), QStringLiteral("m-3")}));
+    QTRY_VERIFY(retry->isHidden());
+    f.dialog()->findChild<QLabel*>(QStringLiteral("lbSummary"))->setText(QString(60, QLatin1Char('8')));
+    f.mgr->retryList();
+    f.answerLast(listPath, -4, QString());
+    QTRY_VERIFY(retry->isVisible());
+    QCoreApplication::processEvents();
+    QVERIFY(inDialog(retry).top() >= listBefore.top());
+    QVERIFY(coversNothing());
+    QCOMPARE(rows(), before);
 
     f.mgr->retryList();
     f.answerLast(listPath, 0, listOf({QStringLiteral("m-1"), QStringLiteral("m-2"), QStringLiteral("m-3")}));

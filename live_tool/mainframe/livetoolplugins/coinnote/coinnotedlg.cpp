@@ -25,7 +25,8 @@ CoinNoteDlg::CoinNoteDlg(CoinNoteMgr* manager, QWidget* parent)
     connect(ui->btnSwitch, &QAbstractButton::toggled, this, &CoinNoteDlg::updateSwitchDescription);
     // Not a slot: the dialog's slots are the three the host's tools know, in their order.
     connect(ui->btnRetry, &QAbstractButton::clicked, this, &CoinNoteDlg::retryClicked);
-    staleStrip = new StaleStrip(ui->btnRetry, ui->stackedWidget, ui->btnSwitch, this);
+    staleStrip = new StaleStrip(ui->btnRetry, ui->stackedWidget, ui->btnSwitch,
+                                {ui->label, ui->label_2, ui->lbSummary, ui->lbSwitchState}, this);
 
     // Queued: the confirmation then runs modally from the event loop, not inside the row's own click, so
     // a refill or a scroll during it may reuse the row without pulling it from under a running handler.
