@@ -163,6 +163,7 @@ void HttpDownloaderImpl::decodedRead(quint64 id) {
     if (transfer.decoded.isEmpty())
         return;
     const QByteArray decoded = std::exchange(transfer.decoded, QByteArray());
+    transfer.end.feed(decoded);
     const std::shared_ptr<PictureWriter> writer = writerOf(transfer);
     files.post([this, id, writer, decoded] {
         if (writer->hasFailed() || writer->isCancelled() || writer->write(decoded))
@@ -203,14 +204,20 @@ void HttpDownloaderImpl::followRedirect(quint64 id) {
     }
     ++transfer.redirects;
     transfer.net.dropReply(this);
+    transfer.end = PictureEnd();
     transfer.url = target;
     get(id);
 }
 
-// The network side is done; the worker queue finishes the file. An empty body wrote nothing yet; it is
-// still the answer, and replaces the earlier file.
+// The network side is done; the worker queue finishes the file, unless the picture stops before its own end
+// (a cut Qt took for the answer's end). An empty body wrote nothing yet; it is still the answer, and
+// replaces the earlier file.
 void HttpDownloaderImpl::answeredWhole(quint64 id) {
     Transfer& transfer = transfers.at(id);
+    if (!transfer.end.isWhole()) {
+        end(id, ErrorNetwork, QStringLiteral("picture cut short"));
+        return;
+    }
     transfer.net.close(this);
     transfer.writing = true;
     const std::shared_ptr<PictureWriter> writer = writerOf(transfer);

@@ -5,6 +5,7 @@
 #include "hostqueues.h"
 #include "httpdownloader.h"
 #include "netroveexchange.h"
+#include "pictureend.h"
 #include "transfercallers.h"
 #include "workerqueue.h"
 
@@ -57,6 +58,7 @@ private:
         std::vector<quint64> callers;
         NetroveExchange net;
         QByteArray decoded; // read and not yet handed to the writer
+        PictureEnd end;     // of the current hop's body
         std::shared_ptr<PictureWriter> writer;
         int redirects = 0;
     };

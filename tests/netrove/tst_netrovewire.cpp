@@ -7,8 +7,10 @@
 #include "rawloopbackserver.h"
 #include "zlibframing.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -40,6 +42,20 @@ std::string chunk(const std::string& data) {
 std::string withLength(const std::string& status, const std::string& headers, const std::string& body) {
     return "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" + headers +
            "\r\n" + body;
+}
+
+// A real picture of some kilobytes: noise, so that it does not compress to nothing.
+std::string pngOf(int bytes) {
+    QImage image(64, bytes / 64 / 3 + 1, QImage::Format_RGB32);
+    quint32 seed = 815;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, (seed = seed * 1103515245u + 12345u) | 0xFF000000u);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png.toStdString();
 }
 
 QByteArray readFile(const QString& path) {
@@ -239,6 +255,23 @@ void tst_NetroveWire::downloadOfAMalformedAnswerKeepsTheEarlierFile_data() {
         << int(ErrorNetwork);
     QTest::addRow("103 Early Hints, then the picture")
         << std::string("HTTP/1.1 103 Early Hints\r\n\r\n") + withLength("200 OK", "", "newpic")
+        << int(ErrorNetwork);
+    // Transfers that end early or malformed: the bytes that came are not the picture.
+    const std::string png = pngOf(4000);
+    QTest::addRow("Content-Length short, then closed")
+        << "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(png.size()) + "\r\n\r\n" +
+               png.substr(0, png.size() / 2)
+        << int(ErrorNetwork);
+    QTest::addRow("chunked, closed inside a chunk")
+        << "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunk(png.substr(0, 1000)) + "2000\r\n" +
+               png.substr(1000, 500)
+        << int(ErrorNetwork);
+    QTest::addRow("chunked, closed before the last chunk")
+        << "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunk(png.substr(0, 1000))
+        << int(ErrorNetwork);
+    QTest::addRow("chunked, cut by a malformed chunk size")
+        << "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunk(png.substr(0, 1000)) + "zz\r\n" +
+               chunk(png.substr(1000)) + "0\r\n\r\n"
         << int(ErrorNetwork);
     QTest::addRow("error page without end")
         << std::string("HTTP/1.1 404 Not Found\r\nContent-Length: 100000000\r\n\r\n") +
