@@ -15,7 +15,7 @@ void FailedAddresses::failed(const QString& url) {
         order.pop_front();
     }
     // Successes leave their entries in the order; they go here before it grows far past the set.
-    if (order.size() > size_t(2 * Limits::failedAddresses)) {
+    if (order.size() > 2 * size_t(Limits::failedAddresses)) {
         std::deque<QString> kept;
         for (const QString& entry : order) {
             if (urls.contains(entry))

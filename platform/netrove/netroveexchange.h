@@ -62,6 +62,8 @@ public:
     bool isSuccess() const;
     // Whether the current hop's answer came without a content encoding.
     bool isUnencoded() const;
+    // Whether the server closed the connection after the answer's head, before its end.
+    bool closedMidAnswer() const;
     // Whether any byte of the current hop's answer has come.
     bool hasReceived() const { return received > 0 || headChecked; }
     // For a reply that failed below HTTP, its (negative) code; 0 when the server answered with a status.

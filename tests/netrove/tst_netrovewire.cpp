@@ -196,7 +196,8 @@ private slots:
 
     void wireAnswerGivesCode_data();
     void wireAnswerGivesCode();
-    void malformedChunkSizeOfAPlainAnswerFails();
+    void cutPlainAnswerFailsAndTheLogSaysSo_data();
+    void cutPlainAnswerFailsAndTheLogSaysSo();
     void answerThatNeverEndsFailsAtOnceWhateverItsStatus_data();
     void answerThatNeverEndsFailsAtOnceWhateverItsStatus();
     void answerOutside2xxThatStopsComingFailsAtTheLimit();
@@ -298,17 +299,26 @@ void tst_NetroveWire::wireAnswerGivesCode() {
         QCOMPARE(result.data.toUtf8(), data);
 }
 
-void tst_NetroveWire::malformedChunkSizeOfAPlainAnswerFails() {
-    // Qt 5.15 reads a chunk size that is not a hexadecimal number as 0, the last chunk, and hands on the
-    // answer so far as whole and successful; nothing of the framing reaches its callers. A compressed answer
-    // shows the cut (see wireAnswerGivesCode); a plain one cannot until the framing is read below Qt.
-    RawLoopbackServer server([](const std::string&, const RawLoopbackServer::Send& send) {
-        send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunk("{\"code\":0,") +
-             "zz\r\n\"body\":{}}\r\n0\r\n\r\n");
-    });
+void tst_NetroveWire::cutPlainAnswerFailsAndTheLogSaysSo_data() {
+    // Qt takes a chunk size that is not a hexadecimal number for the last chunk, and a close between chunks
+    // for the answer's end, and hands on the answer so far as whole and successful. A compressed answer shows
+    // the cut (see wireAnswerGivesCode); a plain one, by stopping before its closing bracket.
+    QTest::addColumn<std::string>("bytes");
+    const std::string head = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    QTest::addRow("malformed chunk size") << head + chunk("{\"code\":0,") + "zz\r\n\"body\":{}}\r\n0\r\n\r\n";
+    QTest::addRow("closed before the last chunk") << head + chunk("{\"code\":0,\"body\":{\"message_list\":[");
+    QTest::addRow("closed, no length")
+        << std::string("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n[{\"a\":1}");
+}
+
+void tst_NetroveWire::cutPlainAnswerFailsAndTheLogSaysSo() {
+    QFETCH(std::string, bytes);
+    LogCapture log;
+    RawLoopbackServer server(
+        [bytes](const std::string&, const RawLoopbackServer::Send& send) { send(bytes); });
     const Result result = requestFrom(server);
-    QEXPECT_FAIL("", "Qt takes a malformed chunk size for the last chunk", Continue);
     QCOMPARE(result.code, int(ErrorNetwork));
+    QCOMPARE(log.texts(kx::LoglevelWarning).filter(QStringLiteral("answer cut short")).size(), 1);
 }
 
 void tst_NetroveWire::answerThatNeverEndsFailsAtOnceWhateverItsStatus_data() {
