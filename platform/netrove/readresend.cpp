@@ -1,5 +1,6 @@
 #include "readresend.h"
 
+#include "httprequester.h"
 #include "netroveexchange.h"
 
 #include <QNetworkReply>
@@ -9,10 +10,15 @@
 namespace Zentrin {
 namespace Netrove {
 
-bool ReadResend::allows(bool byStreamer, bool resentAlready, const NetroveExchange& net) {
+bool ReadResend::changesState(int method) {
+    // The streamer's clicks (the switch) are the module's only requests that change anything.
+    return (method & RequestByStreamer) != 0;
+}
+
+bool ReadResend::allows(bool changesState, bool resentAlready, const NetroveExchange& net) {
     const QNetworkReply* reply = net.reply();
-    return !byStreamer && !resentAlready && reply && reply->error() == QNetworkReply::RemoteHostClosedError &&
-           net.status() <= 0 && !net.hasReceived();
+    return !changesState && !resentAlready && reply &&
+           reply->error() == QNetworkReply::RemoteHostClosedError && net.status() <= 0 && !net.hasReceived();
 }
 
 void ReadResend::onFreshConnection(QNetworkRequest& request) {
