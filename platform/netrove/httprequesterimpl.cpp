@@ -65,7 +65,6 @@ void HttpRequesterImpl::request(int method, const QString& path, const QVariantM
     pending.callback = std::move(callback);
     pending.path = path;
     pending.lane = (method & RequestByStreamer) ? streamerLane : automaticLane;
-    pending.changesState = ReadResend::changesState(method);
     const int limitMs = NetroveExchange::limitMs(timeoutMs);
 
     const QUrl url = requestUrl(account.baseUrl(), path);
@@ -85,7 +84,7 @@ void HttpRequesterImpl::request(int method, const QString& path, const QVariantM
     if (!token.isEmpty())
         request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
 
-    if (pending.changesState)
+    if (pending.lane == streamerLane)
         ReadResend::onOwnConnection(request);
     pending.request = request;
     pending.payload = QJsonDocument(QJsonObject::fromVariantMap(params)).toJson(QJsonDocument::Compact);
@@ -139,7 +138,7 @@ void HttpRequesterImpl::resend(quint64 id) {
 void HttpRequesterImpl::endExchange(quint64 id, int code, const QString& data) {
     const auto it = requests.find(id);
     if (it != requests.end() && it->second.running &&
-        ReadResend::allows(it->second.changesState, it->second.resent, it->second.net)) {
+        ReadResend::allows(it->second.lane == streamerLane, it->second.resent, it->second.net)) {
         resend(id);
         return;
     }

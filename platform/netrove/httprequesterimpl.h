@@ -49,9 +49,8 @@ private:
         QByteArray payload;
         int lane = 0;
         bool running = false;
-        bool changesState = false; // never sent twice (ReadResend)
-        bool resent = false;       // sent once more after its kept-alive connection was dropped
-        bool cut = false;          // an answer that stopped before its end: closed, or short of its bracket
+        bool resent = false; // sent once more after its kept-alive connection was dropped (ReadResend)
+        bool cut = false;    // an answer that stopped before its end: closed, or short of its bracket
         NetroveExchange net;
         QByteArray body; // decoded so far
         bool ended = false;

@@ -1,6 +1,5 @@
 #include "readresend.h"
 
-#include "httprequester.h"
 #include "netroveexchange.h"
 
 #include <QNetworkReply>
@@ -10,15 +9,10 @@
 namespace Zentrin {
 namespace Netrove {
 
-bool ReadResend::changesState(int method) {
-    // The streamer's clicks (the switch) are the module's only requests that change anything.
-    return (method & RequestByStreamer) != 0;
-}
-
-bool ReadResend::allows(bool changesState, bool resentAlready, const NetroveExchange& net) {
+bool ReadResend::allows(bool byStreamer, bool resentAlready, const NetroveExchange& net) {
     const QNetworkReply* reply = net.reply();
-    return !changesState && !resentAlready && reply &&
-           reply->error() == QNetworkReply::RemoteHostClosedError && net.status() <= 0 && !net.hasReceived();
+    return !byStreamer && !resentAlready && reply && reply->error() == QNetworkReply::RemoteHostClosedError &&
+           net.status() <= 0 && !net.hasReceived();
 }
 
 void ReadResend::onFreshConnection(QNetworkRequest& request) {

@@ -13,10 +13,7 @@ class NetroveExchange;
 // streamer's requests change the server's state and never go out on a kept-alive connection at all.
 class ReadResend {
 public:
-    // Whether a request may change the server's state, so that it must never go out twice: the one home of
-    // that decision, told by the request's method.
-    static bool changesState(int method);
-    static bool allows(bool changesState, bool resentAlready, const NetroveExchange& net);
+    static bool allows(bool byStreamer, bool resentAlready, const NetroveExchange& net);
     // A connection that no earlier request used, closed after its answer.
     static void onFreshConnection(QNetworkRequest& request);
     // The streamer's request: on a new connection, which no later request uses.
