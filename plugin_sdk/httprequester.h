@@ -34,10 +34,7 @@ enum HttpRequestFlag : int {
 //   the exchange ends with its status.
 // - Limits::outAtOnce requests per requester are out at a time, the rest wait in call order; those marked
 //   RequestByStreamer have as many of their own and wait only behind each other.
-// - A request not marked RequestByStreamer whose kept-alive connection the server closed before any byte of
-//   the answer is sent once more, on a new connection; one so marked never goes out on a kept-alive
-//   connection. A JSON answer that stops before its closing bracket fails with -5 ("answer cut short" in
-//   its record).
+// - A JSON answer that stops before its closing bracket fails with -5 ("answer cut short" in its record).
 // - Each failure leaves one Warning record with the path and the code, never a parameter, header, token or
 //   answer.
 class HttpRequester {

@@ -7,7 +7,6 @@
 #include "netrovedelivery.h"
 #include "netroveerror.h"
 #include "netrovelog.h"
-#include "readresend.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -84,8 +83,6 @@ void HttpRequesterImpl::request(int method, const QString& path, const QVariantM
     if (!token.isEmpty())
         request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
 
-    if (pending.lane == streamerLane)
-        ReadResend::onOwnConnection(request);
     pending.request = request;
     pending.payload = QJsonDocument(QJsonObject::fromVariantMap(params)).toJson(QJsonDocument::Compact);
 
@@ -117,31 +114,13 @@ void HttpRequesterImpl::post(quint64 id) {
     pending.running = true;
     ++lane.running;
     pending.net.send(lane.manager->post(pending.request, pending.payload));
-    watch(this, id, pending.net.reply());
-}
-
-// Within the limit that runs from the call, on the lane's place it already holds.
-void HttpRequesterImpl::resend(quint64 id) {
-    PendingRequest& pending = requests.at(id);
-    pending.resent = true;
-    pending.net.dropReply(this);
-    QNetworkRequest request = pending.request;
-    ReadResend::onFreshConnection(request);
-    netroveLog(
-        __FILE__, __LINE__, kx::LoglevelInfo,
-        QStringLiteral("request sent again on a new connection: path %1, its kept-alive one was closed")
-            .arg(pending.path.left(200)));
-    pending.net.send(lanes[pending.lane].manager->post(request, pending.payload));
+    pending.request = QNetworkRequest();
+    pending.payload = QByteArray();
     watch(this, id, pending.net.reply());
 }
 
 void HttpRequesterImpl::endExchange(quint64 id, int code, const QString& data) {
     const auto it = requests.find(id);
-    if (it != requests.end() && it->second.running &&
-        ReadResend::allows(it->second.lane == streamerLane, it->second.resent, it->second.net)) {
-        resend(id);
-        return;
-    }
     if (it != requests.end() && it->second.net.closedMidAnswer())
         it->second.cut = true;
     end(id, code, data);

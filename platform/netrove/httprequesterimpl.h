@@ -31,12 +31,11 @@ public:
     ~HttpRequesterImpl() override;
 
     void abortAll() override;
-    // Every request is one JSON POST, sent once (a read sent twice only as ReadResend says); of method only
-    // the RequestByStreamer bit counts (such a request goes out in a lane of its own, with its own
-    // connections), and retries is accepted for the interface's sake. timeoutMs limits the whole exchange
-    // from this call on, waiting for a connection, reading and decoding included, so that an answer that
-    // never comes fails in bounded time however many wait before it; 0 or less means the default limit,
-    // Limits::defaultTimeoutMs.
+    // Every request is one JSON POST, sent once; of method only the RequestByStreamer bit counts (such a
+    // request goes out in a lane of its own, with its own connections), and retries is accepted for the
+    // interface's sake. timeoutMs limits the whole exchange from this call on, waiting for a connection,
+    // reading and decoding included, so that an answer that never comes fails in bounded time however many
+    // wait before it; 0 or less means the default limit, Limits::defaultTimeoutMs.
     void request(int method, const QString& path, const QVariantMap& params, HttpCallback callback,
                  int retries, int timeoutMs) override;
 
@@ -45,12 +44,11 @@ private:
     struct PendingRequest {
         HttpCallback callback;
         QString path;
-        QNetworkRequest request; // until it ends, for a resend
+        QNetworkRequest request; // until it goes out
         QByteArray payload;
         int lane = 0;
         bool running = false;
-        bool resent = false; // sent once more after its kept-alive connection was dropped (ReadResend)
-        bool cut = false;    // an answer that stopped before its end: closed, or short of its bracket
+        bool cut = false; // an answer that stopped before its end: closed, or short of its bracket
         NetroveExchange net;
         QByteArray body; // decoded so far
         bool ended = false;
@@ -69,7 +67,6 @@ private:
 
     void startWaiting(int lane);
     void post(quint64 id);
-    void resend(quint64 id);
     void sltTimedOut(quint64 id);
     void end(quint64 id, int code, const QString& data);
     void deliver(quint64 id);

@@ -16,18 +16,9 @@
 
 #include <zlib.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -77,112 +68,6 @@ struct Result {
     QString data;
 };
 
-// A server that keeps a connection open after its first answer and closes it once the next request on it has
-// come, without a byte of answer: a kept-alive connection that the server drops as the client uses it again.
-// Qt sends such a request again by itself most of the time; so that what the library does shows, this server
-// answers after the first request only one that asks for its connection to be closed (as the library's
-// resend does), or none at all (dropAll), and drops every other one with its connection.
-class ClosingKeepAliveServer {
-public:
-    explicit ClosingKeepAliveServer(bool dropAll)
-        : dropAll(dropAll) {
-        listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (listenFd < 0 || ::bind(listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(listenFd, 16) != 0 ||
-            ::getsockname(listenFd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            qFatal("keep-alive server: cannot listen on 127.0.0.1");
-        port = ntohs(address.sin_port);
-        listener = std::thread([this] { acceptLoop(); });
-    }
-    ~ClosingKeepAliveServer() {
-        stopping = true;
-        listener.join();
-        for (std::thread& worker : workers)
-            worker.join();
-        ::close(listenFd);
-    }
-    ClosingKeepAliveServer(const ClosingKeepAliveServer&) = delete;
-    ClosingKeepAliveServer& operator=(const ClosingKeepAliveServer&) = delete;
-
-    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(port); }
-    // Requests answered, and requests dropped with their connection.
-    int answered() const { return answers.load(); }
-    int dropped() const { return drops.load(); }
-    // Requests that asked for their connection to be closed after the answer.
-    int askedForClose() const { return closeAsked.load(); }
-    int connections() const { return accepted.load(); }
-
-private:
-    void acceptLoop() {
-        while (!stopping) {
-            pollfd wait{listenFd, POLLIN, 0};
-            if (::poll(&wait, 1, 50) <= 0)
-                continue;
-            const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd < 0)
-                continue;
-            ++accepted;
-            workers.emplace_back([this, fd] { serve(fd); });
-        }
-    }
-    // Reads one whole request (head and declared body) into head; false when the client went first.
-    bool readRequest(int fd, std::string& head) {
-        std::string request;
-        while (!stopping) {
-            const size_t headEnd = request.find("\r\n\r\n");
-            const size_t at = request.find("ontent-Length: ");
-            const size_t body = at < headEnd ? std::strtoul(request.c_str() + at + 15, nullptr, 10) : 0;
-            if (headEnd != std::string::npos && request.size() >= headEnd + 4 + body) {
-                head = request.substr(0, headEnd + 2);
-                return true;
-            }
-            pollfd wait{fd, POLLIN, 0};
-            if (::poll(&wait, 1, 50) <= 0)
-                continue;
-            char buffer[4096];
-            const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
-            if (got <= 0)
-                return false;
-            request.append(buffer, size_t(got));
-        }
-        return false;
-    }
-    void serve(int fd) {
-        std::string head;
-        while (readRequest(fd, head)) {
-            const bool asksForClose = head.find("\r\nConnection: close\r\n") != std::string::npos;
-            closeAsked += asksForClose;
-            if (answers > 0 && !(asksForClose && !dropAll)) {
-                ++drops;
-                break;
-            }
-            const std::string bytes =
-                withLength("200 OK", "Connection: keep-alive\r\nContent-Type: application/json\r\n",
-                           answer.toStdString());
-            if (::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size()))
-                ++answers;
-            if (asksForClose)
-                break;
-        }
-        ::close(fd);
-    }
-
-    const bool dropAll;
-    int listenFd = -1;
-    int port = 0;
-    std::atomic<bool> stopping{false};
-    std::atomic<int> accepted{0};
-    std::atomic<int> answers{0};
-    std::atomic<int> drops{0};
-    std::atomic<int> closeAsked{0};
-    std::thread listener;
-    std::vector<std::thread> workers; // touched by the listener only, until it has stopped
-};
-
 } // namespace
 
 Q_DECLARE_METATYPE(std::string)
@@ -203,8 +88,6 @@ private slots:
     void answerOutside2xxThatStopsComingFailsAtTheLimit();
     void downloadOfAMalformedAnswerKeepsTheEarlierFile_data();
     void downloadOfAMalformedAnswerKeepsTheEarlierFile();
-    void readDroppedWithItsKeptAliveConnectionIsSentOnceMore_data();
-    void readDroppedWithItsKeptAliveConnectionIsSentOnceMore();
 
 private:
     Result requestFrom(RawLoopbackServer& server, int timeoutMs = 3000);
@@ -427,51 +310,6 @@ void tst_NetroveWire::downloadOfAMalformedAnswerKeepsTheEarlierFile() {
     QCOMPARE(result->front(), code);
     QCOMPARE(readFile(path), QByteArray("old picture"));
     QCOMPARE(QDir(tempDir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"815.png"});
-}
-
-void tst_NetroveWire::readDroppedWithItsKeptAliveConnectionIsSentOnceMore_data() {
-    // The second request goes out on the connection the first one left open, which the server closes as it
-    // arrives. A read (the configuration, the list) goes out once more, on a connection of its own, and gets
-    // its answer, or fails when that is dropped too; the streamer's switch, which changes the server's state,
-    // never goes out on a kept-alive connection, so that it cannot be dropped so and sent twice.
-    QTest::addColumn<int>("method");
-    QTest::addColumn<bool>("dropAll");
-    QTest::addColumn<int>("code");
-    QTest::addColumn<int>("resent");
-    QTest::addRow("read, answered on its new connection") << 7 << false << 0 << 1;
-    QTest::addRow("read, dropped again") << 7 << true << int(ErrorNetwork) << 1;
-    QTest::addRow("the streamer's switch") << (7 | int(RequestByStreamer)) << false << 0 << 0;
-}
-
-void tst_NetroveWire::readDroppedWithItsKeptAliveConnectionIsSentOnceMore() {
-    QFETCH(int, method);
-    QFETCH(bool, dropAll);
-    QFETCH(int, code);
-    QFETCH(int, resent);
-    LogCapture log;
-    ClosingKeepAliveServer server(dropAll);
-    configure({server.url(), QStringLiteral("815"), QStringLiteral("主播"), QStringLiteral("tok")});
-    std::unique_ptr<HttpRequester> requester(static_cast<HttpRequester*>(GetDllInstance()->createObject(1)));
-    auto results = std::make_shared<std::vector<int>>();
-    const auto send = [&] {
-        requester->request(
-            method, QStringLiteral("/quenzo/gappserv/paidMessage/getConfig"), {{"host_id", "815"}},
-            [results](int result, const QString&, int) { results->push_back(result); }, 1, 3000);
-    };
-    send();
-    QTRY_COMPARE(int(results->size()), 1);
-    QCOMPARE(results->at(0), 0);
-    send();
-    QTRY_COMPARE(int(results->size()), 2);
-    QCOMPARE(results->at(1), code);
-    // The library's own resends, each said in the log (Qt may send a dropped request again by itself too).
-    QCOMPARE(log.texts().filter(QStringLiteral("request sent again")).size(), resent);
-    if (method & RequestByStreamer) {
-        QCOMPARE(server.dropped(), 0);
-        QCOMPARE(server.askedForClose(), 2);
-    } else if (code == 0) {
-        QCOMPARE(server.askedForClose(), 1);
-    }
 }
 
 QTEST_GUILESS_MAIN(tst_NetroveWire)
