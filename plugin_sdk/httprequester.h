@@ -30,6 +30,7 @@ namespace Netrove {
 //   wait in call order behind its own requests only, never behind another requester's. A caller whose
 //   requests must never wait behind its automatic ones (the streamer's clicks) sends them through a second
 //   requester.
+// - A JSON answer that stops before its closing bracket fails with -5 ("answer cut short" in its record).
 // - Each failure leaves one Warning record with the path and the code, never a parameter, header, token or
 //   answer.
 class HttpRequester {

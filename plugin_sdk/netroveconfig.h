@@ -35,6 +35,8 @@ constexpr int defaultTimeoutMs = 30000;
 // A download host whose transfers time out this many times in a row is paused for pauseMs.
 constexpr int timeoutsBeforePause = 2;
 constexpr int pauseMs = 30000;
+// Download addresses remembered as failed, which wait behind the others; the oldest is forgotten first.
+constexpr int failedAddresses = 4096;
 // Redirects a download follows; the next one fails it.
 constexpr int maxRedirects = 5;
 } // namespace Limits

@@ -16,6 +16,7 @@ public:
     // Counts the outcome of a transfer that went out; true when it begins a pause.
     bool count(bool timedOut, qint64 nowMs);
     bool isPaused(qint64 nowMs) const { return nowMs < pausedUntilMs; }
+    qint64 leftMs(qint64 nowMs) const { return isPaused(nowMs) ? pausedUntilMs - nowMs : 0; }
     // Nothing to remember: no time-out counted and no pause running.
     bool isClear(qint64 nowMs) const { return timeoutsInARow == 0 && !isPaused(nowMs); }
 

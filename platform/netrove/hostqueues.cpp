@@ -2,7 +2,6 @@
 
 #include "netroveconfig.h"
 
-#include <QDeadlineTimer>
 #include <QUrl>
 
 namespace Zentrin {
@@ -13,44 +12,45 @@ QString HostQueues::hostOf(const QUrl& url) {
     return url.scheme() + QLatin1String("://") + url.host() + QLatin1Char(':') + QString::number(port);
 }
 
-qint64 HostQueues::nowMs() {
-    return QDeadlineTimer::current().deadline();
+void HostQueues::enqueue(const QString& host, quint64 id, bool failedBefore) {
+    Queue& queue = hosts[host];
+    (failedBefore ? queue.retried : queue.fresh).push_back(id);
 }
 
-bool HostQueues::isPaused(const QString& host) const {
-    const auto it = hosts.constFind(host);
-    return it != hosts.cend() && it->pause.isPaused(nowMs());
-}
-
-void HostQueues::enqueue(const QString& host, quint64 id) {
-    hosts[host].waiting.push_back(id);
-}
-
-std::vector<quint64> HostQueues::takeStartable(const QString& host) {
+std::vector<quint64> HostQueues::takeStartable(const QString& host, qint64 nowMs) {
     std::vector<quint64> startable;
     const auto it = hosts.find(host);
     if (it == hosts.end())
         return startable;
     Queue& queue = it.value();
-    while (queue.running < Limits::outAtOnce && !queue.waiting.empty()) {
-        startable.push_back(queue.waiting.front());
-        queue.waiting.pop_front();
+    if (queue.pause.isPaused(nowMs))
+        return startable;
+    while (queue.running < Limits::outAtOnce && !(queue.fresh.empty() && queue.retried.empty())) {
+        std::deque<quint64>& from = queue.fresh.empty() ? queue.retried : queue.fresh;
+        startable.push_back(from.front());
+        from.pop_front();
         ++queue.running;
     }
     // A host's record stays while it is paused or counting time-outs.
-    if (queue.running == 0 && queue.waiting.empty() && queue.pause.isClear(nowMs()))
+    if (queue.running == 0 && queue.fresh.empty() && queue.retried.empty() && queue.pause.isClear(nowMs))
         hosts.erase(it);
     return startable;
 }
 
-std::optional<std::deque<quint64>> HostQueues::finish(const QString& host, bool timedOut) {
+bool HostQueues::finish(const QString& host, bool timedOut, qint64 nowMs) {
     Queue& queue = hosts[host];
     --queue.running;
-    if (!queue.pause.count(timedOut, nowMs()))
-        return std::nullopt;
-    std::deque<quint64> failed = std::move(queue.waiting);
-    queue.waiting.clear();
-    return failed;
+    return queue.pause.count(timedOut, nowMs);
+}
+
+qint64 HostQueues::pauseLeftMs(const QString& host, qint64 nowMs) const {
+    const auto it = hosts.constFind(host);
+    return it == hosts.cend() ? 0 : it->pause.leftMs(nowMs);
+}
+
+size_t HostQueues::waitingAt(const QString& host) const {
+    const auto it = hosts.constFind(host);
+    return it == hosts.cend() ? 0 : it->fresh.size() + it->retried.size();
 }
 
 } // namespace Netrove

@@ -6,10 +6,12 @@
 #include "netrovelog.h"
 #include "picturewriter.h"
 
+#include <QDeadlineTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QTimer>
 
 #include <utility>
 
@@ -22,9 +24,8 @@ bool isRedirect(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-// What the downloads a pause fails are told; the pause's own record tells of them.
-QString pausedText() {
-    return QStringLiteral("host paused after repeated time-outs");
+qint64 nowMs() {
+    return QDeadlineTimer::current().deadline();
 }
 
 } // namespace
@@ -46,6 +47,7 @@ void HttpDownloaderImpl::abortAll() {
     }
     transfers.clear();
     hosts.clear();
+    failedUrls.clear();
     // Deliveries already queued find nobody.
     callers.clear();
 }
@@ -62,6 +64,7 @@ void HttpDownloaderImpl::download(const QString& url, const QString& localPath, 
     const quint64 id = nextTransferId++;
     Transfer& transfer = transfers[id];
     transfer.callers.push_back(callerId);
+    transfer.address = url;
     transfer.url = QUrl(url, QUrl::StrictMode);
     transfer.localPath = localPath;
     transfer.timeoutMs = NetroveExchange::limitMs(timeoutMs);
@@ -69,13 +72,13 @@ void HttpDownloaderImpl::download(const QString& url, const QString& localPath, 
         return;
     transfer.key = key;
     callers.setInFlight(key, id);
-    hosts.enqueue(transfer.host, id);
+    hosts.enqueue(transfer.host, id, failedUrls.contains(url));
     startWaiting(transfer.host);
 }
 
 // Ends at once a download that may not go out: one whose URL is not http(s) (file:, qrc:, data: and the
-// like would read local or embedded data into the cache; refused before any file is touched), one without a
-// path, or one for a paused host.
+// like would read local or embedded data into the cache; refused before any file is touched) or one without
+// a path. One for a paused host waits for the pause's end.
 bool HttpDownloaderImpl::refused(quint64 id) {
     Transfer& transfer = transfers.at(id);
     if (!HttpUrl::isFetchable(transfer.url)) {
@@ -87,18 +90,23 @@ bool HttpDownloaderImpl::refused(quint64 id) {
         return true;
     }
     transfer.host = HostQueues::hostOf(transfer.url);
-    if (hosts.isPaused(transfer.host)) {
-        // Logged once, when the pause began.
-        end(id, ErrorTimeout, pausedText(), false);
-        return true;
-    }
     return false;
 }
 
 void HttpDownloaderImpl::startWaiting(const QString& host) {
     // start() never ends a transfer by itself, so the queue stays as it is while they go out.
-    for (const quint64 id : hosts.takeStartable(host))
+    for (const quint64 id : hosts.takeStartable(host, nowMs()))
         start(id);
+}
+
+// The waiting transfers go out when the pause is over; a timer that fires a little early waits again.
+void HttpDownloaderImpl::wakeAfterPause(const QString& host) {
+    const qint64 leftMs = hosts.pauseLeftMs(host, nowMs());
+    if (leftMs <= 0) {
+        startWaiting(host);
+        return;
+    }
+    QTimer::singleShot(int(leftMs) + 1, Qt::PreciseTimer, this, [this, host] { wakeAfterPause(host); });
 }
 
 void HttpDownloaderImpl::start(quint64 id) {
@@ -155,6 +163,7 @@ void HttpDownloaderImpl::decodedRead(quint64 id) {
     if (transfer.decoded.isEmpty())
         return;
     const QByteArray decoded = std::exchange(transfer.decoded, QByteArray());
+    transfer.end.feed(decoded);
     const std::shared_ptr<PictureWriter> writer = writerOf(transfer);
     files.post([this, id, writer, decoded] {
         if (writer->hasFailed() || writer->isCancelled() || writer->write(decoded))
@@ -195,14 +204,20 @@ void HttpDownloaderImpl::followRedirect(quint64 id) {
     }
     ++transfer.redirects;
     transfer.net.dropReply(this);
+    transfer.end = PictureEnd();
     transfer.url = target;
     get(id);
 }
 
-// The network side is done; the worker queue finishes the file. An empty body wrote nothing yet; it is
-// still the answer, and replaces the earlier file.
+// The network side is done; the worker queue finishes the file, unless the picture stops before its own end
+// (a cut Qt took for the answer's end). An empty body wrote nothing yet; it is still the answer, and
+// replaces the earlier file.
 void HttpDownloaderImpl::answeredWhole(quint64 id) {
     Transfer& transfer = transfers.at(id);
+    if (!transfer.end.isWhole()) {
+        end(id, ErrorNetwork, QStringLiteral("picture cut short"));
+        return;
+    }
     transfer.net.close(this);
     transfer.writing = true;
     const std::shared_ptr<PictureWriter> writer = writerOf(transfer);
@@ -232,15 +247,14 @@ void HttpDownloaderImpl::sltWritten(quint64 id, bool placed, const QString& reas
         end(id, ErrorLocalFile, reason);
 }
 
-void HttpDownloaderImpl::logPause(const QString& host, size_t failed) {
+void HttpDownloaderImpl::logPause(const QString& host, size_t waiting) {
     netroveLog(__FILE__, __LINE__, kx::LoglevelWarning,
                QStringLiteral("download host paused for %1 s after %2 time-outs in a row: %3, %4 waiting "
-                              "downloads failed with code %5")
+                              "downloads held until its end")
                    .arg(Limits::pauseMs / 1000)
                    .arg(Limits::timeoutsBeforePause)
                    .arg(host.left(200))
-                   .arg(failed)
-                   .arg(int(ErrorTimeout)));
+                   .arg(waiting));
 }
 
 // One record per failed transfer, however many callers shared it. URL without query, code, and for a local
@@ -255,7 +269,7 @@ void HttpDownloaderImpl::logFailure(const Transfer& transfer, int code, const QS
     netroveLog(__FILE__, __LINE__, kx::LoglevelWarning, text);
 }
 
-void HttpDownloaderImpl::end(quint64 id, int code, const QString& data, bool logged) {
+void HttpDownloaderImpl::end(quint64 id, int code, const QString& data) {
     const auto it = transfers.find(id);
     if (it == transfers.end())
         return;
@@ -266,22 +280,25 @@ void HttpDownloaderImpl::end(quint64 id, int code, const QString& data, bool log
         transfer.writer->cancel();
     transfer.writer.reset();
     const std::vector<quint64> ended = std::move(transfer.callers);
-    if (code != 0 && logged)
+    if (code != 0)
         logFailure(transfer, code, data, ended.size());
     callers.settle(ended, code, data);
     if (!transfer.key.isEmpty())
         callers.landed(transfer.key);
     const QString host = transfer.started ? transfer.host : QString();
+    if (code == 0)
+        failedUrls.succeeded(transfer.address);
+    else if (code != ErrorLocalFile)
+        failedUrls.failed(transfer.address);
     transfers.erase(it);
     // As in the requester: from the event loop, so that a callback may delete this downloader.
     QMetaObject::invokeMethod(
         this, [this, ended] { deliver(ended); }, Qt::QueuedConnection);
     if (host.isEmpty())
         return;
-    if (const auto failed = hosts.finish(host, code == ErrorTimeout)) {
-        logPause(host, failed->size());
-        for (const quint64 waiting : *failed)
-            end(waiting, ErrorTimeout, pausedText(), false);
+    if (hosts.finish(host, code == ErrorTimeout, nowMs())) {
+        logPause(host, hosts.waitingAt(host));
+        wakeAfterPause(host);
     }
     startWaiting(host);
 }

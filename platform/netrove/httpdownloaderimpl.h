@@ -1,9 +1,11 @@
 #pragma once
 
 #include "exchangelifecycle.h"
+#include "failedaddresses.h"
 #include "hostqueues.h"
 #include "httpdownloader.h"
 #include "netroveexchange.h"
+#include "pictureend.h"
 #include "transfercallers.h"
 #include "workerqueue.h"
 
@@ -28,7 +30,8 @@ class PictureWriter;
 // the path is either the earlier one or the whole new one, and a link planted at the path is replaced,
 // never written through. Downloads of one URL into one path that are in flight together, waiting or out,
 // share one transfer and one place in the queue (TransferCallers); each caller still gets its own delivery.
-// Transfers wait by host (HostQueues). Callbacks run as for HttpRequesterImpl.
+// Transfers wait by host (HostQueues); a paused host keeps its waiting transfers until the pause ends, and
+// sends those of addresses that never failed (FailedAddresses) first. Callbacks run as for HttpRequesterImpl.
 class HttpDownloaderImpl : public QObject, public HttpDownloader, private ExchangeLifecycle {
     Q_OBJECT
 public:
@@ -44,9 +47,10 @@ public:
 
 private:
     struct Transfer {
-        QString key;  // URL and path, while other calls may join
-        QString host; // the queue it waits in: scheme, host and port of its first hop
-        QUrl url;     // of the current hop
+        QString key;     // URL and path, while other calls may join
+        QString host;    // the queue it waits in: scheme, host and port of its first hop
+        QString address; // as asked for, before any redirect
+        QUrl url;        // of the current hop
         QString localPath;
         int timeoutMs = 0;
         bool started = false;
@@ -54,21 +58,23 @@ private:
         std::vector<quint64> callers;
         NetroveExchange net;
         QByteArray decoded; // read and not yet handed to the writer
+        PictureEnd end;     // of the current hop's body
         std::shared_ptr<PictureWriter> writer;
         int redirects = 0;
     };
 
     bool refused(quint64 id);
     void startWaiting(const QString& host);
+    void wakeAfterPause(const QString& host);
     void start(quint64 id);
     void get(quint64 id);
     const std::shared_ptr<PictureWriter>& writerOf(Transfer& transfer);
     void followRedirect(quint64 id);
     void sltWriteFailed(quint64 id, const QString& reason);
     void sltWritten(quint64 id, bool placed, const QString& reason);
-    void logPause(const QString& host, size_t failed);
+    void logPause(const QString& host, size_t waiting);
     void logFailure(const Transfer& transfer, int code, const QString& data, size_t callers);
-    void end(quint64 id, int code, const QString& data, bool logged = true);
+    void end(quint64 id, int code, const QString& data);
     void deliver(const std::vector<quint64>& ids);
 
     NetroveExchange* exchangeOf(quint64 id) override;
@@ -83,6 +89,7 @@ private:
     TransferCallers callers;
     std::map<quint64, Transfer> transfers;
     HostQueues hosts;
+    FailedAddresses failedUrls;
     quint64 nextTransferId = 1;
     // Last: destroyed first, so no file job outlives what it reports to.
     WorkerQueue files{this};

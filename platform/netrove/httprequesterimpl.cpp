@@ -2,6 +2,7 @@
 
 #include "accountinfoimpl.h"
 #include "httpurl.h"
+#include "jsonanswerend.h"
 #include "netroveconfig.h"
 #include "netrovedelivery.h"
 #include "netroveerror.h"
@@ -112,6 +113,13 @@ void HttpRequesterImpl::post(quint64 id) {
     watch(this, id, pending.net.reply());
 }
 
+void HttpRequesterImpl::endExchange(quint64 id, int code, const QString& data) {
+    const auto it = requests.find(id);
+    if (it != requests.end() && it->second.net.closedMidAnswer())
+        it->second.cut = true;
+    end(id, code, data);
+}
+
 NetroveExchange* HttpRequesterImpl::exchangeOf(quint64 id) {
     const auto it = requests.find(id);
     return it == requests.end() ? nullptr : &it->second.net;
@@ -124,6 +132,11 @@ void HttpRequesterImpl::answeredWithStatus(quint64 id) {
 
 void HttpRequesterImpl::answeredWhole(quint64 id) {
     PendingRequest& pending = requests.at(id);
+    if (!JsonAnswerEnd::looksWhole(pending.body)) {
+        pending.cut = true;
+        end(id, ErrorNetwork, QStringLiteral("answer cut short"));
+        return;
+    }
     const QString text = QString::fromUtf8(pending.body);
     pending.body = QByteArray();
     end(id, 0, text);
@@ -145,7 +158,8 @@ void HttpRequesterImpl::end(quint64 id, int code, const QString& data) {
     // Path and code only: never a header, a parameter or the answer.
     if (code != 0)
         netroveLog(__FILE__, __LINE__, kx::LoglevelWarning,
-                   QStringLiteral("request failed: path %1, code %2").arg(pending.path.left(200)).arg(code));
+                   QStringLiteral("request failed: path %1, code %2").arg(pending.path.left(200)).arg(code) +
+                       (pending.cut ? QStringLiteral(", answer cut short") : QString()));
     pending.ended = true;
     pending.code = code;
     pending.data = data;

@@ -46,6 +46,7 @@ private:
         QNetworkRequest request; // until it goes out
         QByteArray payload;
         bool running = false;
+        bool cut = false; // an answer that stopped before its end: closed, or short of its bracket
         NetroveExchange net;
         QByteArray body; // decoded so far
         bool ended = false;
@@ -63,7 +64,7 @@ private:
     QByteArray& decodedOf(quint64 id) override { return requests.at(id).body; }
     void answeredWithStatus(quint64 id) override;
     void answeredWhole(quint64 id) override;
-    void endExchange(quint64 id, int code, const QString& data) override { end(id, code, data); }
+    void endExchange(quint64 id, int code, const QString& data) override;
 
     const AccountInfoImpl& account;
     // Made at the first request, so that making a requester costs next to nothing.

@@ -109,6 +109,10 @@ bool NetroveExchange::isUnencoded() const {
     return encoding.isEmpty() || encoding == "identity";
 }
 
+bool NetroveExchange::closedMidAnswer() const {
+    return current && current->error() == QNetworkReply::RemoteHostClosedError && status() > 0;
+}
+
 int NetroveExchange::transportFailure() const {
     const QNetworkReply::NetworkError error = current->error();
     return status() <= 0 || isTransportError(error) ? transportErrorCode(error) : 0;

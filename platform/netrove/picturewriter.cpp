@@ -1,5 +1,7 @@
 #include "picturewriter.h"
 
+#include "leftoversweep.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -42,7 +44,7 @@ bool PictureWriter::fail(const QString& why) {
     return false;
 }
 
-bool PictureWriter::open() {
+bool PictureWriter::openFolder() {
     if (name.isEmpty())
         return fail(QStringLiteral("no file name"));
     folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -54,9 +56,24 @@ bool PictureWriter::open() {
     // Checked on what was opened, not on the name, which another user may point elsewhere by now.
     if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
         return fail(QStringLiteral("folder: not a folder of this user's own that only it may write into"));
+    return true;
+}
+
+QByteArray PictureWriter::newTemporaryName() const {
+    return '.' + name + '.' + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+}
+
+bool PictureWriter::open() {
+    if (!openFolder())
+        return false;
+    LeftoverSweep::sweepIfDue(folderFd, folder);
+    // Unnamed until whole, where the system has it: a process killed while it writes leaves nothing.
+    fileFd = ::openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fileFd >= 0)
+        return true;
     // Hidden, beside the name, and new: O_EXCL with O_NOFOLLOW never opens what someone planted there.
     for (int attempt = 0; attempt < 8 && fileFd < 0; ++attempt) {
-        temporaryName = '.' + name + '.' + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        temporaryName = newTemporaryName();
         fileFd = ::openat(folderFd, temporaryName.constData(),
                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fileFd < 0 && errno != EEXIST)
@@ -67,6 +84,21 @@ bool PictureWriter::open() {
         return fail(systemReason("file"));
     }
     return true;
+}
+
+// Gives the unnamed file a hidden name beside the path, for the rename: a link, which (unlike a rename)
+// never replaces what has a name. Through /proc, since linking a descriptor directly needs a privilege.
+bool PictureWriter::nameUnnamedFile() {
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fileFd);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        temporaryName = newTemporaryName();
+        if (::linkat(AT_FDCWD, self.constData(), folderFd, temporaryName.constData(), AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        if (errno != EEXIST)
+            break;
+    }
+    temporaryName.clear();
+    return fail(systemReason("link"));
 }
 
 bool PictureWriter::write(const QByteArray& bytes) {
@@ -92,6 +124,8 @@ bool PictureWriter::commit() {
     if (failed)
         return false;
     if (fileFd < 0 && !open())
+        return false;
+    if (temporaryName.isEmpty() && !nameUnnamedFile())
         return false;
     if (::close(fileFd) != 0) {
         fileFd = -1;

@@ -10,10 +10,12 @@ namespace Netrove {
 
 // Writes one downloaded file beside its path and puts it in place, relative to its folder held open: the
 // folder is opened without following a link and checked on the open descriptor (a real folder of this
-// process's user that nobody else may write into), the new file is made in it exclusively (0600, never
-// through a link) and renamed over the path on the same descriptor, so that a folder swapped after the
-// check cannot take the write. Plain POSIX calls, used from the downloader's file thread; whatever thread
-// lets the last reference go removes an unfinished file.
+// process's user that nobody else may write into), the new file is made in it unnamed (O_TMPFILE, 0600)
+// where the system has that, else exclusively under a hidden name (0600, never through a link), and renamed
+// over the path on the same descriptor, so that a folder swapped after the check cannot take the write. What
+// a killed process left under such a name goes at a later write into the folder (LeftoverSweep). Plain POSIX
+// calls, used from the downloader's file thread; whatever thread lets the last reference go removes an
+// unfinished file.
 class PictureWriter {
 public:
     explicit PictureWriter(const QString& localPath);
@@ -35,12 +37,15 @@ public:
     bool isCancelled() const { return cancelled; }
 
 private:
+    bool openFolder();
     bool open();
+    QByteArray newTemporaryName() const;
+    bool nameUnnamedFile();
     bool fail(const QString& why);
 
     const QByteArray folder;
     const QByteArray name;
-    QByteArray temporaryName;
+    QByteArray temporaryName; // empty while the new file is unnamed
     int folderFd = -1;
     int fileFd = -1;
     bool failed = false;

@@ -16,6 +16,8 @@ private slots:
     void everyRecordDownloadsItsPictureIntoThePayersFile();
     void pictureIsFetchedOnlyWhenItsFileNeedsIt_data();
     void pictureIsFetchedOnlyWhenItsFileNeedsIt();
+    void failedAddressIsAskedAgainOnlyAfterItsBackoff_data();
+    void failedAddressIsAskedAgainOnlyAfterItsBackoff();
     void avatarFoldersRemovedWhileRunningAreMadeAgain_data();
     void avatarFoldersRemovedWhileRunningAreMadeAgain();
 };
@@ -108,7 +110,9 @@ void tst_AvatarCache::pictureIsFetchedOnlyWhenItsFileNeedsIt_data() {
     QTest::addRow("written 11 minutes ago") << "aged 11" << same << true;
     QTest::addRow("written 9 minutes ago") << "aged 9" << same << false;
     QTest::addRow("written, then removed") << "removed" << same << true;
-    QTest::addRow("the download failed, an earlier run's file") << "failed" << same << true;
+    // A failed address waits for its back-off (see below); another address for the file does not.
+    QTest::addRow("the download failed, same address") << "failed" << same << false;
+    QTest::addRow("the download failed, another address") << "failed" << other << true;
     QTest::addRow("the download still out, the file missing") << "pending" << same << true;
 }
 
@@ -159,6 +163,71 @@ void tst_AvatarCache::pictureIsFetchedOnlyWhenItsFileNeedsIt() {
     // Either way the row shows the payer's file.
     QCOMPARE(f.listWidget()->count(), 1);
     QFile::remove(path);
+}
+
+namespace {
+
+QString listOfPayers(const QStringList& urls) {
+    QJsonArray entries;
+    for (int i = 0; i < urls.size(); ++i)
+        entries.append(QJsonObject{{QStringLiteral("msg_id"), QStringLiteral("m%1").arg(i)},
+                                   {QStringLiteral("user_id"), 100 + i},
+                                   {QStringLiteral("user_img"), urls.at(i)}});
+    const QJsonObject body{{QStringLiteral("message_list"), entries}};
+    return QString::fromUtf8(
+        QJsonDocument(QJsonObject{{QStringLiteral("code"), 0}, {QStringLiteral("body"), body}}).toJson());
+}
+
+} // namespace
+
+void tst_AvatarCache::failedAddressIsAskedAgainOnlyAfterItsBackoff_data() {
+    // steps, separated by spaces: L a list naming the address (twice, for two payers who share it), F its
+    // download fails (both callers hear of it), K it succeeds, +S S seconds pass. asks: the number of
+    // download calls after each list. Lists come at least a second apart, as the manager paces them. The wait
+    // is a minute, doubles after each failure and stops at ten.
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QString>("asks");
+    const QString hanging = QStringLiteral("http://img.example/hangs.png");
+    const auto row = [](const char* name, const QString& url, const char* steps, const char* asks) {
+        QTest::addRow("%s", name) << url << QString::fromLatin1(steps) << QString::fromLatin1(asks);
+    };
+    row("not asked again within the minute", hanging, "L F +1 L +58 L", "2 2 2");
+    row("asked again after the minute", hanging, "L F +60 L", "2 4");
+    row("the wait doubles", hanging, "L F +60 L F +119 L +1 L", "2 4 4 6");
+    row("the wait stops at ten minutes", hanging, "L F +60 L F +120 L F +240 L F +480 L F +600 L",
+        "2 4 6 8 10 12");
+    // After a success the next failure waits a minute again, not twice the last wait (R removes the
+    // pictures, so that the list asks for them again).
+    row("a success ends the wait", hanging, "L F +60 L K R +1 L F +60 L", "2 4 6 8");
+    // Pictureless payers: their empty address fails at the library, once per wait and not once per list.
+    row("an empty address", QString(), "L F +1 L +58 L +1 L", "2 2 2 4");
+}
+
+void tst_AvatarCache::failedAddressIsAskedAgainOnlyAfterItsBackoff() {
+    QFETCH(QString, url);
+    QFETCH(QString, steps);
+    QFETCH(QString, asks);
+    ManagerFixture f;
+    QStringList asked;
+    int done = 0;
+    for (const QString& step : steps.split(QLatin1Char(' '))) {
+        if (step == QLatin1String("L")) {
+            f.mgr->getAllCoinNote();
+            f.answerLast(listPath, 0, listOfPayers({url, url}));
+            asked << QString::number(net().downloads().size());
+        } else if (step == QLatin1String("R")) {
+            QFile::remove(f.mgr->avatarFilePath(100));
+            QFile::remove(f.mgr->avatarFilePath(101));
+        } else if (step.startsWith(QLatin1Char('+'))) {
+            f.clock.advance(1000 * step.mid(1).toLongLong());
+        } else {
+            // Each download call of the last list ends; the file is written only on success.
+            for (; done < net().downloads().size(); ++done)
+                net().completeDownload(done, step == QLatin1String("K") ? 0 : -4, "picture");
+        }
+    }
+    QCOMPARE(asked.join(QLatin1Char(' ')), asks);
 }
 
 // A temporary-folder cleaner may remove either folder while the host runs: the next list makes it again,

@@ -96,6 +96,10 @@ private slots:
     void queuedDownloadsTimeLimitCountsFromTheirStart();
     void sharedTransferDeliversToEachCallerOnce_data();
     void sharedTransferDeliversToEachCallerOnce();
+    void goodPictureAmongHangingOnesArrivesAfterThePause();
+    void transferAbandonedMidBodyLeavesNoFile_data();
+    void transferAbandonedMidBodyLeavesNoFile();
+    void leftoversOfAKilledProcessGoAtTheNextWrite();
 };
 
 void tst_OverlappingDownloads::initTestCase() {
@@ -308,6 +312,120 @@ void tst_OverlappingDownloads::sharedTransferDeliversToEachCallerOnce() {
         QVERIFY(!QFile::exists(path));
     }
     delete downloader;
+}
+
+void tst_OverlappingDownloads::goodPictureAmongHangingOnesArrivesAfterThePause() {
+    // Eight payers' pictures hang and the good one is asked for last: the first six time out and pause the
+    // host. The pause fails none of those still waiting; when it ends they go out, the good one with them.
+    LoopbackServer server([](httplib::Server& http, LoopbackServer& self) {
+        http.Get(R"(/hang/\d+\.png)", [&self](const httplib::Request&, httplib::Response& res) {
+            self.arrive("hang");
+            self.waitForGate("hang");
+            res.set_content("late", "image/png");
+        });
+        http.Get("/good.png", [&self](const httplib::Request&, httplib::Response& res) {
+            self.arrive("good");
+            res.set_content("good", "image/png");
+        });
+    });
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    std::unique_ptr<HttpDownloader> downloader(newDownloader());
+    constexpr int hanging = 8;
+    Deliveries deliveries(hanging + 1);
+    for (int i = 0; i < hanging; ++i)
+        downloader->download(server.url(QStringLiteral("/hang/%1.png").arg(i)),
+                             dir.filePath(QStringLiteral("%1.png").arg(i)), deliveries.callback(i), 1, 200,
+                             0);
+    downloader->download(server.url(QStringLiteral("/good.png")), dir.filePath(QStringLiteral("good.png")),
+                         deliveries.callback(hanging), 1, 200, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(deliveries.calls->at(hanging), 1, Limits::pauseMs + 20000);
+    QCOMPARE(deliveries.codes->at(hanging), 0);
+    QCOMPARE(server.arrivalsAt("good"), 1);
+    QCOMPARE(readFile(dir.filePath(QStringLiteral("good.png"))), QByteArray("good"));
+    // Every picture that failed was tried: the pause failed none of those that waited.
+    int failed = 0;
+    for (int i = 0; i < hanging; ++i)
+        failed += deliveries.calls->at(size_t(i));
+    QVERIFY2(failed <= server.arrivalsAt("hang"), qPrintable(QString::number(failed)));
+    server.openAllGates();
+}
+
+void tst_OverlappingDownloads::transferAbandonedMidBodyLeavesNoFile_data() {
+    QTest::addColumn<bool>("deleted");
+    // As a killed process would leave it, short of the kill: the downloader goes, or drops everything.
+    QTest::addRow("downloader deleted") << true;
+    QTest::addRow("everything aborted") << false;
+}
+
+void tst_OverlappingDownloads::transferAbandonedMidBodyLeavesNoFile() {
+    QFETCH(bool, deleted);
+    const std::string body = pngBytes(noisePicture(3));
+    LoopbackServer server([&body](httplib::Server& http, LoopbackServer& self) {
+        http.Get("/a.png", [&self, &body](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("image/png",
+                                             [&self, &body](size_t offset, httplib::DataSink& sink) {
+                                                 if (offset == 0) {
+                                                     sink.write(body.data(), body.size() / 2);
+                                                     self.arrive("half");
+                                                     return true;
+                                                 }
+                                                 self.waitForGate("rest");
+                                                 return false;
+                                             });
+        });
+    });
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    std::unique_ptr<HttpDownloader> downloader(newDownloader());
+    Deliveries deliveries(1);
+    downloader->download(server.url(QStringLiteral("/a.png")), dir.filePath(QStringLiteral("815.png")),
+                         deliveries.callback(0), 1, 20000, 0);
+    QTRY_COMPARE(server.arrivalsAt("half"), 1);
+    // While the body travels its file has no name (where the system makes unnamed files).
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
+    if (deleted)
+        downloader.reset();
+    else
+        downloader->abortAll();
+    server.openAllGates();
+    QTRY_COMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
+    QCOMPARE(deliveries.total(), 0);
+}
+
+void tst_OverlappingDownloads::leftoversOfAKilledProcessGoAtTheNextWrite() {
+    // Hidden files as a process killed between naming a picture and putting it in place leaves them: those
+    // older than ten minutes go when the folder is next written into; a young one (another process may be
+    // writing it) and files of other names stay.
+    LoopbackServer server([](httplib::Server& http, LoopbackServer&) {
+        http.Get("/a.png",
+                 [](const httplib::Request&, httplib::Response& res) { res.set_content("a", "image/png"); });
+    });
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const auto plant = [&dir](const QString& name, int minutesOld) {
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("leftover");
+        // Written out first, so that closing it does not touch the time again.
+        QVERIFY(file.flush());
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-60 * minutesOld),
+                                 QFileDevice::FileModificationTime));
+    };
+    plant(QStringLiteral(".7.png.3w5e11264sgsg"), 11);
+    plant(QStringLiteral(".8.png.1y2p0ij32e8e7"), 9);
+    plant(QStringLiteral(".profile"), 60);
+    plant(QStringLiteral("9.png"), 60);
+    std::unique_ptr<HttpDownloader> downloader(newDownloader());
+    Deliveries deliveries(1);
+    downloader->download(server.url(QStringLiteral("/a.png")), dir.filePath(QStringLiteral("815.png")),
+                         deliveries.callback(0), 1, 6000, 0);
+    QTRY_COMPARE(deliveries.total(), 1);
+    QCOMPARE(deliveries.codes->at(0), 0);
+    QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    left.sort();
+    QCOMPARE(left, (QStringList{QStringLiteral(".8.png.1y2p0ij32e8e7"), QStringLiteral(".profile"),
+                                QStringLiteral("815.png"), QStringLiteral("9.png")}));
 }
 
 QTEST_MAIN(tst_OverlappingDownloads)

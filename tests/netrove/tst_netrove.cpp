@@ -758,8 +758,8 @@ void tst_Netrove::folderSwappedAfterTheCheckDoesNotTakeTheWrite() {
 
 void tst_Netrove::hostTimingOutTwiceInARowIsPaused() {
     // Eight pictures on a host that never answers: six go out and time out (one more goes out after the
-    // first time-out); after the second the one still waiting fails at once, without ever going out, and
-    // so does the next one asked for. One record tells of the pause; the downloads it fails add none.
+    // first time-out); after the second the one still waiting is held, never failed, and so is the next one
+    // asked for. One record tells of the pause; the transfers that were out add one each.
     constexpr int timeoutMs = 200;
     LogCapture log;
     std::unique_ptr<HttpDownloader> downloader(newDownloader());
@@ -768,26 +768,34 @@ void tst_Netrove::hostTimingOutTwiceInARowIsPaused() {
         downloader->download(server->url(QStringLiteral("/hang/%1").arg(i)),
                              tempDir->filePath(QStringLiteral("%1.png").arg(i)), calls.callback(), 1,
                              timeoutMs, 0);
-    QTRY_COMPARE(calls.count(), 8);
-    for (int i = 0; i < 8; ++i)
-        QCOMPARE(calls.at(i).code, int(ErrorTimeout));
+    const auto pauses = [&log] {
+        int paused = 0;
+        for (const LogCapture::Record& record : fromLibrary(log)) {
+            if (record.text.find("paused") != std::string::npos)
+                ++paused;
+        }
+        return paused;
+    };
+    QTRY_COMPARE(pauses(), 1);
     const int wentOut = server->hanging.load();
     QVERIFY2(wentOut < 8, qPrintable(QString::number(wentOut)));
+    QTRY_COMPARE(calls.count(), wentOut);
+    for (int i = 0; i < wentOut; ++i)
+        QCOMPARE(calls.at(i).code, int(ErrorTimeout));
 
     CallRecorder later;
     downloader->download(server->url("/file"), avatarPath(), later.callback(), 1, 6000, 0);
-    QTRY_COMPARE(later.count(), 1);
-    QCOMPARE(later.last().code, int(ErrorTimeout));
-    QCOMPARE(int(server->seen().size()), wentOut);
-
-    int paused = 0;
-    const auto records = fromLibrary(log);
-    for (const LogCapture::Record& record : records) {
-        if (record.text.find("paused") != std::string::npos)
-            ++paused;
-    }
-    QCOMPARE(paused, 1);
-    QCOMPARE(int(records.size()), wentOut + 1);
+    // A download of another downloader marks a point after which a failure of the held ones would have come.
+    std::unique_ptr<HttpDownloader> other(newDownloader());
+    CallRecorder marker;
+    other->download(server->url("/file"), tempDir->filePath(QStringLiteral("marker.png")), marker.callback(),
+                    1, 6000, 0);
+    QTRY_COMPARE(marker.count(), 1);
+    QCOMPARE(later.count(), 0);
+    QCOMPARE(calls.count(), wentOut);
+    QCOMPARE(int(server->seen().size()), wentOut + 1);
+    QCOMPARE(pauses(), 1);
+    QCOMPARE(int(fromLibrary(log).size()), wentOut + 1);
 }
 
 void tst_Netrove::waitingCallersOfOnePictureShareOnePlaceInTheQueue() {

@@ -7,8 +7,10 @@
 #include "rawloopbackserver.h"
 #include "zlibframing.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -42,6 +44,20 @@ std::string withLength(const std::string& status, const std::string& headers, co
            "\r\n" + body;
 }
 
+// A real picture of some kilobytes: noise, so that it does not compress to nothing.
+std::string pngOf(int bytes) {
+    QImage image(64, bytes / 64 / 3 + 1, QImage::Format_RGB32);
+    quint32 seed = 815;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, (seed = seed * 1103515245u + 12345u) | 0xFF000000u);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png.toStdString();
+}
+
 QByteArray readFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
@@ -65,7 +81,8 @@ private slots:
 
     void wireAnswerGivesCode_data();
     void wireAnswerGivesCode();
-    void malformedChunkSizeOfAPlainAnswerFails();
+    void cutPlainAnswerFailsAndTheLogSaysSo_data();
+    void cutPlainAnswerFailsAndTheLogSaysSo();
     void answerThatNeverEndsFailsAtOnceWhateverItsStatus_data();
     void answerThatNeverEndsFailsAtOnceWhateverItsStatus();
     void answerOutside2xxThatStopsComingFailsAtTheLimit();
@@ -165,17 +182,26 @@ void tst_NetroveWire::wireAnswerGivesCode() {
         QCOMPARE(result.data.toUtf8(), data);
 }
 
-void tst_NetroveWire::malformedChunkSizeOfAPlainAnswerFails() {
-    // Qt 5.15 reads a chunk size that is not a hexadecimal number as 0, the last chunk, and hands on the
-    // answer so far as whole and successful; nothing of the framing reaches its callers. A compressed answer
-    // shows the cut (see wireAnswerGivesCode); a plain one cannot until the framing is read below Qt.
-    RawLoopbackServer server([](const std::string&, const RawLoopbackServer::Send& send) {
-        send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunk("{\"code\":0,") +
-             "zz\r\n\"body\":{}}\r\n0\r\n\r\n");
-    });
+void tst_NetroveWire::cutPlainAnswerFailsAndTheLogSaysSo_data() {
+    // Qt takes a chunk size that is not a hexadecimal number for the last chunk, and a close between chunks
+    // for the answer's end, and hands on the answer so far as whole and successful. A compressed answer shows
+    // the cut (see wireAnswerGivesCode); a plain one, by stopping before its closing bracket.
+    QTest::addColumn<std::string>("bytes");
+    const std::string head = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    QTest::addRow("malformed chunk size") << head + chunk("{\"code\":0,") + "zz\r\n\"body\":{}}\r\n0\r\n\r\n";
+    QTest::addRow("closed before the last chunk") << head + chunk("{\"code\":0,\"body\":{\"message_list\":[");
+    QTest::addRow("closed, no length")
+        << std::string("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n[{\"a\":1}");
+}
+
+void tst_NetroveWire::cutPlainAnswerFailsAndTheLogSaysSo() {
+    QFETCH(std::string, bytes);
+    LogCapture log;
+    RawLoopbackServer server(
+        [bytes](const std::string&, const RawLoopbackServer::Send& send) { send(bytes); });
     const Result result = requestFrom(server);
-    QEXPECT_FAIL("", "Qt takes a malformed chunk size for the last chunk", Continue);
     QCOMPARE(result.code, int(ErrorNetwork));
+    QCOMPARE(log.texts(kx::LoglevelWarning).filter(QStringLiteral("answer cut short")).size(), 1);
 }
 
 void tst_NetroveWire::answerThatNeverEndsFailsAtOnceWhateverItsStatus_data() {
@@ -239,6 +265,23 @@ void tst_NetroveWire::downloadOfAMalformedAnswerKeepsTheEarlierFile_data() {
         << int(ErrorNetwork);
     QTest::addRow("103 Early Hints, then the picture")
         << std::string("HTTP/1.1 103 Early Hints\r\n\r\n") + withLength("200 OK", "", "newpic")
+        << int(ErrorNetwork);
+    // Transfers that end early or malformed: the bytes that came are not the picture.
+    const std::string png = pngOf(4000);
+    QTest::addRow("Content-Length short, then closed")
+        << "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(png.size()) + "\r\n\r\n" +
+               png.substr(0, png.size() / 2)
+        << int(ErrorNetwork);
+    QTest::addRow("chunked, closed inside a chunk")
+        << "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunk(png.substr(0, 1000)) + "2000\r\n" +
+               png.substr(1000, 500)
+        << int(ErrorNetwork);
+    QTest::addRow("chunked, closed before the last chunk")
+        << "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunk(png.substr(0, 1000))
+        << int(ErrorNetwork);
+    QTest::addRow("chunked, cut by a malformed chunk size")
+        << "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunk(png.substr(0, 1000)) + "zz\r\n" +
+               chunk(png.substr(1000)) + "0\r\n\r\n"
         << int(ErrorNetwork);
     QTest::addRow("error page without end")
         << std::string("HTTP/1.1 404 Not Found\r\nContent-Length: 100000000\r\n\r\n") +

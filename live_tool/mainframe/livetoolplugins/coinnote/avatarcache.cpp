@@ -2,8 +2,10 @@
 
 #include "avatararrivals.h"
 #include "avatarfolder.h"
+#include "coinnoteclock.h"
 #include "kxlog2.h"
 #include "netrove.h"
+#include "netroveerror.h"
 #include "replylog.h"
 
 #include <QFile>
@@ -57,15 +59,21 @@ void AvatarCache::fetchIfNeeded(const QString& url, const QString& path) {
     const auto written = pictureSources.constFind(path);
     if (written != pictureSources.constEnd() && written.value() == url && pictureIsFresh(path))
         return;
-    // Downloads of one address into one file in flight together share one transfer in the library.
+    if (!backoff.mayAsk(url, CoinNoteClock::current().nowMs()))
+        return;
+    // Downloads of one address into one file in flight together share one transfer in the library. A file
+    // that cannot be written is no fault of the address.
     downloader->download(
         url, path,
         [this, url, path](int code, const QString&, int) {
-            if (code != 0)
-                return;
-            pictureSources.insert(path, url);
-            // Rows painted before the picture came show it now, not when something else repaints them.
-            AvatarArrivals::instance().announce(path);
+            if (code == 0) {
+                pictureSources.insert(path, url);
+                backoff.succeeded(url);
+                // Rows painted before the picture came show it now, not when something else repaints them.
+                AvatarArrivals::instance().announce(path);
+            } else if (code != Zentrin::Netrove::ErrorLocalFile) {
+                backoff.failed(url, CoinNoteClock::current().nowMs());
+            }
         },
         downloadRetries, downloadTimeoutMs, downloadFlags);
 }

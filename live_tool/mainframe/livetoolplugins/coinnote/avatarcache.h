@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fetchbackoff.h"
+
 #include <QHash>
 #include <QString>
 
@@ -24,7 +26,8 @@ public:
     void chooseFolder();
     // The payer's picture file in the folder last chosen (chosen now if none was yet).
     QString filePath(int userId);
-    // Downloads the picture unless its file came from this address and is fresh; only into a usable folder.
+    // Downloads the picture unless its file came from this address and is fresh, or the address failed and
+    // its back-off has not passed; only into a usable folder.
     void fetchIfNeeded(const QString& url, const QString& path);
 
     // The file is there and younger than the picture's age limit.
@@ -41,6 +44,7 @@ private:
     bool folderUsable = false;
     // Each picture file's address, as last written into it by a download of this cache's.
     QHash<QString, QString> pictureSources;
+    FetchBackoff backoff;
 };
 
 // The tool's data folder under the temporary location, ending with "/". Made and checked with the avatar
