@@ -1,4 +1,5 @@
 #include "longanswerparse.h"
+#include "serverreply.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -86,6 +87,10 @@ void tst_LongAnswerParse::readsWhatTheWholeTextReads_data() {
     QTest::addRow("the list an object")
         << QByteArray("{\"code\":0,\"body\":{\"message_list\":{\"a\":[" + many + "]}}}");
     QTest::addRow("a list at the top") << QByteArray("[" + many + "]");
+    QTest::addRow("the list inside a second code")
+        << QByteArray("{\"code\":0,\"code\":{\"message_list\":[" + many + "]},\"body\":{}}");
+    QTest::addRow("the list inside the message")
+        << QByteArray("{\"code\":3,\"message\":{\"message_list\":[" + many + "]}}");
 }
 
 void tst_LongAnswerParse::readsWhatTheWholeTextReads() {
@@ -107,8 +112,10 @@ void tst_LongAnswerParse::readsWhatTheWholeTextReads() {
     if (!read)
         return;
     const QJsonObject wholeReply = whole.object();
-    QCOMPARE(reply.value(QStringLiteral("code")), wholeReply.value(QStringLiteral("code")));
-    QCOMPARE(reply.value(QStringLiteral("message")), wholeReply.value(QStringLiteral("message")));
+    // What is read of the envelope; a list cut out of another member stands in there as a string.
+    QCOMPARE(ServerReply::succeeded(reply), ServerReply::succeeded(wholeReply));
+    QCOMPARE(reply.value(QStringLiteral("message")).toString(),
+             wholeReply.value(QStringLiteral("message")).toString());
     QCOMPARE(
         taken,
         wholeReply.value(QStringLiteral("body")).toObject().value(QStringLiteral("message_list")).toArray());

@@ -7,6 +7,7 @@
 #include "fakenetrove.h"
 #include "longanswerparse.h"
 #include "longlist.h"
+#include "serverreply.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -44,9 +45,10 @@ void checkPieces(const QByteArray& utf8) {
     FuzzFixture::check(read == (error.error == QJsonParseError::NoError), "pieces read as the whole text");
     if (!read)
         return;
-    FuzzFixture::check(reply.value(QStringLiteral("code")) == whole.value(QStringLiteral("code")),
-                       "same code");
-    FuzzFixture::check(reply.value(QStringLiteral("message")) == whole.value(QStringLiteral("message")),
+    // What the module reads of the envelope; a list cut out of another member stands in there as a string.
+    FuzzFixture::check(ServerReply::succeeded(reply) == ServerReply::succeeded(whole), "same code");
+    FuzzFixture::check(reply.value(QStringLiteral("message")).toString() ==
+                           whole.value(QStringLiteral("message")).toString(),
                        "same message");
     FuzzFixture::check(taken == listOf(whole), "same entries");
 }

@@ -27,7 +27,8 @@ public:
     QByteArray utf8(const QString& text) const;
     QByteArray sha1(const QByteArray& bytes) const;
     // False when the text is no JSON or the parse was abandoned (what take got is void then). reply is the
-    // envelope, read before any entry is taken; the entries of its body's "message_list" go to take only.
+    // envelope, read before any entry is taken; the entries of its body's "message_list" go to take only. A
+    // list cut out from elsewhere (a member of the same name in another place) stands in as a string there.
     bool read(const QByteArray& utf8, QJsonObject& reply, const Entries& take) const;
 
 private:
