@@ -50,8 +50,9 @@ private slots:
 
 // Answers that a parse of the whole text accepts or refuses, read in pieces of a few entries: the same
 // verdict, the same envelope and the same entries in the same order. Among them the ways a cut could go
-// wrong: entries missing between commas, a list nested past the parser's limit, another member of the same
-// name, an answer that spells the stand-in.
+// wrong: entries missing between commas, a list nested past the parser's limit, a name inside a string.
+// Answers that repeat a name (another list of that name, the stand-in spelled out) are the long list fuzz
+// target's inputs: Qt 5's parser itself leaks on them, which only its replays, with full stacks, suppress.
 void tst_LongAnswerParse::readsWhatTheWholeTextReads_data() {
     QTest::addColumn<QByteArray>("text");
     const QByteArray many = entries(200);
@@ -73,22 +74,12 @@ void tst_LongAnswerParse::readsWhatTheWholeTextReads_data() {
         << answer(many + "," + QByteArray(1100, '[') + QByteArray(1100, ']'));
     QTest::addRow("nested deep, within the limit")
         << answer(many + "," + QByteArray(700, '[') + QByteArray(700, ']'));
-    QTest::addRow("a second list of the same name")
-        << QByteArray("{\"code\":0,\"body\":{\"message_list\":[" + many + "],\"message_list\":[1,2]}}");
-    QTest::addRow("a second list, broken")
-        << QByteArray("{\"code\":0,\"body\":{\"message_list\":[1,2],\"message_list\":[" + many + ",]}}");
-    QTest::addRow("the name spelled with an escape")
-        << QByteArray("{\"code\":0,\"body\":{\"message_list\":[" + many + "],\"message\\u005flist\":[1]}}");
-    QTest::addRow("the stand-in spelled out")
-        << QByteArray("{\"code\":0,\"body\":{\"message_list\":[" + many + "],\"message_list\":\"\\u0001\"}}");
     QTest::addRow("the name inside a string") << answer("\"\\\"message_list\\\":[1,2]\"," + many);
     QTest::addRow("the list not in the body")
         << QByteArray("{\"code\":0,\"other\":{\"message_list\":[" + many + "]},\"body\":{}}");
     QTest::addRow("the list an object")
         << QByteArray("{\"code\":0,\"body\":{\"message_list\":{\"a\":[" + many + "]}}}");
     QTest::addRow("a list at the top") << QByteArray("[" + many + "]");
-    QTest::addRow("the list inside a second code")
-        << QByteArray("{\"code\":0,\"code\":{\"message_list\":[" + many + "]},\"body\":{}}");
     QTest::addRow("the list inside the message")
         << QByteArray("{\"code\":3,\"message\":{\"message_list\":[" + many + "]}}");
 }
