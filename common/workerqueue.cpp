@@ -94,3 +94,8 @@ bool WorkerQueue::isBusy() const {
     QMutexLocker lock(&state->mutex);
     return state->running || !state->jobs.empty();
 }
+
+std::shared_ptr<const std::atomic<bool>> WorkerQueue::cancelFlag() const {
+    // Shares the state's ownership: the flag lives as long as any job holding it.
+    return std::shared_ptr<const std::atomic<bool>>(state, &state->closed);
+}

@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -37,6 +38,10 @@ public:
 
     // Whether a job waits or runs.
     bool isBusy() const;
+
+    // Set when the queue starts going: a long job reads it between its pieces and gives up, so that the
+    // destructor's wait for it stays short. Jobs keep it by value; it outlives the queue.
+    std::shared_ptr<const std::atomic<bool>> cancelFlag() const;
 
 private:
     struct State;

@@ -118,6 +118,8 @@ private slots:
     void screenReaderReachesEveryRowAndItsButton();
     void messagesAddedAtTheEndComeIntoSight_data();
     void messagesAddedAtTheEndComeIntoSight();
+    void viewFollowsTheEndOnlyFromTheEndOfAListThatDidNotFit_data();
+    void viewFollowsTheEndOnlyFromTheEndOfAListThatDidNotFit();
     void listShownCarriesCountAndCoinSum();
 };
 
@@ -630,6 +632,56 @@ void tst_CoinNoteList::messagesAddedAtTheEndComeIntoSight() {
     QTRY_VERIFY(s.row(60));
     QVERIFY(s.list->viewport()->rect().intersects(s.list->visualItemRect(s.list->item(60))));
     QVERIFY(!button->isVisible());
+}
+
+// A list grows past the view, at its end or at its start. Only a streamer at the end of a list that did not
+// fit sees the messages added at the end; a list that fitted keeps its first rows in view, and otherwise the
+// record at the view's top stays there.
+void tst_CoinNoteList::viewFollowsTheEndOnlyFromTheEndOfAListThatDidNotFit_data() {
+    QTest::addColumn<int>("records");
+    // Where the view is before: 0 the top, -1 the end, else that many pixels down.
+    QTest::addColumn<int>("scrolledTo");
+    QTest::addColumn<bool>("growsAtEnd");
+    // What is expected after: the end in view, else the id at the view's top (empty: the same as before).
+    QTest::addColumn<bool>("followsEnd");
+    QTest::addColumn<QString>("topId");
+    QTest::addRow("fits, grows at end") << 2 << 0 << true << false << QStringLiteral("r-0");
+    QTest::addRow("fits, grows at start") << 2 << 0 << false << false << QStringLiteral("new-0");
+    QTest::addRow("does not fit, at end, grows at end") << 40 << -1 << true << true << QString();
+    QTest::addRow("does not fit, at end, grows at start") << 40 << -1 << false << false << QString();
+    QTest::addRow("does not fit, up the list, grows at end") << 40 << 200 << true << false << QString();
+    QTest::addRow("does not fit, up the list, grows at start") << 40 << 200 << false << false << QString();
+    QTest::addRow("does not fit, at top, grows at end") << 40 << 0 << true << false << QStringLiteral("r-0");
+}
+
+void tst_CoinNoteList::viewFollowsTheEndOnlyFromTheEndOfAListThatDidNotFit() {
+    QFETCH(int, records);
+    QFETCH(int, scrolledTo);
+    QFETCH(bool, growsAtEnd);
+    QFETCH(bool, followsEnd);
+    QFETCH(QString, topId);
+    ShownList s;
+    QVERIFY(s.ready);
+    QList<CoinNoteInfo> list = numberedRecords(records);
+    QVERIFY(s.fill(list));
+    QScrollBar* bar = s.list->verticalScrollBar();
+    QCOMPARE(bar->maximum() > 0, records > 2);
+    bar->setValue(scrolledTo < 0 ? bar->maximum() : scrolledTo);
+    const QPair<int, int> before = s.top();
+    const QString idBefore = s.list->recordAt(before.first).msgId;
+
+    const QList<CoinNoteInfo> added = numberedRecords(30, QStringLiteral("new"));
+    QVERIFY(s.fill(growsAtEnd ? list + added : added + list));
+    QVERIFY(bar->maximum() > 0);
+    if (followsEnd) {
+        QCOMPARE(bar->value(), bar->maximum());
+        QCOMPARE(s.visibleItems().last().first, s.list->count() - 1);
+        return;
+    }
+    const QPair<int, int> after = s.top();
+    QCOMPARE(s.list->recordAt(after.first).msgId, topId.isEmpty() ? idBefore : topId);
+    QCOMPARE(after.second, topId.isEmpty() ? before.second : 0);
+    QVERIFY(s.row(after.first));
 }
 
 void tst_CoinNoteList::listShownCarriesCountAndCoinSum() {

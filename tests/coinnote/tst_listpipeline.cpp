@@ -4,6 +4,8 @@
 
 #include <QtTest>
 
+#include <functional>
+
 // The list pipeline through the manager: an older answer never replaces a newer one, a long answer confirms
 // only the recalls sent before it, and deleting the manager drops a long answer.
 class tst_ListPipeline : public QObject {
@@ -102,26 +104,38 @@ void tst_ListPipeline::longListConfirmsOnlyTheRecallsSentBeforeIt() {
     QCOMPARE(toastText(), QString());
 }
 
-// The manager deleted while a long answer is parsed on its thread or while its records are made: the
-// result is dropped, nothing runs on the deleted manager, and no download is left.
+// The manager deleted while a long answer waits for the worker, while it is parsed there (its log record,
+// written once its hash is made, is in) or while its records are made: the result is dropped, nothing runs
+// on the deleted manager, and no download is left. The parse gives up at its next piece, so the deletion
+// does not wait for the rest of it.
 void tst_ListPipeline::destructionDuringALongAnswerDropsIt_data() {
-    QTest::addColumn<bool>("recordsStarted");
+    QTest::addColumn<QString>("stage");
 
-    QTest::addRow("while it is parsed") << false;
-    QTest::addRow("while its records are made") << true;
+    QTest::addRow("before it is parsed") << QStringLiteral("answered");
+    QTest::addRow("while it is parsed") << QStringLiteral("logged");
+    QTest::addRow("while its records are made") << QStringLiteral("downloading");
 }
 
 void tst_ListPipeline::destructionDuringALongAnswerDropsIt() {
-    QFETCH(bool, recordsStarted);
+    QFETCH(QString, stage);
     constexpr int entries = 50000;
     ManagerFixture f;
     f.mgr->getAllCoinNote();
     f.answerLast(listPath, 0, longListOf(QStringLiteral("x"), entries));
-    if (recordsStarted) {
+    const QString head = QStringLiteral("[CoinNoteMgr::onGetAllCoinNoteResult] code: 0");
+    // Turn by turn, so that the stage is caught as soon as it is reached.
+    const auto waitFor = [](const std::function<bool()>& reached) {
         QDeadlineTimer limit(longWaitMs);
-        while (net().downloads().isEmpty() && !limit.hasExpired())
+        while (!reached() && !limit.hasExpired())
             QCoreApplication::processEvents();
-        QVERIFY(!net().downloads().isEmpty());
+        return reached();
+    };
+    if (stage == QLatin1String("logged")) {
+        QVERIFY(waitFor([&f, &head] { return !f.log.texts().filter(head).isEmpty(); }));
+        QVERIFY(net().downloads().isEmpty());
+    }
+    if (stage == QLatin1String("downloading")) {
+        QVERIFY(waitFor([] { return !net().downloads().isEmpty(); }));
         QVERIFY(net().downloads().size() < entries);
     }
     QPointer<CoinNoteDlg> dialog = f.dialog();

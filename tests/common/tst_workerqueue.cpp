@@ -1,5 +1,6 @@
 #include "workerqueue.h"
 
+#include <QDeadlineTimer>
 #include <QSemaphore>
 #include <QThread>
 #include <QtTest>
@@ -34,6 +35,7 @@ private slots:
     void deletingTheQueueWaitsForTheRunningJobAndDropsItsResult();
     void deletingTheQueueDropsWaitingJobsOnItsThread();
     void aResultQueuedBeforeTheQueueWentIsDropped();
+    void deletingTheQueueCancelsTheRunningJob();
 };
 
 void tst_WorkerQueue::jobsRunInOrderOffTheReceiversThread() {
@@ -134,6 +136,35 @@ void tst_WorkerQueue::aResultQueuedBeforeTheQueueWentIsDropped() {
         QThread::yieldCurrentThread();
     queue.reset();
     QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QVERIFY(!delivered);
+}
+
+// A job that works until it is cancelled: the queue's going sets its flag, the job ends, and the wait for it
+// ends with it; the flag stays readable after the queue is gone.
+void tst_WorkerQueue::deletingTheQueueCancelsTheRunningJob() {
+    QObject receiver;
+    auto queue = std::make_unique<WorkerQueue>(&receiver);
+    const std::shared_ptr<const std::atomic<bool>> cancel = queue->cancelFlag();
+    QSemaphore started;
+    std::atomic<bool> sawCancel{false};
+    bool delivered = false;
+    queue->run(
+        [&, cancel] {
+            started.release();
+            // Bounded, so that a queue that never cancels fails the test instead of hanging it.
+            QDeadlineTimer limit(60000);
+            while (!cancel->load() && !limit.hasExpired())
+                QThread::yieldCurrentThread();
+            sawCancel = cancel->load();
+            return 1;
+        },
+        [&](int) { delivered = true; });
+    started.acquire();
+    QVERIFY(!cancel->load());
+    queue.reset();
+    QVERIFY(sawCancel);
+    QVERIFY(cancel->load());
     QCoreApplication::processEvents();
     QVERIFY(!delivered);
 }

@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QStackedWidget>
 
 #include <cstddef>
@@ -37,7 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             QCoreApplication::processEvents();
         fixture.check(fixture.messageList().count() == entries, "one item per entry");
         fixture.check(fixture.pages().currentIndex() == (entries > 0 ? 1 : 0), "the page fits the list");
-        // Rows are made only for the items in or near the viewport, the first one always among them.
+        // Nothing scrolls here, and a list that fitted is no list whose end the view follows: whatever the
+        // list grew to, the view is at its top. Rows are made only for the items in or near the viewport, so
+        // the first one is always among them.
+        fixture.check(fixture.messageList().verticalScrollBar()->value() == 0, "the view stays at the top");
         int rows = 0;
         for (int i = 0; i < entries; ++i)
             rows += fixture.messageList().itemWidget(fixture.messageList().item(i)) ? 1 : 0;

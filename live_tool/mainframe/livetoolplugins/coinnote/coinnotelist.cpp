@@ -142,7 +142,9 @@ ListMatch::View CoinNoteList::viewOnShown() const {
     if (shown.records.isEmpty())
         return view;
     const QScrollBar* bar = verticalScrollBar();
-    view.atEnd = bar->value() >= bar->maximum();
+    // Only a list that does not fit has an end to follow: a list that fits shows its top, and keeps it in
+    // view as it grows past the view.
+    view.atEnd = bar->maximum() > 0 && bar->value() >= bar->maximum();
     if (bar->value() > 0) {
         view.topRecord = shown.recordAtY(bar->value());
         view.topOffset = bar->value() - shown.tops.at(view.topRecord);

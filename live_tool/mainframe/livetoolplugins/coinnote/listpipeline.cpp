@@ -1,7 +1,7 @@
 #include "listpipeline.h"
 
+#include "longanswerparse.h"
 #include "longlist.h"
-#include "replylog.h"
 #include "serverreply.h"
 #include "turnbudget.h"
 
@@ -58,6 +58,27 @@ ListPipeline::ParsedList ListPipeline::parse(int code, const QByteArray& utf8) {
     return parsed;
 }
 
+ListPipeline::ParsedList ListPipeline::parseInPieces(int code, const QByteArray& utf8,
+                                                     const LongAnswerParse& pieces) {
+    ParsedList parsed;
+    QJsonObject reply;
+    const auto take = [&parsed, &reply, &pieces](const QJsonArray& entries) {
+        if (!ServerReply::succeeded(reply))
+            return;
+        // A list read whole comes as one piece: the flag is looked at every few entries too.
+        for (int i = 0; i < entries.size() && !((i & 255) == 255 && pieces.cancelled()); ++i)
+            parsed.list.append(CoinNoteInfo::fromJson(entries.at(i)));
+    };
+    parsed.read = code == 0 && pieces.read(utf8, reply, take);
+    parsed.succeeded = parsed.read && ServerReply::succeeded(reply);
+    if (!parsed.succeeded) {
+        parsed.list = QList<CoinNoteInfo>();
+        if (parsed.read)
+            parsed.message = reply.value(QStringLiteral("message")).toString();
+    }
+    return parsed;
+}
+
 bool ListPipeline::takeParsed(const ListJob& job, ParsedList& parsed) {
     if (!hooks.take(job, parsed))
         return false;
@@ -106,13 +127,19 @@ void ListPipeline::startNextJob() {
     const QString data = jobs.front().data;
     // An answer older than the list on screen is only logged, as it would have been when it came.
     const bool parseIt = !hooks.isStale(jobs.front().serial);
-    parser.post([this, code, data, parseIt] {
-        const QByteArray utf8 = data.toUtf8();
+    parser.post([this, code, data, parseIt, cancel = parser.cancelFlag()] {
+        // Each step in pieces: deleting the pipeline stops it at the next one, and waits only that long.
+        const LongAnswerParse pieces(cancel);
+        const QByteArray utf8 = pieces.utf8(data);
         // The hash first, for the answer's log record.
-        const QByteArray digest = ReplyLog::sha1(utf8);
+        const QByteArray digest = pieces.sha1(utf8);
+        if (pieces.cancelled())
+            return;
         parser.deliver([this, digest] { jobDigested(digest); });
-        auto parsed = std::make_shared<ParsedList>(parseIt ? parse(code, utf8) : ParsedList());
-        parser.deliver([this, parsed] { jobParsed(*parsed); });
+        auto parsed =
+            std::make_shared<ParsedList>(parseIt ? parseInPieces(code, utf8, pieces) : ParsedList());
+        if (!pieces.cancelled())
+            parser.deliver([this, parsed] { jobParsed(*parsed); });
     });
 }
 

@@ -11,6 +11,7 @@
 #include <deque>
 #include <functional>
 
+class LongAnswerParse;
 class QObject;
 
 // A list answer from its coming to its records on screen. Answers that come while one is handled wait behind
@@ -62,6 +63,8 @@ public:
     bool isBusy() const { return !jobs.empty(); }
 
     static ParsedList parse(int code, const QByteArray& utf8);
+    // The same for a long answer on the worker, in pieces; given up (and void) once pieces is cancelled.
+    static ParsedList parseInPieces(int code, const QByteArray& utf8, const LongAnswerParse& pieces);
 
 private:
     void handleWithinCall(const ListJob& job);
@@ -87,6 +90,7 @@ private:
     QSet<QString> listedIds;
     bool collectsListedIds = false;
     quint64 confirmsRecallsUpTo = 0;
-    // Last: no parse outlives what it hands its result to.
+    // Last: no parse outlives what it hands its result to. Its going cancels the parse running, which then
+    // ends at its next piece.
     WorkerQueue parser;
 };
