@@ -284,7 +284,7 @@ void CoinNoteList::attachRow(int index) {
         return;
     CoinNoteItemWdg* row = pool.take(shown.records.at(index));
     row->showRecord(shown.records.at(index));
-    row->setRecallPending(recallingIds.contains(shown.records.at(index).msgId));
+    row->setRecallPending(recalling.contains(shown.records.at(index).msgId));
     setItemWidget(entry, row);
     currentMark.raise();
 }
@@ -304,10 +304,7 @@ void CoinNoteList::requestDelete(int index) {
 }
 
 void CoinNoteList::setRecallPending(const QString& msgId, bool pending) {
-    if (pending)
-        recallingIds.insert(msgId);
-    else
-        recallingIds.remove(msgId);
+    recalling.set(msgId, pending);
     // Only the rows in use show it; the others are marked as they are attached.
     for (int i = firstRow; i >= 0 && i <= lastRow && i < shown.records.size(); ++i) {
         if (shown.records.at(i).msgId != msgId)

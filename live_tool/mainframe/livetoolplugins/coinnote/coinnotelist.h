@@ -4,13 +4,13 @@
 #include "currentrowmark.h"
 #include "listmatch.h"
 #include "newmessagesbutton.h"
+#include "recallmarks.h"
 #include "recorddisposer.h"
 #include "rowpool.h"
 #include "shownrecords.h"
 
 #include <QList>
 #include <QListWidget>
-#include <QSet>
 #include <QString>
 #include <QVector>
 
@@ -19,11 +19,10 @@
 class CoinNoteItemWdg;
 class ListFill;
 
-// The paid-message list: one item per record, sized by measuring, with row widgets only in and near the
-// viewport, taken from a small pool and refilled with setItemData. A new list is compared with the shown one
-// and only what differs is inserted, removed, moved or updated, over as many event-loop turns as it takes,
-// each well under a frame. Scrolls by pixels and keeps the record at the top of the view (and the offset
-// into it) across refills; the keyboard moves a current row; screen readers see every row and its button.
+// The paid-message list: one item per record, sized by measuring, with row widgets only near the viewport,
+// taken from a pool. A new list is compared with the shown one and only what differs changes, over as many
+// turns as it takes, each well under a frame. Scrolls by pixels and keeps the top record (and the offset into
+// it) across refills; the keyboard moves a current row; screen readers see every row and its button.
 class CoinNoteList : public QListWidget {
     Q_OBJECT
 
@@ -40,12 +39,11 @@ public:
     const CoinNoteInfo& recordAt(int index) const { return shown.records.at(index); }
     // The height of the item at index, when the items are the shown records' (else -1).
     int itemHeight(int index) const;
-    // Asks for the confirmation of the record at index, as its row's delete button does; nothing while its
-    // recall waits for a decision.
+    // As the delete button of the row at index: asks for the confirmation, unless its recall waits.
     void requestDelete(int index);
     // Marks the message's row, by id and across refills, while its recall waits for a decision.
     void setRecallPending(const QString& msgId, bool pending);
-    bool isRecallPending(const QString& msgId) const { return recallingIds.contains(msgId); }
+    bool isRecallPending(const QString& msgId) const { return recalling.contains(msgId); }
 
     // How far one wheel notch moves the list: about three lines of text, at most 80 px.
     int wheelStep() const;
@@ -112,6 +110,5 @@ private:
     CurrentRowMark currentMark{viewport()};
     NewMessagesButton newMessages{this, [this]() { showNewMessages(); }};
     int wheelRemainder = 0;
-    // The messages whose recall waits for a decision.
-    QSet<QString> recallingIds;
+    RecallMarks recalling;
 };
