@@ -74,17 +74,6 @@ void settle() {
     }
 }
 
-qint64 statusKiB(const char* field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
 // The kernel's high-water mark of resident memory, set back to what is resident now.
 void resetPeak() {
     QFile clear(QStringLiteral("/proc/self/clear_refs"));

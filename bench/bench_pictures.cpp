@@ -52,17 +52,6 @@ QByteArray oneColourPng(int side) {
     return bytes;
 }
 
-qint64 statusKiB(const char* field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
 // The peak resident figure starts again from what is resident now.
 void resetPeak() {
     // Written as the kernel expects it: no truncation, one write.

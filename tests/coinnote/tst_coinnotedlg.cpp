@@ -55,6 +55,15 @@ QJsonObject entry(const QString& id, int userId, const QString& name, const QStr
         {QStringLiteral("coins"), coins}};
 }
 
+// Messages "m-0" … of payers 0 … with texts of their own: a list long enough to scroll.
+QJsonArray numberedEntries(int count) {
+    QJsonArray entries;
+    for (int i = 0; i < count; ++i)
+        entries.append(entry(QStringLiteral("m-%1").arg(i), i, QStringLiteral("v%1").arg(i),
+                             QStringLiteral("t%1").arg(i), i));
+    return entries;
+}
+
 QString listReply(const QJsonArray& entries) {
     const QJsonObject reply{{QStringLiteral("code"), 0},
                             {QStringLiteral("body"), QJsonObject{{QStringLiteral("message_list"), entries}}}};
@@ -670,11 +679,7 @@ void tst_CoinNoteDlg::rowFarDownRecallsItsOwnMessage() {
     Window w;
     w.plugin.showWindow(QString());
     w.answerLast(configPath, QStringLiteral("{\"code\":0,\"body\":{\"switch\":1}}"));
-    QJsonArray entries;
-    for (int i = 0; i < 500; ++i)
-        entries.append(entry(QStringLiteral("m-%1").arg(i), i, QStringLiteral("v%1").arg(i),
-                             QStringLiteral("t%1").arg(i), i));
-    w.answerLast(listPath, listReply(entries));
+    w.answerLast(listPath, listReply(numberedEntries(500)));
     QTRY_COMPARE(w.list()->count(), 500);
 
     w.list()->scrollToItem(w.list()->item(437), QAbstractItemView::PositionAtTop);
@@ -693,10 +698,7 @@ void tst_CoinNoteDlg::recallMarksItsRowUntilAListDecides() {
     w.plugin.showWindow(QString());
     QVERIFY(QTest::qWaitForWindowExposed(w.dlg));
     w.answerLast(configPath, QStringLiteral("{\"code\":0,\"body\":{\"switch\":1}}"));
-    QJsonArray entries;
-    for (int i = 0; i < 200; ++i)
-        entries.append(entry(QStringLiteral("m-%1").arg(i), i, QStringLiteral("v%1").arg(i),
-                             QStringLiteral("t%1").arg(i), i));
+    QJsonArray entries = numberedEntries(200);
     w.answerLast(listPath, listReply(entries));
     QTRY_COMPARE(w.list()->count(), 200);
     QTRY_VERIFY(w.row(0) && w.row(1));

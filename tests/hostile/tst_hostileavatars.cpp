@@ -2,6 +2,7 @@
 #include "decodedgrab.h"
 #include "kxpictureloader.h"
 #include "kxroundimglabel.h"
+#include "writtenfile.h"
 
 #include <QBuffer>
 #include <QPainter>
@@ -225,11 +226,7 @@ void tst_HostileAvatars::initTestCase() {
 
 QString tst_HostileAvatars::write(const QString& name, const QByteArray& bytes) {
     // Named as the avatar cache names every file, whatever the content.
-    QString path = dir.filePath(name + QStringLiteral(".png"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-    return path;
+    return writtenFile(dir.filePath(name + QStringLiteral(".png")), bytes);
 }
 
 void tst_HostileAvatars::hostilePictureDrawsOnlyTheBorder_data() {

@@ -2,6 +2,7 @@
 #include "kxpicturedecoder.h"
 #include "kxpictureloader.h"
 #include "testpictures.h"
+#include "writtenfile.h"
 
 #include <QBuffer>
 #include <QSignalSpy>
@@ -114,11 +115,7 @@ void tst_KxPictureDecoder::initTestCase() {
 }
 
 QString tst_KxPictureDecoder::write(const QString& name, const QByteArray& bytes) {
-    QString path = dir.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-    return path;
+    return writtenFile(dir.filePath(name), bytes);
 }
 
 void tst_KxPictureDecoder::formatIsToldByTheFirstBytesOnly_data() {
