@@ -11,6 +11,8 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <zlib.h>
+
 #include <functional>
 
 #ifdef __SANITIZE_ADDRESS__
@@ -29,14 +31,9 @@ const QColor pictureColour(0xE0, 0x40, 0x20);
 const QColor borderColour(0x20, 0x21, 0x23);
 constexpr int radius = 16;
 
+// A PNG chunk's check: zlib's CRC-32 over its type and data.
 quint32 crc32(const QByteArray& bytes) {
-    quint32 crc = 0xFFFFFFFFu;
-    for (const char c : bytes) {
-        crc ^= quint8(c);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
+    return quint32(::crc32(0, reinterpret_cast<const Bytef*>(bytes.constData()), uInt(bytes.size())));
 }
 
 void appendBigEndian(QByteArray& out, quint32 value) {

@@ -10,6 +10,8 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <zlib.h>
+
 namespace {
 
 const QColor kPicture(0xE0, 0x40, 0x20);
@@ -28,14 +30,9 @@ QImage solid(const QSize& size, const QColor& colour = kPicture) {
     return image;
 }
 
+// A PNG chunk's check: zlib's CRC-32 over its type and data.
 quint32 crc32Of(const QByteArray& bytes) {
-    quint32 crc = 0xFFFFFFFFu;
-    for (const char c : bytes) {
-        crc ^= quint8(c);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
+    return quint32(::crc32(0, reinterpret_cast<const Bytef*>(bytes.constData()), uInt(bytes.size())));
 }
 
 void appendChunk(QByteArray& png, const char* type, const QByteArray& data) {
