@@ -1,6 +1,7 @@
 #include "coinnoteinfo.h"
 #include "coinnoteitemwdg.h"
 #include "coinnotelist.h"
+#include "deletekey.h"
 #include "kxpicbtn.h"
 #include "kxstylesheet.h"
 #include "listprobe.h"
@@ -114,6 +115,10 @@ private slots:
     void keysMoveTheCurrentRowIntoView_data();
     void keysMoveTheCurrentRowIntoView();
     void deleteKeyAsksForTheCurrentRowsConfirmation();
+    void deleteKeyActsOnlyOnARowInSight_data();
+    void deleteKeyActsOnlyOnARowInSight();
+    void rowIsInSightOnlyWhollyInTheViewport_data();
+    void rowIsInSightOnlyWhollyInTheViewport();
     void currentRowShowsAMarkThatStandsOut();
     void screenReaderReachesEveryRowAndItsButton();
     void messagesAddedAtTheEndComeIntoSight_data();
@@ -483,6 +488,58 @@ void tst_CoinNoteList::deleteKeyAsksForTheCurrentRowsConfirmation() {
     namedPart<KxPicBtn>(s.row(2), "btnDelete")->click();
     QCOMPARE(asked.size(), 2);
     QCOMPARE(asked.last().first().toString(), list.at(2).msgId);
+}
+
+// A current row the streamer cannot see whole is brought into view by the first Delete; only the next one
+// asks to delete it, and it asks for that row, not for one in view.
+void tst_CoinNoteList::deleteKeyActsOnlyOnARowInSight_data() {
+    QTest::addColumn<bool>("wholeRowsAway");
+    QTest::addRow("out of view") << true;
+    QTest::addRow("half out of view") << false;
+}
+
+void tst_CoinNoteList::deleteKeyActsOnlyOnARowInSight() {
+    QFETCH(bool, wholeRowsAway);
+    ShownList s;
+    QVERIFY(s.ready);
+    const QList<CoinNoteInfo> list = numberedRecords(200);
+    QVERIFY(s.fill(list));
+    s.list->setFocus();
+    QTRY_VERIFY(s.list->hasFocus());
+    QTest::keyClick(s.list, Qt::Key_Down);
+    QCOMPARE(s.list->currentRow(), 1);
+    const QRect row = s.list->visualItemRect(s.list->currentItem());
+    QScrollBar* bar = s.list->verticalScrollBar();
+    bar->setValue(bar->value() + (wholeRowsAway ? 20 * row.height() : row.bottom() - row.height() / 2));
+    QVERIFY(!s.list->viewport()->rect().contains(s.list->visualItemRect(s.list->currentItem())));
+
+    QSignalSpy asked(s.list, &CoinNoteList::sglDeleteRequested);
+    QTest::keyClick(s.list, Qt::Key_Delete);
+    QCOMPARE(asked.size(), 0);
+    QVERIFY(s.list->viewport()->rect().contains(s.list->visualItemRect(s.list->currentItem())));
+    QTest::keyClick(s.list, Qt::Key_Delete);
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.first().first().toString(), list.at(1).msgId);
+}
+
+void tst_CoinNoteList::rowIsInSightOnlyWhollyInTheViewport_data() {
+    QTest::addColumn<QRect>("row");
+    QTest::addColumn<bool>("inSight");
+    // A viewport of 400 x 300 at the origin.
+    QTest::addRow("inside") << QRect(0, 10, 400, 100) << true;
+    QTest::addRow("touching both edges") << QRect(0, 0, 400, 300) << true;
+    QTest::addRow("cut at the top") << QRect(0, -1, 400, 100) << false;
+    QTest::addRow("cut at the bottom") << QRect(0, 250, 400, 100) << false;
+    QTest::addRow("below") << QRect(0, 400, 400, 100) << false;
+    QTest::addRow("taller, its top in view") << QRect(0, 0, 400, 500) << true;
+    QTest::addRow("taller, its top above") << QRect(0, -10, 400, 500) << false;
+    QTest::addRow("no size") << QRect() << false;
+}
+
+void tst_CoinNoteList::rowIsInSightOnlyWhollyInTheViewport() {
+    QFETCH(QRect, row);
+    QFETCH(bool, inSight);
+    QCOMPARE(DeleteKey::isInSight(row, QRect(0, 0, 400, 300)), inSight);
 }
 
 // The current row of the focused list is marked at 3 : 1 or more against the window's dark background.

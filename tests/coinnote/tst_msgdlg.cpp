@@ -210,6 +210,17 @@ void tst_MsgDlg::descriptionNamesThePayerAndTheTextAsShown() {
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(f.msg);
     QVERIFY(iface);
     const QString heard = iface->text(QAccessible::Description);
+    // The same on screen under the question: one line of plain text within the dialog's width.
+    auto* target = namedPart<QLabel>(f.msg, "lbTarget");
+    QCOMPARE(target->textFormat(), Qt::PlainText);
+    QVERIFY(!target->text().contains(QLatin1Char('\n')));
+    QVERIFY(target->fontMetrics().horizontalAdvance(target->text()) <= target->width());
+    QVERIFY(target->geometry().bottom() < namedPart<QPushButton>(f.msg, "btnConfirm")->y());
+    if (!description.isEmpty())
+        QCOMPARE(target->text(),
+                 QString(description).replace(QStringLiteral("的付费留言："), QStringLiteral("：")));
+    else if (name.isEmpty() && text.isEmpty())
+        QVERIFY(target->text().isEmpty());
     if (!description.isEmpty() || (name.isEmpty() && text.isEmpty())) {
         QCOMPARE(heard, description);
         return;

@@ -2,6 +2,7 @@
 #include "coinnoteitemwdg.h"
 #include "coinnotelistaccessible.h"
 #include "coinnoterowdelegate.h"
+#include "deletekey.h"
 #include "listfill.h"
 #include "longlist.h"
 
@@ -316,8 +317,7 @@ void CoinNoteList::setRecallPending(const QString& msgId, bool pending) {
 
 void CoinNoteList::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier) {
-        if (currentRow() >= 0)
-            requestDelete(currentRow());
+        DeleteKey::press(this, [this](int row) { requestDelete(row); });
         event->accept();
         return;
     }

@@ -29,12 +29,17 @@ MsgDlg::MsgDlg(QWidget* parent)
 void MsgDlg::setMessage(const QString& userName, const QString& msg) {
     if (userName.isEmpty() && msg.isEmpty()) {
         setAccessibleDescription(QString());
+        ui->lbTarget->clear();
         return;
     }
+    const QString name = ShownText::spoken(ShownText::name(userName));
+    const QString text = ShownText::spoken(ShownText::message(msg));
     // One pass of arg: a name holding "%1" stays text.
-    setAccessibleDescription(
-        tr("%1的付费留言：%2")
-            .arg(ShownText::spoken(ShownText::name(userName)), ShownText::spoken(ShownText::message(msg))));
+    setAccessibleDescription(tr("%1的付费留言：%2").arg(name, text));
+    // Where the eye reads the question: which message it means, on one line cut to the dialog's width.
+    ui->lbTarget->ensurePolished();
+    ui->lbTarget->setText(ui->lbTarget->fontMetrics().elidedText(tr("%1：%2").arg(name, text), Qt::ElideRight,
+                                                                 ui->lbTarget->width()));
 }
 
 void MsgDlg::showEvent(QShowEvent* event) {

@@ -209,6 +209,10 @@
         <source>%1的付费留言：%2</source>
         <translation>%1&apos;s paid message: %2</translation>
     </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
