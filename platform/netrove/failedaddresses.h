@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QSet>
+#include <QHash>
 #include <QString>
 
 #include <deque>
+#include <utility>
 
 namespace Zentrin {
 namespace Netrove {
@@ -18,8 +19,11 @@ public:
     void clear();
 
 private:
-    QSet<QString> urls;
-    std::deque<QString> order; // may hold addresses forgotten since; they are skipped
+    // Each address with the serial of its latest failure; an entry of the order counts only while its serial
+    // is its address's latest, so an address that failed, succeeded and failed again is not forgotten early.
+    QHash<QString, quint64> urls;
+    std::deque<std::pair<QString, quint64>> order;
+    quint64 lastSerial = 0;
 };
 
 } // namespace Netrove
