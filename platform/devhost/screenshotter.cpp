@@ -54,7 +54,11 @@ Screenshotter::~Screenshotter() {
 
 QString Screenshotter::avatarCacheFile(int userId) {
     // The plugin's own rule, so that a refused shared folder sends both to the same fallback.
-    return AvatarFolder::choose().dir + QStringLiteral("%1.png").arg(userId);
+    return avatarCacheFile(AvatarFolder::choose().dir, userId);
+}
+
+QString Screenshotter::avatarCacheFile(const QString& folder, int userId) {
+    return folder + QStringLiteral("%1.png").arg(userId);
 }
 
 void Screenshotter::start(int timeoutMs) {
@@ -161,8 +165,10 @@ bool Screenshotter::isReady(QWidget* dialog) const {
     const QList<SandboxMessage> messages = server->messages();
     if (list->count() != messages.size() || pages->currentIndex() != (messages.isEmpty() ? 0 : 1))
         return false;
+    // The folder is chosen once a check, not once a message.
+    const QString folder = AvatarFolder::choose().dir;
     for (const SandboxMessage& message : messages) {
-        if (QFileInfo(avatarCacheFile(message.userId)).size() <= 0)
+        if (QFileInfo(avatarCacheFile(folder, message.userId)).size() <= 0)
             return false;
     }
     return true;

@@ -19,6 +19,7 @@ public:
 
     // The avatar file the plugin keeps for a payer.
     static QString avatarCacheFile(int userId);
+    static QString avatarCacheFile(const QString& folder, int userId);
 
     // Starts watching; call it before the plugin's window opens, so that its first reply is seen.
     void start(int timeoutMs);
