@@ -140,7 +140,9 @@ void CoinNoteItemWdg::setMsgId(const QString& msgId) {
 }
 
 void CoinNoteItemWdg::showRecord(const CoinNoteInfo& info) {
-    setItemData(info.avatarPath, info.userName, info.msg, info.coins);
+    // A row taken back from the pool often shows the record already: its texts are not laid out again.
+    if (!showsItemData(info))
+        setItemData(info.avatarPath, info.userName, info.msg, info.coins);
     setMsgId(info.msgId);
 }
 

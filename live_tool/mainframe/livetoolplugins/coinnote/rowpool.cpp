@@ -25,9 +25,11 @@ CoinNoteItemWdg* RowPool::take(const CoinNoteInfo& info) {
 void RowPool::keep(CoinNoteItemWdg* row) {
     // A jump lets go of its rows before it takes the new ones: they are all kept for it, the rest go on an
     // idle turn.
-    if (spareRows.size() < pooledRows + rowsInUse && !spareRows.contains(row))
+    if (spareRows.contains(row))
+        return;
+    if (spareRows.size() < pooledRows + rowsInUse)
         spareRows.append(row);
-    else if (!spareRows.contains(row))
+    else
         row->deleteLater();
 }
 
