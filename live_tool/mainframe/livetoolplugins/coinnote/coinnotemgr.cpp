@@ -21,10 +21,11 @@ using Zentrin::Netrove::HttpRequester;
 
 namespace {
 
-// The fixed values the HTTP library expects in its unnamed positions.
-constexpr int requestMethod = 7;
-constexpr int requestRetries = 1;
-constexpr int requestTimeoutMs = 3000;
+// Every request with the fixed values the HTTP library expects in its unnamed positions: 7, 1, 3000.
+void post(HttpRequester* requester, const QString& path, const QVariantMap& params,
+          Zentrin::Netrove::HttpCallback callback) {
+    requester->request(7, path, params, std::move(callback), 1, 3000);
+}
 
 constexpr int tipMsec = 3000;
 
@@ -128,9 +129,8 @@ void CoinNoteMgr::getConfig() {
     QVariantMap params;
     params.insert(QStringLiteral("host_id"), HostAccount::userId());
     const quint64 serial = order.configSent();
-    requester->request(requestMethod, QStringLiteral("/quenzo/gappserv/paidMessage/getConfig"), params,
-                       std::bind(&CoinNoteMgr::handleConfigReply, this, serial, _1, _2), requestRetries,
-                       requestTimeoutMs);
+    post(requester, QStringLiteral("/quenzo/gappserv/paidMessage/getConfig"), params,
+         std::bind(&CoinNoteMgr::handleConfigReply, this, serial, _1, _2));
 }
 
 void CoinNoteMgr::getAllCoinNote() {
@@ -140,9 +140,8 @@ void CoinNoteMgr::getAllCoinNote() {
     params.insert(QStringLiteral("room_id"), HostAccount::userId().toInt(nullptr, 10));
     const quint64 serial = order.listSent();
     listRequests.sent(serial);
-    requester->request(requestMethod, QStringLiteral("/quenzo/gappserv/paidMessage/getStickyMessage"), params,
-                       std::bind(&CoinNoteMgr::handleListReply, this, serial, _1, _2), requestRetries,
-                       requestTimeoutMs);
+    post(requester, QStringLiteral("/quenzo/gappserv/paidMessage/getStickyMessage"), params,
+         std::bind(&CoinNoteMgr::handleListReply, this, serial, _1, _2));
 }
 
 void CoinNoteMgr::setCoinNoteSwitch(bool on) {
@@ -151,9 +150,8 @@ void CoinNoteMgr::setCoinNoteSwitch(bool on) {
     params.insert(QStringLiteral("switch"), on ? 1 : 0);
     const quint64 serial = order.switchSent(on);
     // The streamer's own click: never behind the automatic requests.
-    streamerRequester->request(requestMethod, QStringLiteral("/quenzo/gappserv/paidMessage/setSwitch"),
-                               params, std::bind(&CoinNoteMgr::handleSwitchReply, this, serial, on, _1, _2),
-                               requestRetries, requestTimeoutMs);
+    post(streamerRequester, QStringLiteral("/quenzo/gappserv/paidMessage/setSwitch"), params,
+         std::bind(&CoinNoteMgr::handleSwitchReply, this, serial, on, _1, _2));
 }
 
 // Called directly, a handler takes the answer as the one to the latest request of its kind.
