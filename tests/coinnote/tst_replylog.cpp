@@ -1,4 +1,5 @@
 #include "managertestfixture.h"
+#include "replylog.h"
 
 #include <QtTest>
 
@@ -15,6 +16,8 @@ private slots:
     void repeatedListAnswerIsLoggedBySizeAndHash_data();
     void repeatedListAnswerIsLoggedBySizeAndHash();
     void answersAreLoggedInTheOrderTheyCame();
+    void aBusyRoomWritesAFewRecordsAMinute_data();
+    void aBusyRoomWritesAFewRecordsAMinute();
 };
 
 void tst_ReplyLog::init() {
@@ -178,6 +181,44 @@ void tst_ReplyLog::answersAreLoggedInTheOrderTheyCame() {
     QCOMPARE(records.at(1), head + shortAnswer);
     QVERIFY(records.at(2).startsWith(head + QStringLiteral("same as the previous answer: ")));
     QTRY_COMPARE_WITH_TIMEOUT(f.listWidget()->count(), 1, longWaitMs);
+}
+
+// A list every 250 ms for a minute, the same answer each time or a changed one: every request and every
+// answer has its record, but changed answers are written in full only a few times a minute and otherwise by
+// their size and hash; the next minute writes one in full again.
+void tst_ReplyLog::aBusyRoomWritesAFewRecordsAMinute_data() {
+    QTest::addColumn<bool>("changing");
+    QTest::addRow("the same answer") << false;
+    QTest::addRow("a changed answer each time") << true;
+}
+
+void tst_ReplyLog::aBusyRoomWritesAFewRecordsAMinute() {
+    QFETCH(bool, changing);
+    ManagerFixture f;
+    const QString head = QStringLiteral("[CoinNoteMgr::onGetAllCoinNoteResult] code: 0, Data: ");
+    const QString call = QStringLiteral("function call: CoinNoteMgr::getAllCoinNote");
+    constexpr int lists = 240;
+    const int full = ReplyLog::fullAnswersPerMinute;
+    const auto answer = [&](int i) {
+        f.mgr->getAllCoinNote();
+        f.answerLast(listPath, 0, listOf({QStringLiteral("m-%1").arg(changing ? i : 0)}));
+    };
+    for (int i = 0; i < lists; ++i) {
+        answer(i);
+        f.clock.advance(250);
+    }
+    const QStringList firstMinute = f.log.texts();
+    QCOMPARE(firstMinute.filter(call).size(), lists);
+    const QStringList answers = firstMinute.filter(head);
+    QCOMPARE(answers.size(), lists);
+    QCOMPARE(answers.filter(head + QStringLiteral("{")).size(), changing ? full : 1);
+    QCOMPARE(answers.filter(head + QStringLiteral("a changed answer: ")).size(), changing ? lists - full : 0);
+    QCOMPARE(answers.filter(head + QStringLiteral("same as the previous answer: ")).size(),
+             changing ? 0 : lists - 1);
+
+    f.log.clear();
+    answer(lists);
+    QCOMPARE(f.log.texts().filter(head + QStringLiteral("{")).size(), changing ? 1 : 0);
 }
 
 QTEST_MAIN(tst_ReplyLog)

@@ -1,5 +1,6 @@
 #include "replylog.h"
 
+#include "coinnoteclock.h"
 #include "kxlog2.h"
 
 #include <QCryptographicHash>
@@ -95,6 +96,16 @@ QByteArray ReplyLog::sha1(const QByteArray& bytes) {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
 }
 
+// Past the minute's full answers a changed one is told by its size and hash, as a same one is.
+void ReplyLog::logChangedReply(int code, int size, const QByteArray& digest) {
+    write(__LINE__, kx::LoglevelInfo,
+          replyHead("CoinNoteMgr::onGetAllCoinNoteResult", code) +
+              QStringLiteral("a changed answer: %1 characters, SHA-1 %2 (in full at most %3 a minute)")
+                  .arg(size)
+                  .arg(QString::fromLatin1(digest.toHex().left(12)))
+                  .arg(fullAnswersPerMinute));
+}
+
 void ReplyLog::logListReply(int code, const QString& data, const QByteArray& digest) {
     // Compared with the last answer by its text while that is kept, else by its hash.
     const bool sameSize = code == 0 && !data.isEmpty() && code == lastListCode && data.size() == lastListSize;
@@ -106,10 +117,17 @@ void ReplyLog::logListReply(int code, const QString& data, const QByteArray& dig
                          hash.isEmpty() ? sha1(data.toUtf8()) : hash);
         return;
     }
-    logReply(__LINE__, "CoinNoteMgr::onGetAllCoinNoteResult", code, data);
+    // A refusal or failure is rare and worth its words; a changing list is not, four times a second.
+    const bool inFull = code != 0 || data.isEmpty() || fullAnswers.take(CoinNoteClock::current().nowMs());
+    if (!inFull && hash.isEmpty())
+        hash = sha1(data.toUtf8());
+    if (inFull)
+        logReply(__LINE__, "CoinNoteMgr::onGetAllCoinNoteResult", code, data);
+    else
+        logChangedReply(code, data.size(), hash);
     lastListCode = code;
     lastListSize = data.size();
-    lastListDigest = digest;
+    lastListDigest = inFull ? digest : hash;
     // Shared, not copied, and only without a hash: the text lives on only until the next answer.
-    lastListData = digest.isEmpty() ? data : QString();
+    lastListData = lastListDigest.isEmpty() ? data : QString();
 }

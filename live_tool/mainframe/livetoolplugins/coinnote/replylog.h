@@ -1,10 +1,14 @@
 #pragma once
 
+#include "lograte.h"
+
 #include <QByteArray>
 #include <QString>
 
 // The manager's log records: each bounded to 64 KiB of UTF-8 and filed under the manager's source path, and
-// a list answer said once in full, then by its size and hash while the same answer comes again.
+// a list answer said once in full, then by its size and hash while the same answer comes again. Every
+// request and every answer keeps its record; a changed list answer is written in full a few times a minute
+// (LogRate) and otherwise by its size and hash too, so a busy room's log stays small.
 class ReplyLog {
 public:
     // Every record keeps at most this much UTF-8: an answer may be megabytes long, and a live-room message or
@@ -28,10 +32,16 @@ public:
     static void logRefusedCommand(int line, const QString& command, int ret);
     static QByteArray sha1(const QByteArray& bytes);
 
+    // Changed list answers written in full a minute; refusals and failures always are.
+    static constexpr int fullAnswersPerMinute = 3;
+
     // Logs a list answer; digest is its SHA-1 when already made (a long answer's, off the GUI thread).
     void logListReply(int code, const QString& data, const QByteArray& digest);
 
 private:
+    static void logChangedReply(int code, int size, const QByteArray& digest);
+
+    LogRate fullAnswers{fullAnswersPerMinute};
     // The last list answer logged in full: its code, its length and either its text (a short one, shared
     // until the next answer) or its SHA-1 (a long one: megabytes, not kept for a comparison).
     int lastListCode = 0;
