@@ -30,9 +30,22 @@ endif()
 set(COINNOTE_MODULE_INSTALLDIR ${module_dir_default} CACHE STRING
     "Where the module is installed, relative to the prefix (e.g. the host's plugin folder)")
 
+# On Windows the DLLs have the names the host loads (Netrove.dll, KXLog2.dll, CoinNote.dll), without the
+# "lib" MinGW would put in front; their import libraries keep it (libNetrove.dll.a).
+if(WIN32)
+  set(COINNOTE_MODULE_PREFIX "")
+else()
+  set(COINNOTE_MODULE_PREFIX ${CMAKE_SHARED_MODULE_PREFIX})
+endif()
+set(COINNOTE_MODULE_FILE_NAME ${COINNOTE_MODULE_PREFIX}CoinNote${CMAKE_SHARED_MODULE_SUFFIX})
+
 # coinnote_installed_name(target): target's files carry the flavour's suffix (libNetroveQt6.so.1).
 function(coinnote_installed_name target)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${target}${COINNOTE_NAME_SUFFIX})
+  get_target_property(type ${target} TYPE)
+  if(WIN32 AND NOT type STREQUAL "STATIC_LIBRARY")
+    set_target_properties(${target} PROPERTIES PREFIX "")
+  endif()
 endfunction()
 
 # coinnote_install_library(target): a shared library of ours with its run-time files in the Runtime
