@@ -8,9 +8,6 @@
 #include "pluginhost.h"
 #include "sandboxserver.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QRandomGenerator>
 
 DevSession::DevSession(QObject* parent)
@@ -18,20 +15,6 @@ DevSession::DevSession(QObject* parent)
 
 DevSession::~DevSession() {
     shutdown();
-}
-
-QString DevSession::defaultModulePath() {
-#ifdef COINNOTE_MODULE_PATH
-    if (QFileInfo::exists(QStringLiteral(COINNOTE_MODULE_PATH)))
-        return QStringLiteral(COINNOTE_MODULE_PATH);
-#endif
-    // The build tree's layout: platform/devhost/ beside live_tool/mainframe/livetoolplugins/coinnote/. The
-    // command line is read before the application object exists, so the executable is found without it.
-    const QString executableDir = QCoreApplication::instance()
-                                      ? QCoreApplication::applicationDirPath()
-                                      : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
-    return QDir::cleanPath(
-        executableDir + QStringLiteral("/../../live_tool/mainframe/livetoolplugins/coinnote/libCoinNote.so"));
 }
 
 QString DevSession::makeAccessToken() {
@@ -69,7 +52,8 @@ bool DevSession::start(const Options& options, QString* error) {
     eventHub = std::make_shared<DevEventHub>();
     liveRoom = new LiveRoom(eventHub, sandbox, this);
     host = new PluginHost(this);
-    const QString modulePath = options.modulePath.isEmpty() ? defaultModulePath() : options.modulePath;
+    const QString modulePath =
+        options.modulePath.isEmpty() ? PluginHost::defaultModulePath() : options.modulePath;
     if (!host->load(modulePath, eventHub, error))
         return false;
     DEVLOG_INFO(QStringLiteral("host: streamer %1 signed in at %2").arg(streamerId).arg(baseUrl));

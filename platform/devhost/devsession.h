@@ -26,9 +26,6 @@ public:
     explicit DevSession(QObject* parent = nullptr);
     ~DevSession() override;
 
-    // The module built beside the host, else the same place relative to the executable.
-    static QString defaultModulePath();
-
     bool start(const Options& options, QString* error);
     void shutdown();
     // The sandbox back to its sample room, announced in the live room so that the plugin's list follows.

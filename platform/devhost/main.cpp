@@ -44,8 +44,13 @@ QString helpText(const QCommandLineParser& parser, const QList<QCommandLineOptio
     return text;
 }
 
+// X11 and Wayland name their display in the environment; Windows and macOS always have their window system.
 bool hasDisplay() {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN) && !defined(Q_OS_ANDROID)
     return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+#else
+    return true;
+#endif
 }
 
 // A display that is named but cannot be reached makes Qt give up while the application object is made;
@@ -73,12 +78,21 @@ struct HostOptions {
     QList<QCommandLineOption> all() const { return {module, server, user, port, shot, help}; }
 };
 
+// The default module as the help names it. Its place beside the host is only known once the application
+// object exists, which the help does not wait for; the session finds it then.
+QString defaultModuleText() {
+    const QString built = PluginHost::builtModulePath();
+    return built.isEmpty()
+               ? QStringLiteral("%1 from this host's folder").arg(PluginHost::relativeModulePath())
+               : built;
+}
+
 HostOptions hostOptions() {
-    const QString defaultModule = DevSession::defaultModulePath();
     return HostOptions{
-        QCommandLineOption(QStringLiteral("module"),
-                           QStringLiteral("The plugin module to load (default: %1).").arg(defaultModule),
-                           QStringLiteral("PATH"), defaultModule),
+        QCommandLineOption(
+            QStringLiteral("module"),
+            QStringLiteral("The plugin module to load (default: %1).").arg(defaultModuleText()),
+            QStringLiteral("PATH")),
         QCommandLineOption(
             QStringLiteral("server"),
             QStringLiteral("Use this server instead of the sandbox (default: none; the sandbox runs)."),

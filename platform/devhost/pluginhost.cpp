@@ -3,6 +3,8 @@
 #include "devlog.h"
 #include "kxlog2.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -14,6 +16,22 @@ PluginHost::PluginHost(QObject* parent)
 
 PluginHost::~PluginHost() {
     shutdown();
+}
+
+QString PluginHost::builtModulePath() {
+    const QString built = QStringLiteral(COINNOTE_MODULE_PATH);
+    return QFileInfo::exists(built) ? built : QString();
+}
+
+QString PluginHost::relativeModulePath() {
+    return QStringLiteral(COINNOTE_MODULE_RELATIVE_DIR "/" COINNOTE_MODULE_FILE_NAME);
+}
+
+QString PluginHost::defaultModulePath() {
+    QString built = builtModulePath();
+    if (!built.isEmpty())
+        return built;
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1Char('/') + relativeModulePath());
 }
 
 bool PluginHost::load(const QString& modulePath, std::shared_ptr<ILiveEventHub> hub, QString* error) {

@@ -22,6 +22,15 @@ public:
     explicit PluginHost(QObject* parent = nullptr);
     ~PluginHost() override;
 
+    // The module this tree built, where the build left it; empty when it is no longer there (the tree or
+    // the host moved).
+    static QString builtModulePath();
+    // The module's place relative to this host's folder in the build tree's layout.
+    static QString relativeModulePath();
+    // The module to load when none is named: the one this tree built, else the one at the relative place
+    // from this host's folder. Needs the application object.
+    static QString defaultModulePath();
+
     // False with a reason when the module cannot be loaded, lacks a factory or makes no plugin object.
     bool load(const QString& modulePath, std::shared_ptr<ILiveEventHub> hub, QString* error);
     bool init(QWidget* parentWidget);

@@ -1,17 +1,26 @@
 // A host built against the installed package: the SDK, the HTTP and log libraries linked by target name, and
-// the module loaded from where the package says, through its factory.
+// the module loaded from where the package says, through its factory. With COINNOTE_TEST_PREFIX and
+// COINNOTE_TEST_LOADED set (the package test sets both; the second a comma-separated list of files relative
+// to the prefix), it also checks which of the prefix's files the process has loaded: exactly its own
+// flavour's, under the names it asked for, and no other Qt.
 #include "iliveeventhub.h"
 #include "ipluginitem.h"
 #include "kxlog2.h"
 #include "netrove.h"
 
+#include <QDir>
 #include <QJsonObject>
 #include <QLibrary>
+#include <QRegularExpression>
 #include <QWidget>
 #include <QtTest>
 
 #include <memory>
 #include <string>
+
+#if defined(__linux__)
+#include <link.h>
+#endif
 
 namespace {
 
@@ -34,6 +43,35 @@ public:
     int bound = 0;
 };
 
+// The files of the shared objects in this process, as the loader opened them (before any link is resolved).
+QStringList loadedObjects() {
+    QStringList objects;
+#if defined(__linux__)
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            if (info->dlpi_name && info->dlpi_name[0])
+                static_cast<QStringList*>(data)->append(
+                    QDir::cleanPath(QString::fromLocal8Bit(info->dlpi_name)));
+            return 0;
+        },
+        &objects);
+#endif
+    return objects;
+}
+
+// "name -> file" for each object inside the prefix: the name the loader was asked for and the file it is.
+QStringList insidePrefix(const QStringList& objects, const QString& prefix) {
+    const QString root = QFileInfo(prefix).canonicalFilePath() + QLatin1Char('/');
+    QStringList inside;
+    for (const QString& object : objects) {
+        const QString file = QFileInfo(object).canonicalFilePath();
+        if (file.startsWith(root))
+            inside.append(QFileInfo(object).fileName() + QStringLiteral(" -> ") + file.mid(root.size()));
+    }
+    inside.sort();
+    return inside;
+}
+
 } // namespace
 
 class tst_HostCheck : public QObject {
@@ -43,6 +81,7 @@ private slots:
     void packageNamesTheInstalledModule();
     void moduleIsCreatedThroughItsFactoryAndDescribesItself();
     void librariesWorkThroughTheirTargets();
+    void processLoadsOnlyItsOwnFlavour();
 };
 
 void tst_HostCheck::packageNamesTheInstalledModule() {
@@ -84,6 +123,37 @@ void tst_HostCheck::librariesWorkThroughTheirTargets() {
     Zentrin::Netrove::IHttpObject* http = Zentrin::Netrove::GetDllInstance();
     QVERIFY(http);
     QVERIFY(http->createObject(Zentrin::Netrove::KindAccountInfo));
+}
+
+void tst_HostCheck::processLoadsOnlyItsOwnFlavour() {
+    const QString prefix = qEnvironmentVariable("COINNOTE_TEST_PREFIX");
+    const QStringList wanted =
+        qEnvironmentVariable("COINNOTE_TEST_LOADED").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (prefix.isEmpty() || wanted.isEmpty())
+        QSKIP("run outside the package test: no prefix to check against");
+#if !defined(__linux__)
+    QSKIP("the loaded objects are listed through the ELF loader only");
+#endif
+    QLibrary library(QStringLiteral(COINNOTE_MODULE));
+    QVERIFY2(library.load(), qPrintable(library.errorString()));
+
+    QStringList expected;
+    for (const QString& relative : wanted)
+        expected.append(
+            QFileInfo(relative).fileName() + QStringLiteral(" -> ") +
+            QDir(QFileInfo(prefix).canonicalFilePath())
+                .relativeFilePath(QFileInfo(prefix + QLatin1Char('/') + relative).canonicalFilePath()));
+    expected.sort();
+    const QStringList objects = loadedObjects();
+    QCOMPARE(insidePrefix(objects, prefix), expected);
+
+    // One Qt in the process: the host's.
+    const QRegularExpression qtLibrary(QStringLiteral("^libQt(\\d+)"));
+    for (const QString& object : objects) {
+        const QRegularExpressionMatch match = qtLibrary.match(QFileInfo(object).fileName());
+        if (match.hasMatch())
+            QVERIFY2(match.captured(1).toInt() == COINNOTE_QT_MAJOR, qPrintable(object));
+    }
 }
 
 QTEST_MAIN(tst_HostCheck)
