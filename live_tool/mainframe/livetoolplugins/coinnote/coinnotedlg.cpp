@@ -5,6 +5,7 @@
 #include "kxstylesheet.h"
 #include "msgdlg.h"
 #include "pluralcount.h"
+#include "politenotice.h"
 #include "stalestrip.h"
 #include "ui_coinnotedlg.h"
 
@@ -155,7 +156,11 @@ void CoinNoteDlg::showSwitchKnown() {
 }
 
 void CoinNoteDlg::setListStale(bool stale) {
+    // Told once as it begins, in the strip's own words; each further failure leaves it as it is.
+    const bool begins = stale && ui->btnRetry->isHidden();
     staleStrip->setShown(stale);
+    if (begins)
+        PoliteNotice::of(this)->say(ui->btnRetry->text());
 }
 
 void CoinNoteDlg::setRecallPending(const QString& msgId, bool pending) {
