@@ -226,7 +226,13 @@ void CoinNoteDlg::sltDeleteMsg(QString id) {
     // The window may be closed or destroyed during the modal run; id is our own copy for the same reason.
     QPointer<CoinNoteDlg> self(this);
     const int result = msgDlg->exec();
-    if (self && result == QDialog::Accepted)
+    if (!self)
+        return;
+    // Without a window manager nothing gives the window its keyboard back when the confirmation goes; the
+    // list's current row is then where a screen reader and the keys go on.
+    if (isVisible())
+        activateWindow();
+    if (result == QDialog::Accepted)
         manager->recallMessage(id);
 }
 
