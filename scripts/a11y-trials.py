@@ -50,6 +50,7 @@ def parse_args():
     parser.add_argument("--trials", type=int, default=10, help="trials of each kind (toasts: 3)")
     parser.add_argument("--only", nargs="*", default=None, help="the trials to run")
     parser.add_argument("--timeout", type=float, default=20.0, help="seconds to wait for each step")
+    parser.add_argument("--avatar-run", action="store_true", help=argparse.SUPPRESS)
     return parser.parse_args()
 
 
@@ -350,31 +351,49 @@ def avatar_missing(host):
 
     shot = os.path.join(host.tmp, "screen.png")
     subprocess.run(["import", "-window", "root", shot], env=host.env, check=True)
-    missing = 0
+    missing = in_view = 0
+    v = host.list_node().queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
     for row in host.rows():
         r = row.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-        if r.y < 0 or r.height <= 0:
+        # Only the rows in view: their avatar's spot is on the screen.
+        if r.height <= 0 or r.y < v.y or r.y + 50 > v.y + v.height:
             continue
         # The avatar's disc: left in the row, about 32 px round, near the top.
         crop = "%dx%d+%d+%d" % (28, 28, r.x + 18, r.y + 14)
         out = subprocess.run(["convert", shot, "-crop", crop, "-colorspace", "HSL", "-channel", "G",
                               "-separate", "-format", "%[fx:maxima]", "info:"], capture_output=True, text=True)
+        in_view += 1
         if float(out.stdout or 0) < 0.3:
             missing += 1
-    return missing
+    return missing, in_view
 
 
-def trial_avatars(args, n):
+def avatar_run(args):
+    """One fresh run: prints how many rows lack their picture 1 s after the first opening."""
     host = Host(args)
     try:
         host.start()
         host.open_plugin()
         host.events.pump(args.timeout, lambda: len(host.rows()) >= 1)
         host.events.pump(1.0)
-        missing = avatar_missing(host)
-        return missing == 0, "%d of %d rows without their picture" % (missing, len(host.rows()))
+        missing, in_view = avatar_missing(host)
+        print("AVATARS %d %d" % (missing, in_view), flush=True)
     finally:
         host.stop()
+    return 0
+
+
+def trial_avatars(args, n):
+    # A process of its own each: a new host, bus and picture cache, and an AT-SPI connection to that bus.
+    env = {k: v for k, v in os.environ.items() if k != "A11Y_TRIALS_SESSION"}
+    command = [sys.executable, os.path.abspath(__file__), "--avatar-run", "--build", args.build]
+    out = subprocess.run(command + (["--wm"] if args.wm else []), env=env, capture_output=True, text=True,
+                         timeout=120).stdout
+    line = [l for l in out.splitlines() if l.startswith("AVATARS ")]
+    if not line:
+        return False, "could not run: %r" % out[-200:]
+    missing, rows = (int(x) for x in line[0].split()[1:])
+    return missing == 0, "%d of the %d rows in view without their picture" % (missing, rows)
 
 
 TRIALS = [("delete", trial_delete), ("hidden", trial_hidden), ("toast", trial_toast),
@@ -425,7 +444,7 @@ def main():
         env = dict(os.environ, A11Y_TRIALS_SESSION="1")
         os.execvpe("dbus-run-session", ["dbus-run-session", "--", sys.executable, os.path.abspath(__file__)] +
                    sys.argv[1:], env)
-    sys.exit(run(args))
+    sys.exit(avatar_run(args) if args.avatar_run else run(args))
 
 
 if __name__ == "__main__":
