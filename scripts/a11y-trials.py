@@ -145,8 +145,8 @@ class Host:
         return None
 
     def node(self, root, role, name=None, prefix=None):
-        return tree.find(root, lambda n: n.getRoleName() == role and (name is None or n.name == name) and
-                         (prefix is None or n.name.startswith(prefix)))
+        return tree.find(root, lambda n: alive(lambda: n.getRoleName() == role and (
+            name is None or n.name == name) and (prefix is None or n.name.startswith(prefix))))
 
     def control(self, role, name):
         return self.node(self.window("Live tool development host"), role, name)
@@ -172,13 +172,13 @@ class Host:
     def rows(self):
         view = self.list_node()
         children = [view.getChildAtIndex(i) for i in range(view.childCount)] if view else []
-        return [row for row in children if row is not None and row.getRoleName() == "list item"]
+        return [row for row in children if row is not None and alive(lambda: row.getRoleName()) == "list item"]
 
     def focused_row(self):
         import pyatspi
 
         for row in self.rows():
-            if row.getState().contains(pyatspi.STATE_FOCUSED):
+            if alive(lambda: row.getState().contains(pyatspi.STATE_FOCUSED)):
                 return row
         return None
 
@@ -227,6 +227,14 @@ class Host:
     def alerts_since(self, start, text=None):
         return [e for e in self.events.since(start) if e[1].startswith("object:state-changed:showing") and
                 e[2] == 1 and e[3] in ("alert", "notification") and (text is None or e[4] == text)]
+
+
+def alive(read):
+    """What read() gives, or None for a node that went meanwhile: a row's node goes with its record."""
+    try:
+        return read()
+    except Exception:
+        return None
 
 
 def free_port():
@@ -302,7 +310,9 @@ def trial_toast(host, n):
     start = time.monotonic()
     tree.click(switch)
     spoken = host.events.pump(5.0, lambda: host.alerts_since(start))
-    host.events.pump(3.5)  # the toast's own time, so the next one is a toast of its own
+    # Until the toast has gone, so that the next one is a toast of its own.
+    host.events.pump(10.0, lambda: [e for e in host.events.since(start) if e[1].startswith(
+        "object:state-changed:showing") and e[2] == 0 and e[3] == "alert"])
     return bool(spoken), "alert %r" % (spoken[0][4] if spoken else None)
 
 
