@@ -38,6 +38,7 @@ DELETE_FAILED = "删除失败，请稍后重试"
 SWITCH_NAME = "付费留言开关"
 LIST_NAME = "付费留言列表"
 
+sys.dont_write_bytecode = True  # the shared helpers are loaded from the other script, leaving no cache here
 _tree = importlib.util.spec_from_file_location("screen_reader_tree", os.path.join(HERE, "screen-reader-tree.py"))
 tree = importlib.util.module_from_spec(_tree)
 _tree.loader.exec_module(tree)
