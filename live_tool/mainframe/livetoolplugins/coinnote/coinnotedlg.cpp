@@ -5,6 +5,7 @@
 #include "kxstylesheet.h"
 #include "msgdlg.h"
 #include "pluralcount.h"
+#include "politenotice.h"
 #include "stalestrip.h"
 #include "ui_coinnotedlg.h"
 
@@ -155,7 +156,11 @@ void CoinNoteDlg::showSwitchKnown() {
 }
 
 void CoinNoteDlg::setListStale(bool stale) {
+    // Told once as it begins, in the strip's own words; each further failure leaves it as it is.
+    const bool begins = stale && ui->btnRetry->isHidden();
     staleStrip->setShown(stale);
+    if (begins)
+        PoliteNotice::of(this)->say(ui->btnRetry->text());
 }
 
 void CoinNoteDlg::setRecallPending(const QString& msgId, bool pending) {
@@ -221,7 +226,13 @@ void CoinNoteDlg::sltDeleteMsg(QString id) {
     // The window may be closed or destroyed during the modal run; id is our own copy for the same reason.
     QPointer<CoinNoteDlg> self(this);
     const int result = msgDlg->exec();
-    if (self && result == QDialog::Accepted)
+    if (!self)
+        return;
+    // Without a window manager nothing gives the window its keyboard back when the confirmation goes; the
+    // list's current row is then where a screen reader and the keys go on.
+    if (isVisible())
+        activateWindow();
+    if (result == QDialog::Accepted)
         manager->recallMessage(id);
 }
 

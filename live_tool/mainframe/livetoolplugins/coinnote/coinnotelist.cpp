@@ -3,8 +3,10 @@
 #include "coinnotelistaccessible.h"
 #include "coinnoterowdelegate.h"
 #include "deletekey.h"
+#include "keptplaces.h"
 #include "listfill.h"
 #include "longlist.h"
+#include "politenotice.h"
 
 #include <QAccessible>
 #include <QKeyEvent>
@@ -26,12 +28,13 @@ constexpr int maxWheelStep = 80;
 } // namespace
 
 CoinNoteList::CoinNoteList(QWidget* parent)
-    : QListWidget(parent) {
+    : QListWidget(parent)
+    , arrivals([this](const QString& text) { PoliteNotice::of(window())->say(text); }, this) {
     setItemDelegate(new CoinNoteRowDelegate(this));
     // By pixels, so a message taller than the view can be read whole; the top record is kept by hand.
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    CoinNoteListAccessible::install();
+    CoinNoteListAccessible::install(this);
 
     QScrollBar* bar = verticalScrollBar();
     connect(bar, &QScrollBar::valueChanged, this, &CoinNoteList::updateVisibleRows);
@@ -134,7 +137,10 @@ void CoinNoteList::runFillTurn() {
     CoinNoteItemWdg* measure = measuringRow();
     fill->runTurn(
         shown, [measure](const QString& msg) { return measure->heightForMessage(msg); },
-        [this]() { return viewOnShown(); });
+        [this]() {
+            currentRecord.remember(this);
+            return viewOnShown();
+        });
 }
 
 ListMatch::View CoinNoteList::viewOnShown() const {
@@ -157,14 +163,12 @@ ListMatch::View CoinNoteList::viewOnShown() const {
 void CoinNoteList::finishFill() {
     std::unique_ptr<ListFill> done = std::move(fill);
     done->complete(shown);
+    const int shownBefore = done->replacedList().size();
     // At 100 000 records, freeing the old list here would take a frame of its own.
     disposer.dispose(done->replacedList());
     placeViewAfter(done->match());
     done->thawView();
-    if (QAccessible::isActive()) {
-        QAccessibleEvent reset(this, QAccessible::ObjectReorder);
-        QAccessible::updateAccessibility(&reset);
-    }
+    followRecords(done->match(), shownBefore);
     const int n = shown.records.size();
     // The keyboard needs a current row to start from.
     if (hasFocus() && !currentItem() && n > 0)
@@ -201,6 +205,23 @@ void CoinNoteList::placeViewAfter(const ListMatch& match) {
         newMessages.addFrom(match.firstAddedAtEnd(), n);
     if (n == 0)
         newMessages.clear();
+}
+
+void CoinNoteList::followRecords(const ListMatch& match, int shownBefore) {
+    const KeptPlaces places(match, shownBefore, shown.records.size());
+    CoinNoteListAccessible::followFill(this, places);
+    arrivals.listIn(shown.records, isVisible() ? places.added() : QVector<int>());
+    const int now = currentRecord.placeAfter(places);
+    const bool went = currentRecord.wentIn(places);
+    currentRecord.forget();
+    if (now < 0)
+        return;
+    quietCurrent = true;
+    setCurrentRow(now, QItemSelectionModel::NoUpdate);
+    quietCurrent = false;
+    // Another record is current now, though the index may be the same.
+    if (went)
+        CoinNoteListAccessible::tellCurrentFocused(this);
 }
 
 bool CoinNoteList::changingItems() const {
@@ -353,7 +374,13 @@ bool CoinNoteList::viewportEvent(QEvent* event) {
 }
 
 void CoinNoteList::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
-    QListWidget::currentChanged(current, previous);
+    // While a fill changes the items the view's current index wanders over items of no list: the view would
+    // tell a reader of each step. The current record is put back, and told, when the fill is in. The list
+    // view's own override only tells a reader.
+    if (quietCurrent || (fill && fill->stage() >= ListFill::Remove))
+        QAbstractItemView::currentChanged(current, previous); // NOLINT(bugprone-parent-virtual-call): unheard
+    else
+        QListWidget::currentChanged(current, previous);
     placeCurrentMark();
 }
 
@@ -362,6 +389,9 @@ void CoinNoteList::focusInEvent(QFocusEvent* event) {
     if (!currentItem() && !shown.records.isEmpty())
         setCurrentRow(shown.recordAtY(verticalScrollBar()->value()), QItemSelectionModel::NoUpdate);
     placeCurrentMark();
+    // After the list's own focus is told, so a reader entering the list hears its current row too.
+    if (QAccessible::isActive())
+        QTimer::singleShot(0, this, [this]() { CoinNoteListAccessible::tellCurrentFocused(this); });
 }
 
 void CoinNoteList::focusOutEvent(QFocusEvent* event) {

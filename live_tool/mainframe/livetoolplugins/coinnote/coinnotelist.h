@@ -1,6 +1,8 @@
 #pragma once
 
+#include "arrivalannouncer.h"
 #include "coinnoteinfo.h"
+#include "currentrecord.h"
 #include "currentrowmark.h"
 #include "listmatch.h"
 #include "newmessagesbutton.h"
@@ -78,6 +80,8 @@ private:
     void finishFill();
     // Puts the view back on its top record, or at the end, and counts the new messages.
     void placeViewAfter(const ListMatch& match);
+    // The current row and the screen reader's rows follow their records; new ones are announced.
+    void followRecords(const ListMatch& match, int shownBefore);
 
     void updateVisibleRows();
     void setRowRange(int first, int last);
@@ -108,6 +112,10 @@ private:
     int lastRow = -1;
 
     CurrentRowMark currentMark{viewport()};
+    CurrentRecord currentRecord;
+    // Set while the current row is put back on its record: a reader hears nothing new.
+    bool quietCurrent = false;
+    ArrivalAnnouncer arrivals;
     NewMessagesButton newMessages{this, [this]() { showNewMessages(); }};
     int wheelRemainder = 0;
     RecallMarks recalling;

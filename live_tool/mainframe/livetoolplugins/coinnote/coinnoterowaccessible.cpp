@@ -18,7 +18,23 @@ CoinNoteRowAccessible::~CoinNoteRowAccessible() {
 }
 
 bool CoinNoteRowAccessible::isValid() const {
-    return list && row < list->recordCount();
+    return list && (gone || showsRecord());
+}
+
+bool CoinNoteRowAccessible::showsRecord() const {
+    return list && !gone && row >= 0 && row < list->recordCount();
+}
+
+void CoinNoteRowAccessible::setRow(int now) {
+    row = now;
+    if (button)
+        static_cast<CoinNoteRowAccessible*>(QAccessible::accessibleInterface(button))->setRow(now);
+}
+
+void CoinNoteRowAccessible::setGone() {
+    gone = true;
+    if (button)
+        static_cast<CoinNoteRowAccessible*>(QAccessible::accessibleInterface(button))->setGone();
 }
 
 QObject* CoinNoteRowAccessible::object() const {
@@ -37,7 +53,7 @@ QAccessibleInterface* CoinNoteRowAccessible::parent() const {
 }
 
 QAccessibleInterface* CoinNoteRowAccessible::child(int index) const {
-    if (part != Part::Row || index != 0 || !isValid())
+    if (part != Part::Row || index != 0 || !showsRecord())
         return nullptr;
     if (!button)
         button = QAccessible::registerAccessibleInterface(
@@ -46,7 +62,7 @@ QAccessibleInterface* CoinNoteRowAccessible::child(int index) const {
 }
 
 int CoinNoteRowAccessible::childCount() const {
-    return part == Part::Row && isValid() ? 1 : 0;
+    return part == Part::Row && showsRecord() ? 1 : 0;
 }
 
 int CoinNoteRowAccessible::indexOfChild(const QAccessibleInterface* child) const {
@@ -63,7 +79,7 @@ QAccessibleInterface* CoinNoteRowAccessible::focusChild() const {
 }
 
 QString CoinNoteRowAccessible::text(QAccessible::Text t) const {
-    if (!isValid())
+    if (!showsRecord())
         return QString();
     const CoinNoteInfo& info = list->recordAt(row);
     // What a screen reader hears of the viewer's texts, each closed off from the words around it.
@@ -85,7 +101,7 @@ QString CoinNoteRowAccessible::text(QAccessible::Text t) const {
 void CoinNoteRowAccessible::setText(QAccessible::Text, const QString&) {}
 
 QRect CoinNoteRowAccessible::rect() const {
-    if (!isValid())
+    if (!showsRecord())
         return QRect();
     QListWidgetItem* item = list->item(row);
     if (!item)
@@ -108,7 +124,7 @@ QAccessible::Role CoinNoteRowAccessible::role() const {
 
 QAccessible::State CoinNoteRowAccessible::state() const {
     QAccessible::State s;
-    if (!isValid()) {
+    if (!showsRecord()) {
         s.invalid = true;
         return s;
     }
@@ -139,7 +155,7 @@ QStringList CoinNoteRowAccessible::actionNames() const {
 }
 
 void CoinNoteRowAccessible::doAction(const QString& actionName) {
-    if (part == Part::DeleteButton && actionName == pressAction() && isValid())
+    if (part == Part::DeleteButton && actionName == pressAction() && showsRecord())
         list->requestDelete(row);
 }
 

@@ -1,5 +1,6 @@
 #include "newmessagesbutton.h"
 #include "coinnotelist.h"
+#include "kxfocusring.h"
 
 #include <QAbstractScrollArea>
 #include <QPushButton>
@@ -51,6 +52,11 @@ void NewMessagesButton::update() {
             "QPushButton#btnNewMessages{background:#373A3D;color:#FFFFFF;border:1px solid #20bef3;"
             "border-radius:12px;padding:0 12px;font:12px;}"));
         QObject::connect(button, &QPushButton::clicked, list, [this]() { onClick(); });
+        // Reached by Tab right after the list it lies over, with the window's focus ring round it.
+        button->setFocusPolicy(Qt::TabFocus);
+        button->setAccessibleDescription(CoinNoteList::tr("显示新留言"));
+        QWidget::setTabOrder(list, button);
+        KxFocusRing::attach(button);
     }
     button->setText(CoinNoteList::tr("%n条新留言", nullptr, newCount));
     place();

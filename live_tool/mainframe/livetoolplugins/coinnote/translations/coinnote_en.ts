@@ -2,6 +2,27 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US" sourcelanguage="zh_CN">
 <context>
+    <name>ArrivalAnnouncer</name>
+    <message numerus="yes">
+        <source>新留言：%1，%2金币</source>
+        <translation>
+            <numerusform>New message: %1, %2 coin</numerusform>
+            <numerusform>New message: %1, %2 coins</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>；</source>
+        <translation>; </translation>
+    </message>
+    <message numerus="yes">
+        <source>；另有%n条新留言</source>
+        <translation>
+            <numerusform>; %n more new message</numerusform>
+            <numerusform>; %n more new messages</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>CoinNoteDlg</name>
     <message>
         <source>留言编辑</source>
@@ -158,6 +179,10 @@
             <numerusform>%n new message</numerusform>
             <numerusform>%n new messages</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>显示新留言</source>
+        <translation>Shows the new messages</translation>
     </message>
 </context>
 <context>
