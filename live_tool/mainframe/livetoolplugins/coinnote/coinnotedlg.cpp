@@ -3,12 +3,16 @@
 #include "coinnotemgr.h"
 #include "kxscreenfit.h"
 #include "kxstylesheet.h"
+#include "listexport.h"
 #include "msgdlg.h"
+#include "newmessagesound.h"
 #include "pluralcount.h"
 #include "stalestrip.h"
 #include "ui_coinnotedlg.h"
 
+#include <QColor>
 #include <QPointer>
+#include <QShowEvent>
 
 CoinNoteDlg::CoinNoteDlg(CoinNoteMgr* manager, QWidget* parent)
     : QDialog(parent)
@@ -35,6 +39,7 @@ CoinNoteDlg::CoinNoteDlg(CoinNoteMgr* manager, QWidget* parent)
     connect(ui->listWidget, &CoinNoteList::sglListShown, this,
             [this](int count, qint64 coins) { showList(count, coins); });
     ui->lbSummary->hide();
+    setUpTools();
 
     ui->label_3->setText(tr("加载中…"));
     ui->stackedWidget->setCurrentIndex(0);
@@ -63,6 +68,37 @@ void CoinNoteDlg::setUpKeysAndReaders() {
     ui->btnSwitch->setAccessibleName(tr("付费留言开关"));
     ui->listWidget->setAccessibleName(tr("付费留言列表"));
     ui->listWidget->setAccessibleDescription(tr("观众付费置顶的留言"));
+}
+
+void CoinNoteDlg::setUpTools() {
+    // Neither control adds a slot: the dialog's slots stay the three the host's tools know.
+    sound = new NewMessageSound(this);
+    ui->btnSound->setPictureAt(QStringLiteral(":/default/SoundOff.svg"), KxPicBtn::Normal);
+    ui->btnSound->setPictureAt(QStringLiteral(":/default/SoundOn.svg"), KxPicBtn::Checked);
+    ui->btnSound->setChecked(sound->isOn());
+    ui->btnSound->setAccessibleName(tr("新留言提示音"));
+    ui->btnSound->setToolTip(tr("新留言提示音"));
+    describeSound();
+    connect(ui->btnSound, &QAbstractButton::toggled, this, [this](bool on) {
+        sound->setOn(on);
+        describeSound();
+    });
+    connect(ui->listWidget, &CoinNoteList::sglListShown, this,
+            [this]() { sound->listShown(ui->listWidget->newMarks().lastArrived()); });
+
+    ui->btnExport->setIconPosition(KxPicBtn::Left);
+    ui->btnExport->setTextColor(QColor(0x20, 0xbe, 0xf3, 0xe5), KxPicBtn::AllStates);
+    ui->btnExport->setPicture(QStringLiteral(":/default/Export.svg"));
+    ui->btnExport->setToolTip(tr("将列表中的留言导出为 CSV 文件"));
+    ui->btnExport->setAccessibleDescription(ui->btnExport->toolTip());
+    listExport = new ListExport(this, {[this]() { return ui->listWidget->recordsAsShown(); },
+                                       [this](const QString& text) { manager->showTip(text); }});
+    connect(ui->btnExport, &QAbstractButton::clicked, listExport, &ListExport::start);
+}
+
+void CoinNoteDlg::describeSound() {
+    ui->btnSound->setAccessibleDescription(ui->btnSound->isChecked() ? tr("新留言到达时播放提示音")
+                                                                     : tr("已静音"));
 }
 
 CoinNoteDlg::~CoinNoteDlg() {
@@ -180,9 +216,16 @@ void CoinNoteDlg::showEvent(QShowEvent* event) {
     // The stale list's button lies over the list's top edge: reached after the switch, before the list.
     setTabOrder(ui->btnSwitch, ui->btnRetry);
     setTabOrder(ui->btnRetry, ui->listWidget);
+    // The header's tools lie above the switch: after the close button, where the path wraps to the top.
+    setTabOrder(ui->btnClose, ui->btnExport);
+    setTabOrder(ui->btnExport, ui->btnSound);
+    setTabOrder(ui->btnSound, ui->btnSwitch);
     // The keyboard starts at the top, not wherever the host's focus chain leads (the close button).
     if (!focusWidget())
         ui->btnSwitch->setFocus(Qt::OtherFocusReason);
+    // What this opening's list brings came while the window was closed: marked, not sounded.
+    if (!event->spontaneous())
+        sound->openingStarted();
     // On a small or scaled screen the window lies inside it, its list shorter.
     KxScreenFit::fitWindow(this);
     QDialog::showEvent(event);
