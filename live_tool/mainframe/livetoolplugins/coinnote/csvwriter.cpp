@@ -2,6 +2,7 @@
 
 #include <QLatin1Char>
 #include <QSaveFile>
+#include <QVector>
 
 namespace {
 
@@ -23,20 +24,22 @@ bool needsQuotes(const QString& text) {
     return false;
 }
 
-void appendLine(QString& out, const QStringList& fields) {
+// quoted: per field, whether it is always quoted (the viewers' free texts), so that a spreadsheet told to
+// read quoted fields as text keeps a name such as "0123" or "1e5" as it was written.
+void appendLine(QString& out, const QStringList& fields, const QVector<bool>& quoted) {
     for (int i = 0; i < fields.size(); ++i) {
         if (i > 0)
             out += QLatin1Char(',');
-        out += CsvWriter::field(fields.at(i));
+        out += CsvWriter::field(fields.at(i), quoted.value(i));
     }
     out += QLatin1String("\r\n");
 }
 
 } // namespace
 
-QString CsvWriter::field(const QString& text) {
+QString CsvWriter::field(const QString& text, bool alwaysQuoted) {
     QString value = startsLikeFormula(text) ? QLatin1Char('\'') + text : text;
-    if (!needsQuotes(value))
+    if (!alwaysQuoted && !needsQuotes(value))
         return value;
     value.replace(QLatin1Char('"'), QLatin1String("\"\""));
     return QLatin1Char('"') + value + QLatin1Char('"');
@@ -44,10 +47,11 @@ QString CsvWriter::field(const QString& text) {
 
 QByteArray CsvWriter::bytesOf(const QList<CoinNoteInfo>& records, const QStringList& header) {
     QString text;
-    appendLine(text, header);
+    appendLine(text, header, {});
+    const QVector<bool> freeTexts{true, false, false, true};
     for (const CoinNoteInfo& info : records)
-        appendLine(text,
-                   {info.userName, QString::number(info.userId), QString::number(info.coins), info.msg});
+        appendLine(text, {info.userName, QString::number(info.userId), QString::number(info.coins), info.msg},
+                   freeTexts);
     return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
 }
 
