@@ -20,7 +20,7 @@ public:
 
     bool isOn() const { return on; }
     // Switched by the streamer: kept in the settings for the next run.
-    void setOn(bool on);
+    void setOn(bool value);
     // The window opens: the next list is the opening's.
     void openingStarted();
     // A list is shown that brought `arrived` messages no list had before.
