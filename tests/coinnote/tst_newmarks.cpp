@@ -120,6 +120,16 @@ void tst_NewMarks::markLastsUntilInViewForASecond_data() {
         << QStringList{"list", "change r2"} << QStringList{} << 0;
     QTest::addRow("a marked message that went is forgotten, and new when it comes back")
         << QStringList{"list", "list end+x", "list", "list top+y,end+x"} << QStringList{"y", "x"} << 2;
+    // A list that brings hundreds at once is another room or a list seen anew, not arrivals.
+    QStringList manyNew;
+    for (int k = 0; k < NewMarks::maxArrivals; ++k)
+        manyNew << QStringLiteral("n%1").arg(k);
+    QTest::addRow("as many as arrive between two lists")
+        << QStringList{"list", QStringLiteral("list end+many%1").arg(NewMarks::maxArrivals)} << manyNew
+        << NewMarks::maxArrivals;
+    QTest::addRow("more at once: a list seen anew")
+        << QStringList{"list", QStringLiteral("list end+many%1").arg(NewMarks::maxArrivals + 1)}
+        << QStringList{} << 0;
     QTest::addRow("a list of none keeps nothing; all that follows is new")
         << QStringList{"list end+x", "empty", "list top+x"} << (QStringList{"x"} + numbered(30)) << 31;
 }
@@ -136,7 +146,10 @@ void tst_NewMarks::markLastsUntilInViewForASecond() {
             QStringList ids = numbered(30);
             for (const QString& added : words.value(1).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
                 const QString id = added.section(QLatin1Char('+'), 1);
-                if (added.startsWith(QLatin1String("top")))
+                if (id.startsWith(QLatin1String("many"))) {
+                    for (int k = 0; k < id.mid(4).toInt(); ++k)
+                        ids.append(QStringLiteral("n%1").arg(k));
+                } else if (added.startsWith(QLatin1String("top")))
                     ids.prepend(id);
                 else
                     ids.append(id);

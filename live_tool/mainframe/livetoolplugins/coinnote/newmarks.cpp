@@ -22,13 +22,17 @@ void NewMarks::listShown(const QList<CoinNoteInfo>& now, const QList<CoinNoteInf
                 marks.remove(before.at(i).msgId);
         }
     }
-    if (seenAList) {
+    int added = 0;
+    for (int j = 0; j < now.size(); ++j)
+        added += match.keptRecordOf(j) < 0 ? 1 : 0;
+    // The first list, or one that brings more at once than arrive between two lists (another room, a list
+    // seen anew), is where the streamer starts from; it also keeps the marking within a turn.
+    if (seenAList && added <= maxArrivals) {
         for (int j = 0; j < now.size(); ++j) {
-            if (match.keptRecordOf(j) >= 0)
-                continue;
-            marks.insert(now.at(j).msgId, -1);
-            ++arrived;
+            if (match.keptRecordOf(j) < 0)
+                marks.insert(now.at(j).msgId, -1);
         }
+        arrived = added;
     }
     seenAList = true;
     refreshRows();
