@@ -47,10 +47,11 @@ CoinNoteDlg::CoinNoteDlg(CoinNoteMgr* manager, QWidget* parent)
 
 void CoinNoteDlg::fitHeaderLabels() {
     // A translation may need more room than the form gives the Chinese text: the header's two labels then
-    // grow to their text, up to the switch.
+    // grow to their text, up to the switch (the caption up to the export button, on its line).
     for (QLabel* label : {ui->label, ui->label_2}) {
         label->ensurePolished();
-        const int room = ui->btnSwitch->x() - label->x() - 8;
+        const QWidget* next = label == ui->label ? static_cast<QWidget*>(ui->btnExport) : ui->btnSwitch;
+        const int room = next->x() - label->x() - 8;
         const QSize hint = label->sizeHint();
         if (hint.width() > label->width())
             label->resize(qMin(hint.width(), room), qMax(hint.height(), label->height()));
