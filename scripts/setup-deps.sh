@@ -10,6 +10,7 @@ packages=(
   fonts-wqy-microhei fonts-noto-color-emoji
   clang libclang-rt-14-dev clang-format clang-tidy
   qttools5-dev-tools qtbase5-private-dev
+  qtmultimedia5-dev libqt5multimedia5-plugins qt6-multimedia-dev
 )
 
 missing=()

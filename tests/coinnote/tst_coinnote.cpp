@@ -461,12 +461,16 @@ void tst_CoinNote::tabGoesSwitchListCloseAndSpaceOrAScreenReaderFlipsTheSwitch()
     QCOMPARE(QApplication::focusWidget(), sw);
     QVERIFY(!sw->isDefault() && !close->isDefault());
 
+    // The header's export and sound buttons lie above the switch: reached after the close button, on the
+    // way back to the top.
+    auto* exportButton = namedPart<QPushButton>(dialog, "btnExport");
+    auto* sound = namedPart<QPushButton>(dialog, "btnSound");
     QList<QWidget*> path{QApplication::focusWidget()};
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 5; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         path << QApplication::focusWidget();
     }
-    QCOMPARE(path, (QList<QWidget*>{sw, list, close, sw}));
+    QCOMPARE(path, (QList<QWidget*>{sw, list, close, exportButton, sound, sw}));
 
     QVERIFY(sw->isChecked());
     const int requests = f.requestsTo("setSwitch");
@@ -492,6 +496,8 @@ void tst_CoinNote::focusedSwitchAndCloseButtonShowAMarkThatStandsOut_data() {
     QTest::addRow("switch on") << "btnSwitch" << true;
     QTest::addRow("close button") << "btnClose" << false;
     QTest::addRow("a row's delete button") << "btnDelete" << false;
+    QTest::addRow("export button") << "btnExport" << false;
+    QTest::addRow("sound button") << "btnSound" << false;
 }
 
 void tst_CoinNote::focusedSwitchAndCloseButtonShowAMarkThatStandsOut() {

@@ -12,6 +12,7 @@ private slots:
     void everySvgPictureLoadsAtItsSize_data();
     void everySvgPictureLoadsAtItsSize();
     void avatarBorderIsOpaqueOutsideTheCircleOnly();
+    void newMessageChimeIsAShortQuietPcmWave();
 };
 
 void tst_Resources::stylesheetIsUtf8WithBomAndCrlf() {
@@ -38,6 +39,9 @@ void tst_Resources::everySvgPictureLoadsAtItsSize_data() {
     QTest::addRow("delete") << ":/default/Delete_hover.svg" << QSize(16, 16);
     QTest::addRow("coin") << ":/default/Gold.svg" << QSize(12, 12);
     QTest::addRow("empty list") << ":/default/emptyImg.svg" << QSize(224, 120);
+    QTest::addRow("sound on") << ":/default/SoundOn.svg" << QSize(20, 20);
+    QTest::addRow("sound off") << ":/default/SoundOff.svg" << QSize(20, 20);
+    QTest::addRow("export") << ":/default/Export.svg" << QSize(14, 14);
 }
 
 void tst_Resources::everySvgPictureLoadsAtItsSize() {
@@ -75,6 +79,33 @@ void tst_Resources::avatarBorderIsOpaqueOutsideTheCircleOnly() {
         partial += alpha > 0 && alpha < 255;
     }
     QVERIFY(partial >= 2);
+}
+
+// What every audio back end plays: a RIFF WAVE of 16-bit PCM, short enough to end before the next sound may
+// start (one a second), not at full scale, and ending in silence (no click).
+void tst_Resources::newMessageChimeIsAShortQuietPcmWave() {
+    QFile file(":/default/NewMessage.wav");
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(bytes.size() > 44);
+    QCOMPARE(bytes.mid(0, 4), QByteArray("RIFF"));
+    QCOMPARE(bytes.mid(8, 8), QByteArray("WAVEfmt "));
+    const auto u16 = [&bytes](int at) { return quint16(quint8(bytes[at]) | quint8(bytes[at + 1]) << 8); };
+    const auto u32 = [&u16](int at) { return quint32(u16(at)) | quint32(u16(at + 2)) << 16; };
+    QCOMPARE(u16(20), quint16(1)); // PCM
+    QCOMPARE(u16(22), quint16(1)); // mono
+    QCOMPARE(u16(34), quint16(16));
+    QCOMPARE(bytes.mid(36, 4), QByteArray("data"));
+    const quint32 rate = u32(24);
+    const quint32 dataBytes = u32(40);
+    QCOMPARE(int(dataBytes), bytes.size() - 44);
+    const double seconds = double(dataBytes) / 2 / rate;
+    QVERIFY2(seconds > 0.1 && seconds < 0.6, qPrintable(QString::number(seconds)));
+    int peak = 0;
+    for (int at = 44; at + 1 < bytes.size(); at += 2)
+        peak = qMax(peak, qAbs(int(qint16(u16(at)))));
+    QVERIFY(peak > 3000 && peak < 20000);
+    QVERIFY(qAbs(int(qint16(u16(bytes.size() - 2)))) < 100);
 }
 
 QTEST_MAIN(tst_Resources)

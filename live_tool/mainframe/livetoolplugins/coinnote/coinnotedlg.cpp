@@ -3,13 +3,17 @@
 #include "coinnotemgr.h"
 #include "kxscreenfit.h"
 #include "kxstylesheet.h"
+#include "listexport.h"
 #include "msgdlg.h"
+#include "newmessagesound.h"
 #include "pluralcount.h"
 #include "politenotice.h"
 #include "stalestrip.h"
 #include "ui_coinnotedlg.h"
 
+#include <QColor>
 #include <QPointer>
+#include <QShowEvent>
 
 CoinNoteDlg::CoinNoteDlg(CoinNoteMgr* manager, QWidget* parent)
     : QDialog(parent)
@@ -36,6 +40,7 @@ CoinNoteDlg::CoinNoteDlg(CoinNoteMgr* manager, QWidget* parent)
     connect(ui->listWidget, &CoinNoteList::sglListShown, this,
             [this](int count, qint64 coins) { showList(count, coins); });
     ui->lbSummary->hide();
+    setUpTools();
 
     ui->label_3->setText(tr("加载中…"));
     ui->stackedWidget->setCurrentIndex(0);
@@ -43,10 +48,11 @@ CoinNoteDlg::CoinNoteDlg(CoinNoteMgr* manager, QWidget* parent)
 
 void CoinNoteDlg::fitHeaderLabels() {
     // A translation may need more room than the form gives the Chinese text: the header's two labels then
-    // grow to their text, up to the switch.
+    // grow to their text, up to the switch (the caption up to the export button, on its line).
     for (QLabel* label : {ui->label, ui->label_2}) {
         label->ensurePolished();
-        const int room = ui->btnSwitch->x() - label->x() - 8;
+        const QWidget* next = label == ui->label ? static_cast<QWidget*>(ui->btnExport) : ui->btnSwitch;
+        const int room = next->x() - label->x() - 8;
         const QSize hint = label->sizeHint();
         if (hint.width() > label->width())
             label->resize(qMin(hint.width(), room), qMax(hint.height(), label->height()));
@@ -64,6 +70,37 @@ void CoinNoteDlg::setUpKeysAndReaders() {
     ui->btnSwitch->setAccessibleName(tr("付费留言开关"));
     ui->listWidget->setAccessibleName(tr("付费留言列表"));
     ui->listWidget->setAccessibleDescription(tr("观众付费置顶的留言"));
+}
+
+void CoinNoteDlg::setUpTools() {
+    // Neither control adds a slot: the dialog's slots stay the three the host's tools know.
+    sound = new NewMessageSound(this);
+    ui->btnSound->setPictureAt(QStringLiteral(":/default/SoundOff.svg"), KxPicBtn::Normal);
+    ui->btnSound->setPictureAt(QStringLiteral(":/default/SoundOn.svg"), KxPicBtn::Checked);
+    ui->btnSound->setChecked(sound->isOn());
+    ui->btnSound->setAccessibleName(tr("新留言提示音"));
+    ui->btnSound->setToolTip(tr("新留言提示音"));
+    describeSound();
+    connect(ui->btnSound, &QAbstractButton::toggled, this, [this](bool on) {
+        sound->setOn(on);
+        describeSound();
+    });
+    connect(ui->listWidget, &CoinNoteList::sglListShown, this,
+            [this]() { sound->listShown(ui->listWidget->newMarks().lastArrived()); });
+
+    ui->btnExport->setIconPosition(KxPicBtn::Left);
+    ui->btnExport->setTextColor(QColor(0x20, 0xbe, 0xf3, 0xe5), KxPicBtn::AllStates);
+    ui->btnExport->setPicture(QStringLiteral(":/default/Export.svg"));
+    ui->btnExport->setToolTip(tr("将列表中的留言导出为 CSV 文件"));
+    ui->btnExport->setAccessibleDescription(ui->btnExport->toolTip());
+    listExport = new ListExport(this, {[this]() { return ui->listWidget->recordsAsShown(); },
+                                       [this](const QString& text) { manager->showTip(text); }});
+    connect(ui->btnExport, &QAbstractButton::clicked, listExport, &ListExport::start);
+}
+
+void CoinNoteDlg::describeSound() {
+    ui->btnSound->setAccessibleDescription(ui->btnSound->isChecked() ? tr("新留言到达时播放提示音")
+                                                                     : tr("已静音"));
 }
 
 CoinNoteDlg::~CoinNoteDlg() {
@@ -185,9 +222,16 @@ void CoinNoteDlg::showEvent(QShowEvent* event) {
     // The stale list's button lies over the list's top edge: reached after the switch, before the list.
     setTabOrder(ui->btnSwitch, ui->btnRetry);
     setTabOrder(ui->btnRetry, ui->listWidget);
+    // The header's tools lie above the switch: after the close button, where the path wraps to the top.
+    setTabOrder(ui->btnClose, ui->btnExport);
+    setTabOrder(ui->btnExport, ui->btnSound);
+    setTabOrder(ui->btnSound, ui->btnSwitch);
     // The keyboard starts at the top, not wherever the host's focus chain leads (the close button).
     if (!focusWidget())
         ui->btnSwitch->setFocus(Qt::OtherFocusReason);
+    // What this opening's list brings came while the window was closed: marked, not sounded.
+    if (!event->spontaneous())
+        sound->openingStarted();
     // On a small or scaled screen the window lies inside it, its list shorter.
     KxScreenFit::fitWindow(this);
     QDialog::showEvent(event);

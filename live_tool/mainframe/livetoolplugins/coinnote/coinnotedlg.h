@@ -7,7 +7,9 @@
 #include <QString>
 
 class CoinNoteMgr;
+class ListExport;
 class MsgDlg;
+class NewMessageSound;
 class StaleStrip;
 
 namespace Ui {
@@ -62,6 +64,9 @@ private slots:
 private:
     void fitHeaderLabels();
     void setUpKeysAndReaders();
+    // The bell and the export in the header.
+    void setUpTools();
+    void describeSound();
     void showList(int count, qint64 coins);
     void updateSwitchDescription();
     bool switchKnown() const;
@@ -72,5 +77,7 @@ private:
     CoinNoteMgr* manager = nullptr;
     MsgDlg* msgDlg = nullptr;
     StaleStrip* staleStrip = nullptr;
+    NewMessageSound* sound = nullptr;
+    ListExport* listExport = nullptr;
     bool listShown = false;
 };

@@ -1,6 +1,7 @@
 #include "coinnoteitemwdg.h"
 
 #include "avatararrivals.h"
+#include "kxfocusring.h"
 #include "pluralcount.h"
 #include "showntext.h"
 #include "ui_coinnoteitemwdg.h"
@@ -8,6 +9,8 @@
 #include <QColor>
 #include <QFontMetrics>
 #include <QLatin1Char>
+#include <QPainter>
+#include <QStyleOption>
 
 CoinNoteItemWdg::CoinNoteItemWdg(QWidget* parent)
     : QWidget(parent)
@@ -119,8 +122,8 @@ void CoinNoteItemWdg::describe(const QString& name, const QString& amount, const
     const QString spokenName = ShownText::spoken(name);
     const QString spokenMessage = ShownText::spoken(shown);
     setAccessibleName(spokenName);
-    setAccessibleDescription(
-        tr("%1金币：%2", nullptr, PluralCount::ofShown(coins)).arg(amount, spokenMessage));
+    description = tr("%1金币：%2", nullptr, PluralCount::ofShown(coins)).arg(amount, spokenMessage);
+    setAccessibleDescription(newMark ? tr("新，%1").arg(description) : description);
     ui->lbMsg->setAccessibleName(tr("留言"));
     ui->lbMsg->setAccessibleDescription(spokenMessage);
     ui->lbCoin->setAccessibleName(tr("金币"));
@@ -152,6 +155,32 @@ void CoinNoteItemWdg::setRecallPending(bool pending) {
     recallPending = pending;
     ui->btnDelete->setText(pending ? tr("删除中…") : tr("删除"));
     ui->btnDelete->setEnabled(!pending);
+}
+
+void CoinNoteItemWdg::setNewMark(bool shown) {
+    if (shown == newMark)
+        return;
+    newMark = shown;
+    setAccessibleDescription(newMark ? tr("新，%1").arg(description) : description);
+    update();
+}
+
+void CoinNoteItemWdg::paintEvent(QPaintEvent* event) {
+    Q_UNUSED(event)
+    QPainter painter(this);
+    // The background through the style, so the stylesheet reaches the row.
+    QStyleOption option;
+    option.initFrom(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+    if (!newMark)
+        return;
+    // In the margin left of the avatar, level with its centre, where no child covers it.
+    constexpr qreal dot = 8;
+    const QRect avatar(ui->lbImg->mapTo(this, QPoint(0, 0)), ui->lbImg->size());
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(KxFocusRing::color());
+    painter.drawEllipse(QRectF((avatar.left() - dot) / 2, avatar.center().y() + 0.5 - dot / 2, dot, dot));
 }
 
 void CoinNoteItemWdg::on_btnDelete_clicked() {

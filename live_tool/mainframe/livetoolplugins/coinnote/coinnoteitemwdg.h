@@ -27,6 +27,10 @@ public:
     // While the message's recall waits for its decision the delete button says "删除中…" and is disabled.
     void setRecallPending(bool pending);
     bool isRecallPending() const { return recallPending; }
+    // A message new to the streamer: a small accent dot left of the avatar, and "新" for a screen reader.
+    void setNewMark(bool shown);
+    bool hasNewMark() const { return newMark; }
+    const QString& msgId() const { return id; }
     // Whether the row was last filled with what info shows: a list taking a row from its pool prefers the one
     // that showed the record before, whose texts are laid out already.
     bool showsItemData(const CoinNoteInfo& info) const;
@@ -48,6 +52,9 @@ public:
 signals:
     void sglDeleteItem(QString id);
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private slots:
     void on_btnDelete_clicked();
     void sltAvatarArrived(const QString& path);
@@ -65,4 +72,7 @@ private:
     CoinNoteInfo filledWith;
     bool filled = false;
     bool recallPending = false;
+    bool newMark = false;
+    // What describe last made of the row, before the new mark's word.
+    QString description;
 };

@@ -164,6 +164,7 @@ void CoinNoteList::finishFill() {
     std::unique_ptr<ListFill> done = std::move(fill);
     done->complete(shown);
     const int shownBefore = done->replacedList().size();
+    marks.listShown(shown.records, done->replacedList(), done->match());
     // At 100 000 records, freeing the old list here would take a frame of its own.
     disposer.dispose(done->replacedList());
     placeViewAfter(done->match());
@@ -263,6 +264,7 @@ void CoinNoteList::updateVisibleRows() {
     const int top = shown.recordAtY(value);
     const int bottom = shown.recordAtY(value + qMax(viewport()->height(), 1) - 1);
     setRowRange(qMax(0, top - rowsBeyondView), qMin(shown.records.size() - 1, bottom + rowsBeyondView));
+    marks.viewAt(shown, value, viewport()->height());
     const int firstNew = newMessages.first();
     if (firstNew >= 0 && firstNew < shown.records.size() &&
         shown.tops.at(firstNew) < value + viewport()->height()) {
@@ -307,6 +309,7 @@ void CoinNoteList::attachRow(int index) {
     CoinNoteItemWdg* row = pool.take(shown.records.at(index));
     row->showRecord(shown.records.at(index));
     row->setRecallPending(recalling.contains(shown.records.at(index).msgId));
+    row->setNewMark(marks.isNew(shown.records.at(index).msgId));
     setItemWidget(entry, row);
     currentMark.raise();
 }

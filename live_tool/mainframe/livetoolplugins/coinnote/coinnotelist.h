@@ -5,6 +5,7 @@
 #include "currentrecord.h"
 #include "currentrowmark.h"
 #include "listmatch.h"
+#include "newmarks.h"
 #include "newmessagesbutton.h"
 #include "recallmarks.h"
 #include "recorddisposer.h"
@@ -46,6 +47,10 @@ public:
     // Marks the message's row, by id and across refills, while its recall waits for a decision.
     void setRecallPending(const QString& msgId, bool pending);
     bool isRecallPending(const QString& msgId) const { return recalling.contains(msgId); }
+    // Which messages are new to the streamer, and how many the last list brought.
+    const NewMarks& newMarks() const { return marks; }
+    // The records as the list shows them, in its order: what an export writes.
+    QList<CoinNoteInfo> recordsAsShown() const { return shown.records; }
 
     // How far one wheel notch moves the list: about three lines of text, at most 80 px.
     int wheelStep() const;
@@ -119,4 +124,5 @@ private:
     NewMessagesButton newMessages{this, [this]() { showNewMessages(); }};
     int wheelRemainder = 0;
     RecallMarks recalling;
+    NewMarks marks{this};
 };

@@ -92,10 +92,11 @@ QString CoinNoteRowAccessible::text(QAccessible::Text t) const {
             return list->isRecallPending(info.msgId) ? CoinNoteItemWdg::tr("删除中…") : shown;
         return QString();
     }
-    if (t == QAccessible::Name)
-        return CoinNoteList::tr("%1，%2金币：%3", nullptr, PluralCount::of(info.coins))
-            .arg(name, CoinNoteItemWdg::shownAmount(info.coins), shown);
-    return QString();
+    if (t != QAccessible::Name)
+        return QString();
+    const QString row = CoinNoteList::tr("%1，%2金币：%3", nullptr, PluralCount::of(info.coins))
+                            .arg(name, CoinNoteItemWdg::shownAmount(info.coins), shown);
+    return list->newMarks().isNew(info.msgId) ? CoinNoteList::tr("新，%1").arg(row) : row;
 }
 
 void CoinNoteRowAccessible::setText(QAccessible::Text, const QString&) {}

@@ -121,6 +121,34 @@
         <source>状态未知，正在重新获取</source>
         <translation>State unknown. Asking the server again</translation>
     </message>
+    <message>
+        <source>导出</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>新留言提示音</source>
+        <translation>Sound for new messages</translation>
+    </message>
+    <message>
+        <source>将列表中的留言导出为 CSV 文件</source>
+        <translation>Export the messages in the list to a CSV file</translation>
+    </message>
+    <message>
+        <source>新留言到达时播放提示音</source>
+        <translation>A short sound plays when a new message arrives</translation>
+    </message>
+    <message>
+        <source>已静音</source>
+        <translation>Muted</translation>
+    </message>
+    <message>
+        <source>导出付费留言</source>
+        <translation>Export paid messages</translation>
+    </message>
+    <message>
+        <source>CSV 文件 (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
 </context>
 <context>
     <name>CoinNoteItemWdg</name>
@@ -163,6 +191,10 @@
         <source>删除中…</source>
         <translation>Deleting</translation>
     </message>
+    <message>
+        <source>新，%1</source>
+        <translation>New, %1</translation>
+    </message>
 </context>
 <context>
     <name>CoinNoteList</name>
@@ -184,6 +216,10 @@
         <source>显示新留言</source>
         <translation>Shows the new messages</translation>
     </message>
+    <message>
+        <source>新，%1</source>
+        <translation>New, %1</translation>
+    </message>
 </context>
 <context>
     <name>CoinNoteMgr</name>
@@ -198,6 +234,40 @@
     <message>
         <source>无法确认删除结果，请稍后查看</source>
         <translation>Could not confirm the deletion. Check again later</translation>
+    </message>
+</context>
+<context>
+    <name>ListExport</name>
+    <message>
+        <source>付费留言-%1.csv</source>
+        <translation>paid-messages-%1.csv</translation>
+    </message>
+    <message>
+        <source>昵称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>用户ID</source>
+        <translation>User ID</translation>
+    </message>
+    <message>
+        <source>金币</source>
+        <translation>Coins</translation>
+    </message>
+    <message>
+        <source>留言</source>
+        <translation>Message</translation>
+    </message>
+    <message numerus="yes">
+        <source>已导出 %n 条留言</source>
+        <translation>
+            <numerusform>%n message exported</numerusform>
+            <numerusform>%n messages exported</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>导出失败：%1</source>
+        <translation>Export failed: %1</translation>
     </message>
 </context>
 <context>
