@@ -1,5 +1,6 @@
 #include "kxlog2.h"
 
+#include "environmentvalue.h"
 #include "localtime.h"
 #include "rotatinglogfile.h"
 
@@ -33,7 +34,8 @@ struct LogState {
     LogSink sink;
 
     LogState() {
-        if (const char* initial = std::getenv("KXLOG2_FILE"))
+        std::string initial;
+        if (sys::EnvironmentValue::read("KXLOG2_FILE", initial))
             open(initial);
     }
 
