@@ -2,13 +2,15 @@
 # make test: set up, build and run every test.
 # make test-asan: the same in a build of its own with AddressSanitizer, UBSan and LeakSanitizer.
 # make test-qt6: make test with Qt 6, in build-qt6.
+# make test-windows: the platform layer and the log library built for Windows (MinGW-w64), their suites run
+#   under Wine, and a syntax-only pass of every product source for Windows.
 # make lint: clang-tidy (.clang-tidy) over the tree's own sources in the build; any finding fails.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 # The Qt to build with: 5 or 6 (the CMake option COINNOTE_QT_VERSION).
 QT ?= 5
 
-.PHONY: deps build run test test-asan test-qt6 lint clean
+.PHONY: deps build run test test-asan test-qt6 test-windows lint clean
 
 deps:
 	bash scripts/setup-deps.sh
@@ -43,6 +45,18 @@ test-asan: deps
 		ctest --output-on-failure -j $(JOBS) -E '^fuzz_replay_'
 	cd $(ASAN_BUILD) && $(SANITIZER_ENV) ASAN_OPTIONS=$(ASAN_OPTS):fast_unwind_on_malloc=0 \
 		ctest --output-on-failure -j $(JOBS) -R '^fuzz_replay_'
+
+# Debian has no Qt for Windows: what needs none is built for Windows for real and its suites run under Wine
+# (a fresh prefix each time, tests/windows/under-wine.sh); every product source then goes through the cross
+# compiler with -fsyntax-only against Qt's Linux headers, with its options from the Linux build.
+WIN_BUILD ?= build-windows
+
+test-windows: build
+	cmake -S tests/windows -B $(WIN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake
+	cmake --build $(WIN_BUILD) -j $(JOBS)
+	bash tests/windows/under-wine.sh $(WIN_BUILD)
+	JOBS=$(JOBS) python3 tests/windows/syntax-pass.py $(BUILD) $(WIN_BUILD)
 
 # The tracked .cpp files the build compiles (so not moc/uic output, which lives in the build folder), each in a
 # clang-tidy of its own, $(JOBS) at a time; the headers come with them through .clang-tidy's HeaderFilterRegex.

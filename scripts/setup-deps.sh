@@ -11,6 +11,9 @@ packages=(
   clang libclang-rt-14-dev clang-format clang-tidy
   qttools5-dev-tools qtbase5-private-dev
   qtmultimedia5-dev libqt5multimedia5-plugins qt6-multimedia-dev
+  # make test-windows: the cross compiler (and zlib for it), Wine to run what it builds, python3 for the
+  # syntax pass.
+  g++-mingw-w64-x86-64 libz-mingw-w64-dev wine64 wine python3
 )
 
 missing=()

@@ -1,15 +1,13 @@
 #include "kxpicturedecoder.h"
 
 #include "kxpicturecheck.h"
+#include "nativename.h"
+#include "readablefile.h"
 
 #include <QBrush>
 #include <QFile>
 #include <QImageReader>
 #include <QPainter>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <memory>
 
@@ -18,22 +16,19 @@ namespace {
 // A picture up to this many pixels a side takes at most 256 KiB decoded whole.
 constexpr int wholeDecodeSide = 256;
 
-// Only a regular file is read. Opening a FIFO (or a device) at the picture's path the usual way would wait
-// for a writer, for ever: the file is opened without waiting and looked at first, so what is read is what
-// was looked at. Embedded pictures are ours and open as resources.
+// Only a regular file is read: a FIFO (or a device) at the picture's path could have the reader wait for ever
+// (sys::ReadableFile). Embedded pictures are ours and open as resources.
 std::unique_ptr<QFile> openPicture(const QString& path) {
     auto file = std::make_unique<QFile>();
     if (path.startsWith(QLatin1String(":/"))) {
         file->setFileName(path);
         return file->open(QIODevice::ReadOnly) ? std::move(file) : nullptr;
     }
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = sys::ReadableFile::open(sys::NativeName::of(path));
     if (fd < 0)
         return nullptr;
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
-        !file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        sys::ReadableFile::close(fd);
         return nullptr;
     }
     return file;

@@ -1,10 +1,10 @@
 #include "kxpictureloader.h"
 
+#include "filestamp.h"
+#include "nativename.h"
 #include "workerqueue.h"
 
 #include <QFileInfo>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -15,13 +15,13 @@ constexpr int refusedCost = 64;
 QString stampOf(const QString& path) {
     if (path.startsWith(QLatin1String(":/")))
         return QFileInfo::exists(path) ? QStringLiteral("embedded") : QString();
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+    sys::FileStamp stamp;
+    if (!sys::FileStamp::read(sys::NativeName::of(path), stamp))
         return QString();
     return QStringLiteral("%1.%2:%3")
-        .arg(qint64(info.st_mtim.tv_sec))
-        .arg(qint64(info.st_mtim.tv_nsec))
-        .arg(qint64(info.st_size));
+        .arg(qint64(stamp.modifiedSecs))
+        .arg(qint64(stamp.modifiedNanos))
+        .arg(qint64(stamp.size));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "kxlog2.h"
 
+#include "environmentvalue.h"
+#include "localtime.h"
 #include "rotatinglogfile.h"
 
 #include <chrono>
@@ -32,7 +34,8 @@ struct LogState {
     LogSink sink;
 
     LogState() {
-        if (const char* initial = std::getenv("KXLOG2_FILE"))
+        std::string initial;
+        if (sys::EnvironmentValue::read("KXLOG2_FILE", initial))
             open(initial);
     }
 
@@ -185,8 +188,7 @@ std::string localTimestamp() {
     const auto now = system_clock::now();
     const std::time_t seconds = system_clock::to_time_t(now);
     const auto millis = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
-    std::tm local{};
-    localtime_r(&seconds, &local);
+    const std::tm local = sys::LocalTime::of(seconds);
     char buffer[40];
     const size_t length = std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &local);
     std::snprintf(buffer + length, sizeof buffer - length, ".%03d", static_cast<int>(millis));

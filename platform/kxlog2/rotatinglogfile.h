@@ -1,5 +1,7 @@
 #pragma once
 
+#include "logfile.h"
+
 #include <cstddef>
 #include <string>
 
@@ -7,7 +9,7 @@ namespace kx {
 
 // The log file on disk, kept within a bound whatever is written: before a record would take the file past
 // its size, the file becomes name.1, name.1 becomes name.2 and so on up to the kept count, the oldest
-// dropped, and the records go on in a new file. Only the file itself is ever opened (see OwnFile); the
+// dropped, and the records go on in a new file. Only the file itself is ever opened (see sys::LogFile); the
 // numbered ones are only renamed. Not locked: its owner serialises the calls.
 class RotatingLogFile {
 public:
@@ -22,7 +24,7 @@ public:
     // False with the reason when the file is refused or cannot be opened; nothing is open then.
     bool open(const std::string& name, std::string& why);
     void close();
-    bool isOpen() const { return fd >= 0; }
+    bool isOpen() const { return file.isOpen(); }
     // A size under one record's worth is raised to it; kept files from 0 (the file only starts again).
     void setLimit(std::size_t maxBytes, int keptFiles);
 
@@ -40,7 +42,7 @@ private:
     bool writeAll(const char* data, std::size_t length);
 
     std::string path;
-    int fd = -1;
+    sys::LogFile file;
     std::size_t size = 0;
     int writesSinceSizeRead = 0;
     std::size_t maxBytes = defaultMaxBytes;

@@ -1,14 +1,10 @@
 #include "leftoversweep.h"
 
-#include <QHash>
+#include "folderwriter.h"
 
 #include <ctime>
 #include <mutex>
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <unordered_map>
 
 namespace Zentrin {
 namespace Netrove {
@@ -29,8 +25,8 @@ bool isTag(const QByteArray& tag) {
 
 // Folders are few (the avatar folders); the record of when each was looked through stays small.
 std::mutex sweptMutex;
-QHash<QByteArray, qint64>& sweptAt() {
-    static QHash<QByteArray, qint64> swept;
+std::unordered_map<std::string, qint64>& sweptAt() {
+    static std::unordered_map<std::string, qint64> swept;
     return swept;
 }
 
@@ -41,37 +37,19 @@ bool LeftoverSweep::isOwnTemporaryName(const QByteArray& fileName) {
     return fileName.startsWith('.') && tagAt > 1 && fileName.size() > 3 && isTag(fileName.mid(tagAt + 1));
 }
 
-void LeftoverSweep::sweepIfDue(int folderFd, const QByteArray& folder) {
+void LeftoverSweep::sweepIfDue(sys::FolderWriter& writer, const std::string& folder) {
     const qint64 nowSecs = std::time(nullptr);
     {
         const std::lock_guard<std::mutex> lock(sweptMutex);
-        const auto it = sweptAt().constFind(folder);
-        if (it != sweptAt().cend() && nowSecs - it.value() < leftoverAgeSecs)
+        const auto it = sweptAt().find(folder);
+        if (it != sweptAt().end() && nowSecs - it->second < leftoverAgeSecs)
             return;
-        sweptAt().insert(folder, nowSecs);
+        sweptAt()[folder] = nowSecs;
     }
-    sweep(folderFd, nowSecs);
-}
-
-void LeftoverSweep::sweep(int folderFd, qint64 nowSecs) {
-    // A descriptor of its own: closedir() closes what fdopendir() took.
-    const int listFd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
-    if (!dir) {
-        if (listFd >= 0)
-            ::close(listFd);
-        return;
-    }
-    while (const dirent* entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        struct stat info {};
-        if (!isOwnTemporaryName(name) || ::fstatat(folderFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
-        // Only this user's plain files, and none that another writer may be filling right now.
-        if (S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && nowSecs - info.st_mtime >= leftoverAgeSecs)
-            ::unlinkat(folderFd, entry->d_name, 0);
-    }
-    ::closedir(dir);
+    const auto isLeftover = [](const std::string& name) {
+        return isOwnTemporaryName(QByteArray::fromStdString(name));
+    };
+    writer.removeLeftovers(isLeftover, nowSecs, leftoverAgeSecs);
 }
 
 } // namespace Netrove

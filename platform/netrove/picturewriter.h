@@ -1,25 +1,24 @@
 #pragma once
 
+#include "folderwriter.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <atomic>
+#include <string>
 
 namespace Zentrin {
 namespace Netrove {
 
-// Writes one downloaded file beside its path and puts it in place, relative to its folder held open: the
-// folder is opened without following a link and checked on the open descriptor (a real folder of this
-// process's user that nobody else may write into), the new file is made in it unnamed (O_TMPFILE, 0600)
-// where the system has that, else exclusively under a hidden name (0600, never through a link), and renamed
-// over the path on the same descriptor, so that a folder swapped after the check cannot take the write. What
-// a killed process left under such a name goes at a later write into the folder (LeftoverSweep). Plain POSIX
-// calls, used from the downloader's file thread; whatever thread lets the last reference go removes an
-// unfinished file.
+// Writes one downloaded file beside its path and puts it in place through its folder held open and checked
+// (sys::FolderWriter says how, on POSIX and on Windows): the new file is made unnamed or under a hidden
+// name beside the path, never through a link, and moved over the path only when whole. What a killed
+// process left under such a name goes at a later write into the folder (LeftoverSweep). Used from the
+// downloader's file thread; whatever thread lets the last reference go removes an unfinished file.
 class PictureWriter {
 public:
     explicit PictureWriter(const QString& localPath);
-    ~PictureWriter();
     PictureWriter(const PictureWriter&) = delete;
     PictureWriter& operator=(const PictureWriter&) = delete;
 
@@ -37,17 +36,14 @@ public:
     bool isCancelled() const { return cancelled; }
 
 private:
-    bool openFolder();
     bool open();
-    QByteArray newTemporaryName() const;
-    bool nameUnnamedFile();
-    bool fail(const QString& why);
+    std::string newTemporaryName() const;
+    bool fail(const std::string& why);
 
-    const QByteArray folder;
-    const QByteArray name;
-    QByteArray temporaryName; // empty while the new file is unnamed
-    int folderFd = -1;
-    int fileFd = -1;
+    const std::string folder;
+    const std::string name;
+    sys::FolderWriter target;
+    bool opened = false;
     bool failed = false;
     QString reason;
     std::atomic<bool> cancelled{false};

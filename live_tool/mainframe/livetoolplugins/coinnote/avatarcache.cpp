@@ -3,7 +3,9 @@
 #include "avatararrivals.h"
 #include "avatarfolder.h"
 #include "coinnoteclock.h"
+#include "filestamp.h"
 #include "kxlog2.h"
+#include "nativename.h"
 #include "netrove.h"
 #include "netroveerror.h"
 #include "replylog.h"
@@ -11,8 +13,6 @@
 #include <QFile>
 
 #include <ctime>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -78,13 +78,13 @@ void AvatarCache::fetchIfNeeded(const QString& url, const QString& path) {
         downloadRetries, downloadTimeoutMs, downloadFlags);
 }
 
-// A plain stat: QFileInfo's times go through the local time zone, which costs more than the rest of a
-// thousand records' handling.
+// Not QFileInfo: its times go through the local time zone, which costs more than the rest of a thousand
+// records' handling.
 bool AvatarCache::pictureIsFresh(const QString& path) {
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+    sys::FileStamp stamp;
+    if (!sys::FileStamp::read(sys::NativeName::of(path), stamp))
         return false;
-    return std::time(nullptr) - info.st_mtime < pictureMaxAgeSecs;
+    return std::time(nullptr) - stamp.modifiedSecs < pictureMaxAgeSecs;
 }
 
 QString tempDataDir() {
