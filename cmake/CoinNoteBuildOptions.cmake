@@ -40,7 +40,8 @@ endfunction()
 # they instantiate included, stay out of target's dynamic symbol table ("ALL" for every static library).
 function(coinnote_keep_static_symbols_inside target)
   if(COINNOTE_ELF_LINKER)
-    list(JOIN ARGN "," libs)
+    # Colons, not commas: the compiler driver splits -Wl, arguments at each comma.
+    list(JOIN ARGN ":" libs)
     target_link_options(${target} PRIVATE "-Wl,--exclude-libs,${libs}")
   endif()
 endfunction()
