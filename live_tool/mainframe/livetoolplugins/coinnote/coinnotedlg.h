@@ -7,6 +7,7 @@
 #include <QString>
 
 class CoinNoteMgr;
+class FindRow;
 class MsgDlg;
 class StaleStrip;
 
@@ -72,5 +73,6 @@ private:
     CoinNoteMgr* manager = nullptr;
     MsgDlg* msgDlg = nullptr;
     StaleStrip* staleStrip = nullptr;
+    FindRow* findRow = nullptr;
     bool listShown = false;
 };

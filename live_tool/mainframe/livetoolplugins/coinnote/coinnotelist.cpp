@@ -89,6 +89,11 @@ int CoinNoteList::wheelStep() const {
 }
 
 void CoinNoteList::setMessageList(const QList<CoinNoteInfo>& list) {
+    heightMemo.fitTo(list.size());
+    order.setRecords(list);
+}
+
+void CoinNoteList::fillWith(const QList<CoinNoteInfo>& list) {
     // A fill already changing items goes on to its end (the items match no list in between); this one
     // follows it.
     if (fill && fill->stage() >= ListFill::Remove) {
@@ -132,8 +137,11 @@ void CoinNoteList::scheduleFillTurn() {
 
 void CoinNoteList::runFillTurn() {
     CoinNoteItemWdg* measure = measuringRow();
+    const HeightMemo::Measure measured = [measure](const QString& msg) {
+        return measure->heightForMessage(msg);
+    };
     fill->runTurn(
-        shown, [measure](const QString& msg) { return measure->heightForMessage(msg); },
+        shown, [this, &measured](const QString& msg) { return heightMemo.height(msg, measured); },
         [this]() { return viewOnShown(); });
 }
 
@@ -173,15 +181,12 @@ void CoinNoteList::finishFill() {
     newMessages.update();
     placeCurrentMark();
 
-    qint64 coins = 0;
-    for (const CoinNoteInfo& info : qAsConst(shown.records))
-        coins += info.coins;
     done->release();
     spareFill = std::move(done);
-    emit sglListShown(n, coins);
+    emit sglListShown(order.recordCount(), order.coinSum());
     if (hasQueued) {
         hasQueued = false;
-        setMessageList(std::exchange(queuedList, QList<CoinNoteInfo>()));
+        fillWith(std::exchange(queuedList, QList<CoinNoteInfo>()));
     }
 }
 

@@ -5,6 +5,9 @@
 
 namespace {
 
+// Items that may always be taken out one by one.
+constexpr int replacedOneByOneAtMost = 64;
+
 // Whether a slice should stop here: checked every few records, a short list (no budget) never stops.
 bool spent(const TurnBudget* budget, int cursor, int every) {
     return (cursor & (every - 1)) == every - 1 && budget && budget->isSpent();
@@ -132,6 +135,11 @@ bool ListMatch::findRuns(const TurnBudget* budget) {
 void ListMatch::plan(const QList<CoinNoteInfo>& shown, const View& view) {
     const int shownCount = shown.size();
     inPlace.fill(0, shownCount);
+    // Taking out more items than stay, one by one, costs more than clearing the list and putting the kept
+    // ones back (a search that leaves few of a long list, a list sorted anew).
+    const int staying = runEnds.size();
+    if (shownCount - staying > qMax(staying, replacedOneByOneAtMost))
+        runEnds.clear();
     for (int j = runEnds.isEmpty() ? -1 : runEnds.last(); j >= 0; j = previousInRun.at(j))
         inPlace[keptRecord.at(j)] = 1;
     leavingLastFirst.reserve(shownCount);
