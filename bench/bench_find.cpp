@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -66,8 +67,17 @@ int main(int argc, char** argv) {
         qFatal("the list was never shown");
     QTest::qWait(200);
 
+    // Latin keys as key presses, Chinese as an input method commits them.
     const auto type = [search](const QString& text) {
-        return [search, text] { QTest::keyClicks(search, text); };
+        return [search, text] {
+            if (text.at(0).unicode() < 128) {
+                QTest::keyClicks(search, text);
+                return;
+            }
+            QInputMethodEvent commit;
+            commit.setCommitString(text);
+            QApplication::sendEvent(search, &commit);
+        };
     };
     const auto key = [search](Qt::Key k) { return [search, k] { QTest::keyClick(search, k); }; };
     const auto pick = [sort](int index) { return [sort, index] { sort->setCurrentIndex(index); }; };

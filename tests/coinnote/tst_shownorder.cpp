@@ -108,7 +108,12 @@ void tst_ShownOrder::viewFollowsEveryRefreshAndLosesNoRecord() {
     // Reset before each list, so that every list must bring a result of its own.
     const QStringList none{QStringLiteral("<nothing delivered>")};
     QStringList shown = none;
-    ShownOrder view(&receiver, [&](const QList<CoinNoteInfo>& list) { shown = idsOf(list); });
+    // Whether a new choice brought the rows, not a new list: the list then fills them anew.
+    bool byChoice = false;
+    ShownOrder view(&receiver, [&](const QList<CoinNoteInfo>& list, bool newChoice) {
+        shown = idsOf(list);
+        byChoice = newChoice;
+    });
 
     QList<CoinNoteInfo> server = records(size);
     view.setRecords(server);
@@ -126,6 +131,7 @@ void tst_ShownOrder::viewFollowsEveryRefreshAndLosesNoRecord() {
             QCOMPARE(shown, expected);
         else
             QTRY_COMPARE(shown, expected);
+        QCOMPARE(byChoice, step == 0 && !(query.isEmpty() && order == ListViewChoice::ServerOrder));
         // Nothing lost or shown twice against the server's list.
         QCOMPARE(QSet<QString>(shown.begin(), shown.end()).size(), shown.size());
         QCOMPARE(view.recordCount(), server.size());
@@ -137,12 +143,13 @@ void tst_ShownOrder::viewFollowsEveryRefreshAndLosesNoRecord() {
     // The search gone, the server's order again.
     view.setChoice(QString(), ListViewChoice::ServerOrder);
     QCOMPARE(shown, idsOf(server));
+    QCOMPARE(byChoice, !(query.isEmpty() && order == ListViewChoice::ServerOrder));
 }
 
 void tst_ShownOrder::newerChoiceDropsAResultOnItsWay() {
     QObject receiver;
     QList<QStringList> delivered;
-    ShownOrder view(&receiver, [&](const QList<CoinNoteInfo>& list) { delivered.append(idsOf(list)); });
+    ShownOrder view(&receiver, [&](const QList<CoinNoteInfo>& list, bool) { delivered.append(idsOf(list)); });
     const QList<CoinNoteInfo> server = records(LongList::filledAtOnceEntries * 10);
     view.setRecords(server);
     delivered.clear();

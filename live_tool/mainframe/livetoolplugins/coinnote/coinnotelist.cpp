@@ -93,7 +93,7 @@ void CoinNoteList::setMessageList(const QList<CoinNoteInfo>& list) {
     order.setRecords(list);
 }
 
-void CoinNoteList::fillWith(const QList<CoinNoteInfo>& list) {
+void CoinNoteList::fillWith(const QList<CoinNoteInfo>& list, bool anew) {
     // A fill already changing items goes on to its end (the items match no list in between); this one
     // follows it.
     if (fill && fill->stage() >= ListFill::Remove) {
@@ -111,7 +111,9 @@ void CoinNoteList::fillWith(const QList<CoinNoteInfo>& list) {
         fill = spareFill ? std::move(spareFill) : std::make_unique<ListFill>(this);
     const bool immediate = list.size() <= LongList::filledAtOnceEntries &&
                            shown.records.size() <= LongList::replacedAtOnceEntries;
-    QList<CoinNoteInfo> bringing = fill->start(list, immediate);
+    // Anew: matching 100 000 shown records to a search's rows takes tens of milliseconds, for rows that
+    // are all put in again anyway.
+    QList<CoinNoteInfo> bringing = fill->start(list, immediate, anew);
     disposer.dispose(bringing);
     if (immediate) {
         runFillTurn();

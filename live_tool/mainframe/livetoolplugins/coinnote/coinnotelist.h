@@ -76,8 +76,8 @@ protected:
 private:
     friend class CoinNoteRowDelegate;
 
-    // Fills the rows with the records to show.
-    void fillWith(const QList<CoinNoteInfo>& list);
+    // Fills the rows with the records to show; anew (no row kept) when a new search or order brought them.
+    void fillWith(const QList<CoinNoteInfo>& list, bool anew = false);
     // Whether a fill is taking items out and putting them in: the items match no list meanwhile.
     bool changingItems() const;
     CoinNoteItemWdg* measuringRow();
@@ -123,5 +123,6 @@ private:
     RecallMarks recalling;
     HeightMemo heightMemo;
     // Last: its worker's results reach the list only while it lives.
-    ShownOrder order{this, [this](const QList<CoinNoteInfo>& list) { fillWith(list); }};
+    ShownOrder order{this,
+                     [this](const QList<CoinNoteInfo>& list, bool newChoice) { fillWith(list, newChoice); }};
 };

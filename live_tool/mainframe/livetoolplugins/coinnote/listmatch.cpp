@@ -15,8 +15,9 @@ bool spent(const TurnBudget* budget, int cursor, int every) {
 
 } // namespace
 
-void ListMatch::start(const QList<CoinNoteInfo>& list) {
+void ListMatch::start(const QList<CoinNoteInfo>& list, bool keepNone) {
     next = list;
+    matchesNone = keepNone;
     stage = Indexing;
     cursor = 0;
     runEnds.clear();
@@ -61,6 +62,8 @@ bool ListMatch::advance(const QList<CoinNoteInfo>& shown, const QVector<int>& sh
 bool ListMatch::indexShown(const QList<CoinNoteInfo>& shown, const TurnBudget* budget) {
     if (cursor == 0)
         ids.reset(shown.size());
+    if (matchesNone)
+        return true;
     for (; cursor < shown.size(); ++cursor) {
         if (spent(budget, cursor, 256))
             return false;
@@ -80,7 +83,7 @@ bool ListMatch::matchNew(const QList<CoinNoteInfo>& shown, const QVector<int>& s
     for (; cursor < n; ++cursor) {
         if (spent(budget, cursor, 256))
             return false;
-        if (shown.isEmpty())
+        if (shown.isEmpty() || matchesNone)
             continue;
         const CoinNoteInfo& info = next.at(cursor);
         bool same = false;

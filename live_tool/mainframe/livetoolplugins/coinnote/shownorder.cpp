@@ -44,7 +44,7 @@ void ShownOrder::setRecords(const QList<CoinNoteInfo>& records) {
             makeKeys(*kept, [&current, list]() { return current->load() != list; });
         });
     }
-    update();
+    update(false);
 }
 
 void ShownOrder::setChoice(const QString& query, ListViewChoice::Sort order) {
@@ -53,37 +53,37 @@ void ShownOrder::setChoice(const QString& query, ListViewChoice::Sort order) {
         return;
     queryKey = key;
     sort = order;
-    update();
+    update(true);
 }
 
 bool ShownOrder::showsAsItCame() const {
     return queryKey.isEmpty() && (sort == ListViewChoice::ServerOrder || snapshot->records.size() < 2);
 }
 
-void ShownOrder::update() {
+void ShownOrder::update(bool newChoice) {
     ++*serial;
     // Before the first list there is nothing to show, not an empty list.
     if (!hasRecords)
         return;
     if (showsAsItCame()) {
-        ready(snapshot->records);
+        ready(snapshot->records, newChoice);
         return;
     }
     if (snapshot->records.size() <= LongList::filledAtOnceEntries) {
-        ready(arrange(*snapshot, queryKey, sort, []() { return false; }));
+        ready(arrange(*snapshot, queryKey, sort, []() { return false; }), newChoice);
         return;
     }
-    arrangeAside();
+    arrangeAside(newChoice);
 }
 
-void ShownOrder::arrangeAside() {
+void ShownOrder::arrangeAside(bool newChoice) {
     const quint64 mine = serial->load();
     auto stop = [current = serial, mine]() { return current->load() != mine; };
     queue.run(
         [kept = snapshot, key = queryKey, order = sort, stop]() { return arrange(*kept, key, order, stop); },
-        [this, mine](QList<CoinNoteInfo> shown) {
+        [this, mine, newChoice](const QList<CoinNoteInfo>& shown) {
             if (serial->load() == mine)
-                ready(shown);
+                ready(shown, newChoice);
         });
 }
 

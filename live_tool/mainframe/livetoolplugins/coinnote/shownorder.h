@@ -21,9 +21,10 @@ class QObject;
 // on its way. Not the place to decide what a row looks like: the keys follow ShownText.
 class ShownOrder {
 public:
-    // Receives the records to show; on the receiver's thread, within setRecords or setChoice for a short
-    // list or one shown as it came, later for a long one.
-    using Ready = std::function<void(const QList<CoinNoteInfo>& shown)>;
+    // Receives the records to show, and whether a new choice (not a new list) brought them; on the
+    // receiver's thread, within setRecords or setChoice for a short list or one shown as it came, later for
+    // a long one.
+    using Ready = std::function<void(const QList<CoinNoteInfo>& shown, bool newChoice)>;
 
     ShownOrder(QObject* receiver, Ready ready);
     ~ShownOrder();
@@ -31,7 +32,7 @@ public:
     ShownOrder& operator=(const ShownOrder&) = delete;
 
     void setRecords(const QList<CoinNoteInfo>& records);
-    void setChoice(const QString& query, ListViewChoice::Sort sort);
+    void setChoice(const QString& query, ListViewChoice::Sort order);
 
     // The server's list as a whole.
     int recordCount() const;
@@ -51,8 +52,8 @@ public:
 private:
     static bool makeKeys(Snapshot& snapshot, const std::function<bool()>& stop);
     bool showsAsItCame() const;
-    void update();
-    void arrangeAside();
+    void update(bool newChoice);
+    void arrangeAside(bool newChoice);
 
     Ready ready;
     std::shared_ptr<Snapshot> snapshot;
