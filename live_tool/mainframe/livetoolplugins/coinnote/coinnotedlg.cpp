@@ -100,6 +100,10 @@ void CoinNoteDlg::showList(int count, qint64 coins) {
         summary = tr("%1 · %2", "summary: the whole list, then the matches").arg(summary, matches);
     }
     ui->lbSummary->setText(summary);
+    // The matches lengthen the line past the form's width: it may take the header's width, under the switch.
+    const int room = ui->widget_2->width() - 2 * ui->lbSummary->x();
+    ui->lbSummary->resize(qBound(320, ui->lbSummary->sizeHint().width(), qMax(320, room)),
+                          ui->lbSummary->height());
     ui->lbSummary->show();
     findRow->updateShown();
 }
