@@ -82,7 +82,9 @@ int main(int argc, char** argv) {
     const auto key = [search](Qt::Key k) { return [search, k] { QTest::keyClick(search, k); }; };
     const auto pick = [sort](int index) { return [sort, index] { sort->setCurrentIndex(index); }; };
     using S = ListViewChoice;
+    const auto find = [dialog] { QTest::keySequence(dialog, QKeySequence::Find); };
     const QList<Step> steps = {
+        {QStringLiteral("Ctrl+F"), find, QString(), S::ServerOrder},
         {QStringLiteral("type \"B\""), type(QStringLiteral("B")), QStringLiteral("B"), S::ServerOrder},
         {QStringLiteral("type \"e\""), type(QStringLiteral("e")), QStringLiteral("Be"), S::ServerOrder},
         {QStringLiteral("type \"r\""), type(QStringLiteral("r")), QStringLiteral("Ber"), S::ServerOrder},

@@ -40,6 +40,8 @@ public:
     // Shows the rows matching the search, in the order chosen; kept through every list that follows.
     void setViewChoice(const QString& query, ListViewChoice::Sort sort) { order.setChoice(query, sort); }
     bool isFiltering() const { return order.filtering(); }
+    // The streamer is about to search: what a long list's search needs is made aside now.
+    void prepareSearch() { order.prepareSearch(); }
 
     // The record an item shows; read by the accessible rows.
     int recordCount() const { return shown.records.size(); }

@@ -67,6 +67,8 @@ bool FindRow::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
+    if (watched == parts.search && event->type() == QEvent::FocusIn)
+        parts.list->prepareSearch();
     if (watched == parts.search && event->type() == QEvent::FocusOut)
         updateShown();
     return QObject::eventFilter(watched, event);

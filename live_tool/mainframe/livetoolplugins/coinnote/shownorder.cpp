@@ -30,7 +30,7 @@ int ShownOrder::recordCount() const {
 }
 
 void ShownOrder::setRecords(const QList<CoinNoteInfo>& records) {
-    const quint64 list = ++*listSerial;
+    ++*listSerial;
     // The replaced snapshot, keys and all, is let go on the worker: freeing 100 000 keys takes a frame.
     queue.post([old = std::exchange(snapshot, std::make_shared<Snapshot>())]() mutable { old.reset(); });
     snapshot->records = records;
@@ -38,13 +38,25 @@ void ShownOrder::setRecords(const QList<CoinNoteInfo>& records) {
     coins = 0;
     for (const CoinNoteInfo& info : records)
         coins += info.coins;
-    if (records.size() > LongList::filledAtOnceEntries) {
-        // Made at once, so that the first keystroke finds them ready.
-        queue.post([kept = snapshot, list, current = listSerial]() {
-            makeKeys(*kept, [&current, list]() { return current->load() != list; });
-        });
-    }
+    keysAsked = false;
+    // Made at once while a search is on, so that the next keystroke finds them ready; without one they wait
+    // for the field to be entered (at 100 000 records they take some 30 MiB).
+    if (!queryKey.isEmpty())
+        makeKeysAside();
     update(false);
+}
+
+void ShownOrder::prepareSearch() {
+    makeKeysAside();
+}
+
+void ShownOrder::makeKeysAside() {
+    if (keysAsked || snapshot->records.size() <= LongList::filledAtOnceEntries)
+        return;
+    keysAsked = true;
+    queue.post([kept = snapshot, list = listSerial->load(), current = listSerial]() {
+        makeKeys(*kept, [&current, list]() { return current->load() != list; });
+    });
 }
 
 void ShownOrder::setChoice(const QString& query, ListViewChoice::Sort order) {

@@ -17,8 +17,8 @@ class QObject;
 // The records the list shows, in the order it shows them: the server's list filtered by the search and
 // sorted as chosen (amount, highest first, ties in the server's order). The server's list itself is never
 // reordered: this is a view of it. A short list is worked out within the call; a long one on a worker over a
-// snapshot, its search keys made there as soon as it comes, and a newer list or choice drops a result still
-// on its way. Not the place to decide what a row looks like: the keys follow ShownText.
+// snapshot, its search keys made there once a search is typed, and a newer list or choice drops a result
+// still on its way. Not the place to decide what a row looks like: the keys follow ShownText.
 class ShownOrder {
 public:
     // Receives the records to show, and whether a new choice (not a new list) brought them; on the
@@ -33,6 +33,8 @@ public:
 
     void setRecords(const QList<CoinNoteInfo>& records);
     void setChoice(const QString& query, ListViewChoice::Sort order);
+    // A search is about to be typed: a long list's keys are made now, on the worker.
+    void prepareSearch();
 
     // The server's list as a whole.
     int recordCount() const;
@@ -51,6 +53,7 @@ public:
 
 private:
     static bool makeKeys(Snapshot& snapshot, const std::function<bool()>& stop);
+    void makeKeysAside();
     bool showsAsItCame() const;
     void update(bool newChoice);
     void arrangeAside(bool newChoice);
@@ -61,6 +64,8 @@ private:
     ListViewChoice::Sort sort = ListViewChoice::ServerOrder;
     qint64 coins = 0;
     bool hasRecords = false;
+    // Whether the current snapshot's keys are made or on their way.
+    bool keysAsked = false;
     // Counts the lists and the choices: a job reads it to see that it was overtaken.
     std::shared_ptr<std::atomic<quint64>> serial = std::make_shared<std::atomic<quint64>>(0);
     std::shared_ptr<std::atomic<quint64>> listSerial = std::make_shared<std::atomic<quint64>>(0);
