@@ -93,11 +93,15 @@ void tst_SmallScreen::windowTallerThanTheScreenLiesInsideWithAShorterList() {
                                                                     .arg(dialog->height())));
     QCOMPARE(dialog->width(), 430);
     QCOMPARE(dialog->height(), area.height());
-    // Only the list gives up height: the title bar and the header keep theirs.
+    // Only the list gives up height: the title bar, the header and the search row (shown, since the list
+    // does not fit) keep theirs.
     QCOMPARE(namedPart<QWidget>(dialog, "widgetTitle")->height(), 35);
     QCOMPARE(namedPart<QWidget>(dialog, "widget_2")->height(), 83);
+    auto* search = namedPart<QWidget>(dialog, "wdgSearch");
+    const int searchHeight = search->isVisible() ? search->height() : 0;
+    QCOMPARE(searchHeight, 36);
     auto* list = namedPart<QListWidget>(dialog, "listWidget");
-    QCOMPARE(list->height(), area.height() - 2 - 35 - 83 - 1);
+    QCOMPARE(list->height(), area.height() - 2 - 35 - 83 - 1 - searchHeight);
     QCOMPARE(globalRect(list).bottom(), dialog->geometry().bottom() - 1);
 }
 

@@ -1,6 +1,7 @@
 #include "coinnotedlg.h"
 #include "coinnotelist.h"
 #include "coinnotemgr.h"
+#include "findrow.h"
 #include "kxscreenfit.h"
 #include "kxstylesheet.h"
 #include "listexport.h"
@@ -33,6 +34,8 @@ CoinNoteDlg::CoinNoteDlg(CoinNoteMgr* manager, QWidget* parent)
     staleStrip = new StaleStrip(ui->btnRetry, ui->stackedWidget, ui->btnSwitch,
                                 {ui->label, ui->label_2, ui->lbSummary, ui->lbSwitchState}, this);
 
+    findRow = new FindRow({ui->wdgSearch, ui->leSearch, ui->cbSort, ui->listWidget},
+                          manager ? &manager->listViewChoice() : nullptr, this);
     // Queued: the confirmation then runs modally from the event loop, not inside the row's own click, so
     // a refill or a scroll during it may reuse the row without pulling it from under a running handler.
     connect(ui->listWidget, &CoinNoteList::sglDeleteRequested, this, &CoinNoteDlg::sltDeleteMsg,
@@ -41,6 +44,7 @@ CoinNoteDlg::CoinNoteDlg(CoinNoteMgr* manager, QWidget* parent)
             [this](int count, qint64 coins) { showList(count, coins); });
     ui->lbSummary->hide();
     setUpTools();
+    ui->lbNoMatch->hide();
 
     ui->label_3->setText(tr("加载中…"));
     ui->stackedWidget->setCurrentIndex(0);
@@ -70,6 +74,8 @@ void CoinNoteDlg::setUpKeysAndReaders() {
     ui->btnSwitch->setAccessibleName(tr("付费留言开关"));
     ui->listWidget->setAccessibleName(tr("付费留言列表"));
     ui->listWidget->setAccessibleDescription(tr("观众付费置顶的留言"));
+    ui->leSearch->setAccessibleName(tr("搜索留言"));
+    ui->cbSort->setAccessibleName(tr("排序方式"));
 }
 
 void CoinNoteDlg::setUpTools() {
@@ -119,12 +125,25 @@ void CoinNoteDlg::showList(int count, qint64 coins) {
     if (count == 0)
         ui->label_3->setText(tr("您暂时没有付费留言"));
     ui->stackedWidget->setCurrentIndex(count == 0 ? 0 : 1);
+    const bool filtering = ui->listWidget->isFiltering();
+    ui->lbNoMatch->setVisible(count > 0 && filtering && ui->listWidget->recordCount() == 0);
     // Each count takes its own plural form; a coin sum may pass an int, so it is formatted apart.
     const QString messages = tr("共 %Ln 条", "summary: the number of messages", count);
     const QString sum =
         tr("%1 金币", "summary: the coin sum", PluralCount::of(coins)).arg(QStringLiteral("%L1").arg(coins));
-    ui->lbSummary->setText(tr("%1 · %2", "summary: messages, then coins").arg(messages, sum));
+    QString summary = tr("%1 · %2", "summary: messages, then coins").arg(messages, sum);
+    if (filtering) {
+        const QString matches =
+            tr("%Ln 条匹配", "summary: the messages the search shows", ui->listWidget->recordCount());
+        summary = tr("%1 · %2", "summary: the whole list, then the matches").arg(summary, matches);
+    }
+    ui->lbSummary->setText(summary);
+    // The matches lengthen the line past the form's width: it may take the header's width, under the switch.
+    const int room = ui->widget_2->width() - 2 * ui->lbSummary->x();
+    ui->lbSummary->resize(qBound(320, ui->lbSummary->sizeHint().width(), qMax(320, room)),
+                          ui->lbSummary->height());
     ui->lbSummary->show();
+    findRow->updateShown();
 }
 
 void CoinNoteDlg::setSwitchChecked(bool on) {
@@ -221,7 +240,9 @@ void CoinNoteDlg::showEvent(QShowEvent* event) {
     setTabOrder(ui->listWidget, ui->btnClose);
     // The stale list's button lies over the list's top edge: reached after the switch, before the list.
     setTabOrder(ui->btnSwitch, ui->btnRetry);
-    setTabOrder(ui->btnRetry, ui->listWidget);
+    setTabOrder(ui->btnRetry, ui->leSearch);
+    setTabOrder(ui->leSearch, ui->cbSort);
+    setTabOrder(ui->cbSort, ui->listWidget);
     // The header's tools lie above the switch: after the close button, where the path wraps to the top.
     setTabOrder(ui->btnClose, ui->btnExport);
     setTabOrder(ui->btnExport, ui->btnSound);

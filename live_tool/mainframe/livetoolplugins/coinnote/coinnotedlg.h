@@ -7,6 +7,7 @@
 #include <QString>
 
 class CoinNoteMgr;
+class FindRow;
 class ListExport;
 class MsgDlg;
 class NewMessageSound;
@@ -79,5 +80,6 @@ private:
     StaleStrip* staleStrip = nullptr;
     NewMessageSound* sound = nullptr;
     ListExport* listExport = nullptr;
+    FindRow* findRow = nullptr;
     bool listShown = false;
 };

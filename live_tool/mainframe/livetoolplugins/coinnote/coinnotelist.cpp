@@ -92,6 +92,11 @@ int CoinNoteList::wheelStep() const {
 }
 
 void CoinNoteList::setMessageList(const QList<CoinNoteInfo>& list) {
+    heightMemo.fitTo(list.size());
+    order.setRecords(list);
+}
+
+void CoinNoteList::fillWith(const QList<CoinNoteInfo>& list, bool anew) {
     // A fill already changing items goes on to its end (the items match no list in between); this one
     // follows it.
     if (fill && fill->stage() >= ListFill::Remove) {
@@ -109,7 +114,10 @@ void CoinNoteList::setMessageList(const QList<CoinNoteInfo>& list) {
         fill = spareFill ? std::move(spareFill) : std::make_unique<ListFill>(this);
     const bool immediate = list.size() <= LongList::filledAtOnceEntries &&
                            shown.records.size() <= LongList::replacedAtOnceEntries;
-    QList<CoinNoteInfo> bringing = fill->start(list, immediate);
+    // Anew: matching 100 000 shown records to a search's rows takes tens of milliseconds, for rows that
+    // are all put in again anyway.
+    QList<CoinNoteInfo> bringing = fill->start(list, immediate, anew);
+    fillIsAnew = anew;
     disposer.dispose(bringing);
     if (immediate) {
         runFillTurn();
@@ -135,8 +143,11 @@ void CoinNoteList::scheduleFillTurn() {
 
 void CoinNoteList::runFillTurn() {
     CoinNoteItemWdg* measure = measuringRow();
+    const HeightMemo::Measure measured = [measure](const QString& msg) {
+        return measure->heightForMessage(msg);
+    };
     fill->runTurn(
-        shown, [measure](const QString& msg) { return measure->heightForMessage(msg); },
+        shown, [this, &measured](const QString& msg) { return heightMemo.height(msg, measured); },
         [this]() {
             currentRecord.remember(this);
             return viewOnShown();
@@ -164,7 +175,10 @@ void CoinNoteList::finishFill() {
     std::unique_ptr<ListFill> done = std::move(fill);
     done->complete(shown);
     const int shownBefore = done->replacedList().size();
-    marks.listShown(shown.records, done->replacedList(), done->match());
+    if (fillIsAnew)
+        marks.viewChanged();
+    else
+        marks.listShown(shown.records, done->replacedList(), done->match());
     // At 100 000 records, freeing the old list here would take a frame of its own.
     disposer.dispose(done->replacedList());
     placeViewAfter(done->match());
@@ -178,15 +192,12 @@ void CoinNoteList::finishFill() {
     newMessages.update();
     placeCurrentMark();
 
-    qint64 coins = 0;
-    for (const CoinNoteInfo& info : qAsConst(shown.records))
-        coins += info.coins;
     done->release();
     spareFill = std::move(done);
-    emit sglListShown(n, coins);
+    emit sglListShown(order.recordCount(), order.coinSum());
     if (hasQueued) {
         hasQueued = false;
-        setMessageList(std::exchange(queuedList, QList<CoinNoteInfo>()));
+        fillWith(std::exchange(queuedList, QList<CoinNoteInfo>()));
     }
 }
 
@@ -211,7 +222,7 @@ void CoinNoteList::placeViewAfter(const ListMatch& match) {
 void CoinNoteList::followRecords(const ListMatch& match, int shownBefore) {
     const KeptPlaces places(match, shownBefore, shown.records.size());
     CoinNoteListAccessible::followFill(this, places);
-    arrivals.listIn(shown.records, isVisible() ? places.added() : QVector<int>());
+    arrivals.listIn(shown.records, isVisible() && !fillIsAnew ? places.added() : QVector<int>());
     const int now = currentRecord.placeAfter(places);
     const bool went = currentRecord.wentIn(places);
     currentRecord.forget();

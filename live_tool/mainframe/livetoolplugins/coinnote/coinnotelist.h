@@ -4,12 +4,15 @@
 #include "coinnoteinfo.h"
 #include "currentrecord.h"
 #include "currentrowmark.h"
+#include "heightmemo.h"
 #include "listmatch.h"
+#include "listviewchoice.h"
 #include "newmarks.h"
 #include "newmessagesbutton.h"
 #include "recallmarks.h"
 #include "recorddisposer.h"
 #include "rowpool.h"
+#include "shownorder.h"
 #include "shownrecords.h"
 
 #include <QList>
@@ -35,7 +38,13 @@ public:
 
     // Replaces what the list shows. A short list goes in within the call; a longer one over later turns,
     // the old rows staying on screen until the new ones are in; a newer list cancels an unfinished one.
+    // The list stays as the server sent it; the rows show it as the search and the order choose.
     void setMessageList(const QList<CoinNoteInfo>& list);
+    // Shows the rows matching the search, in the order chosen; kept through every list that follows.
+    void setViewChoice(const QString& query, ListViewChoice::Sort sort) { order.setChoice(query, sort); }
+    bool isFiltering() const { return order.filtering(); }
+    // The streamer is about to search: what a long list's search needs is made aside now.
+    void prepareSearch() { order.prepareSearch(); }
 
     // The record an item shows; read by the accessible rows.
     int recordCount() const { return shown.records.size(); }
@@ -56,7 +65,8 @@ public:
     int wheelStep() const;
 
 signals:
-    // A new list is in (count and coin sum), after its rows are placed.
+    // A new list is in (the whole list's count and coin sum, whatever the search shows of it), after its
+    // rows are placed; also when a new search or order is in.
     void sglListShown(int count, qint64 coins);
     // The streamer asked to delete the message with this id (a row's button, the Delete key, a screen
     // reader's press).
@@ -75,6 +85,8 @@ protected:
 private:
     friend class CoinNoteRowDelegate;
 
+    // Fills the rows with the records to show; anew (no row kept) when a new search or order brought them.
+    void fillWith(const QList<CoinNoteInfo>& list, bool anew = false);
     // Whether a fill is taking items out and putting them in: the items match no list meanwhile.
     bool changingItems() const;
     CoinNoteItemWdg* measuringRow();
@@ -111,6 +123,8 @@ private:
     bool hasQueued = false;
     // Counts the lists started, so that a turn scheduled for an older one does nothing.
     quint64 listsStarted = 0;
+    // The fill on its way came from a new search or order, not a list: none of its rows arrived.
+    bool fillIsAnew = false;
 
     // The items [firstRow, lastRow] carry row widgets; none while firstRow is -1.
     int firstRow = -1;
@@ -125,4 +139,8 @@ private:
     int wheelRemainder = 0;
     RecallMarks recalling;
     NewMarks marks{this};
+    HeightMemo heightMemo;
+    // Last: its worker's results reach the list only while it lives.
+    ShownOrder order{this,
+                     [this](const QList<CoinNoteInfo>& list, bool newChoice) { fillWith(list, newChoice); }};
 };

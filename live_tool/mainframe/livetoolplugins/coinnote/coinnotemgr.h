@@ -6,6 +6,7 @@
 #include "configretry.h"
 #include "listpipeline.h"
 #include "listrequests.h"
+#include "listviewchoice.h"
 #include "recallwatch.h"
 #include "replylog.h"
 
@@ -65,6 +66,8 @@ public:
 
     // What the answers have told so far, the switch's known state among it.
     const AnswerOrder& answerOrder() const { return order; }
+    // The search and order the streamer chose for the list, kept while the module is loaded.
+    ListViewChoice& listViewChoice() { return viewChoice; }
 
 private:
     using ListJob = ListPipeline::ListJob;
@@ -103,6 +106,7 @@ private:
 
     // Answers may come in any order; this decides what each one may still change.
     AnswerOrder order;
+    ListViewChoice viewChoice;
     ReplyLog replyLog;
     AvatarCache avatars{downloader};
     RecallWatch recalls{this, recallHooks()};

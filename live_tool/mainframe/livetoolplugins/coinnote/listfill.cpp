@@ -10,9 +10,9 @@
 ListFill::ListFill(QListWidget* items)
     : items(items) {}
 
-QList<CoinNoteInfo> ListFill::start(const QList<CoinNoteInfo>& next, bool fillAtOnce) {
+QList<CoinNoteInfo> ListFill::start(const QList<CoinNoteInfo>& next, bool fillAtOnce, bool keepNone) {
     QList<CoinNoteInfo> bringing = matched.takeIncoming();
-    matched.start(next);
+    matched.start(next, keepNone);
     replaced = QList<CoinNoteInfo>();
     current = Match;
     cursor = 0;

@@ -23,9 +23,9 @@ public:
 
     explicit ListFill(QListWidget* items);
 
-    // Starts on next; fillAtOnce: within the call, whatever the clock says. The list it was bringing, if
-    // any, is handed back.
-    QList<CoinNoteInfo> start(const QList<CoinNoteInfo>& next, bool fillAtOnce);
+    // Starts on next; fillAtOnce: within the call, whatever the clock says; keepNone: as ListMatch's. The
+    // list it was bringing, if any, is handed back.
+    QList<CoinNoteInfo> start(const QList<CoinNoteInfo>& next, bool fillAtOnce, bool keepNone = false);
     Stage stage() const { return current; }
     // Taking items out and putting them in: the items match no list meanwhile.
     bool changesItems() const { return current == Remove || current == Insert; }

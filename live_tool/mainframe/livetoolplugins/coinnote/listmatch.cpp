@@ -5,6 +5,9 @@
 
 namespace {
 
+// Items that may always be taken out one by one.
+constexpr int replacedOneByOneAtMost = 64;
+
 // Whether a slice should stop here: checked every few records, a short list (no budget) never stops.
 bool spent(const TurnBudget* budget, int cursor, int every) {
     return (cursor & (every - 1)) == every - 1 && budget && budget->isSpent();
@@ -12,8 +15,9 @@ bool spent(const TurnBudget* budget, int cursor, int every) {
 
 } // namespace
 
-void ListMatch::start(const QList<CoinNoteInfo>& list) {
+void ListMatch::start(const QList<CoinNoteInfo>& list, bool keepNone) {
     next = list;
+    matchesNone = keepNone;
     stage = Indexing;
     cursor = 0;
     runEnds.clear();
@@ -58,6 +62,8 @@ bool ListMatch::advance(const QList<CoinNoteInfo>& shown, const QVector<int>& sh
 bool ListMatch::indexShown(const QList<CoinNoteInfo>& shown, const TurnBudget* budget) {
     if (cursor == 0)
         ids.reset(shown.size());
+    if (matchesNone)
+        return true;
     for (; cursor < shown.size(); ++cursor) {
         if (spent(budget, cursor, 256))
             return false;
@@ -77,7 +83,7 @@ bool ListMatch::matchNew(const QList<CoinNoteInfo>& shown, const QVector<int>& s
     for (; cursor < n; ++cursor) {
         if (spent(budget, cursor, 256))
             return false;
-        if (shown.isEmpty())
+        if (shown.isEmpty() || matchesNone)
             continue;
         const CoinNoteInfo& info = next.at(cursor);
         bool same = false;
@@ -132,6 +138,11 @@ bool ListMatch::findRuns(const TurnBudget* budget) {
 void ListMatch::plan(const QList<CoinNoteInfo>& shown, const View& view) {
     const int shownCount = shown.size();
     inPlace.fill(0, shownCount);
+    // Taking out more items than stay, one by one, costs more than clearing the list and putting the kept
+    // ones back (a search that leaves few of a long list, a list sorted anew).
+    const int staying = runEnds.size();
+    if (shownCount - staying > qMax(staying, replacedOneByOneAtMost))
+        runEnds.clear();
     for (int j = runEnds.isEmpty() ? -1 : runEnds.last(); j >= 0; j = previousInRun.at(j))
         inPlace[keptRecord.at(j)] = 1;
     leavingLastFirst.reserve(shownCount);

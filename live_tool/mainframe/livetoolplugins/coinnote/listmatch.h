@@ -31,8 +31,9 @@ public:
         int firstCounted = -1;
     };
 
-    // Starts matching the list next; the tables keep their memory.
-    void start(const QList<CoinNoteInfo>& list);
+    // Starts matching the list next; the tables keep their memory. keepNone: the new list takes no shown
+    // record's place (a new search or order shows other rows), so nothing is looked up.
+    void start(const QList<CoinNoteInfo>& list, bool keepNone = false);
     // Works on the match until each new record's match and height are known (true) or the budget is spent
     // (false: call again with the same shown list). No budget: to the end.
     bool advance(const QList<CoinNoteInfo>& shown, const QVector<int>& shownHeights, const Measure& measure,
@@ -78,6 +79,7 @@ private:
     void findNewPlaces(int shownCount, const View& view);
 
     QList<CoinNoteInfo> next;
+    bool matchesNone = false;
     Stage stage = Indexing;
     int cursor = 0;
     IdTable ids;

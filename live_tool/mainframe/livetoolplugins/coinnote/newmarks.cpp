@@ -12,6 +12,11 @@ NewMarks::NewMarks(QAbstractScrollArea* view)
     view->installEventFilter(this);
 }
 
+void NewMarks::viewChanged() {
+    arrived = 0;
+    refreshRows();
+}
+
 void NewMarks::listShown(const QList<CoinNoteInfo>& now, const QList<CoinNoteInfo>& before,
                          const ListMatch& match) {
     arrived = 0;

@@ -32,6 +32,8 @@ public:
     // first list, which nothing came before, nor in one of more than maxArrivals), and the marks of records
     // that went are dropped.
     void listShown(const QList<CoinNoteInfo>& now, const QList<CoinNoteInfo>& before, const ListMatch& match);
+    // After a new search or order put rows in anew: none of them arrived, and every mark stays.
+    void viewChanged();
     // Where the view is over the shown records: its top in the content and its height.
     void viewAt(const ShownRecords& shown, int top, int height);
 

@@ -118,6 +118,43 @@
         <translation>%1 · %2</translation>
     </message>
     <message>
+        <source>%1 · %2</source>
+        <comment>summary: the whole list, then the matches</comment>
+        <translation>%1 · %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln 条匹配</source>
+        <comment>summary: the messages the search shows</comment>
+        <translation>
+            <numerusform>%Ln match</numerusform>
+            <numerusform>%Ln matches</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>搜索名字或留言</source>
+        <translation>Search names or messages</translation>
+    </message>
+    <message>
+        <source>默认顺序</source>
+        <translation>Default order</translation>
+    </message>
+    <message>
+        <source>金额从高到低</source>
+        <translation>Highest amount first</translation>
+    </message>
+    <message>
+        <source>无匹配的留言</source>
+        <translation>No matching messages</translation>
+    </message>
+    <message>
+        <source>搜索留言</source>
+        <translation>Search messages</translation>
+    </message>
+    <message>
+        <source>排序方式</source>
+        <translation>Order</translation>
+    </message>
+    <message>
         <source>状态未知，正在重新获取</source>
         <translation>State unknown. Asking the server again</translation>
     </message>

@@ -1,0 +1,137 @@
+#include "shownorder.h"
+#include "longlist.h"
+#include "searchkey.h"
+
+#include <QObject>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// How often a long job looks whether it was overtaken: a few hundred microseconds of work.
+constexpr int checkEvery = 1024;
+
+} // namespace
+
+ShownOrder::ShownOrder(QObject* receiver, Ready ready)
+    : ready(std::move(ready))
+    , snapshot(std::make_shared<Snapshot>())
+    , queue(receiver) {}
+
+ShownOrder::~ShownOrder() {
+    // The waiting jobs are dropped and a running one stops at its next look.
+    ++*serial;
+    ++*listSerial;
+}
+
+int ShownOrder::recordCount() const {
+    return snapshot->records.size();
+}
+
+void ShownOrder::setRecords(const QList<CoinNoteInfo>& records) {
+    ++*listSerial;
+    // The replaced snapshot, keys and all, is let go on the worker: freeing 100 000 keys takes a frame.
+    queue.post([old = std::exchange(snapshot, std::make_shared<Snapshot>())]() mutable { old.reset(); });
+    snapshot->records = records;
+    hasRecords = true;
+    coins = 0;
+    for (const CoinNoteInfo& info : records)
+        coins += info.coins;
+    keysAsked = false;
+    // Made at once while a search is on, so that the next keystroke finds them ready; without one they wait
+    // for the field to be entered (at 100 000 records they take some 30 MiB).
+    if (!queryKey.isEmpty())
+        makeKeysAside();
+    update(false);
+}
+
+void ShownOrder::prepareSearch() {
+    makeKeysAside();
+}
+
+void ShownOrder::makeKeysAside() {
+    if (keysAsked || snapshot->records.size() <= LongList::filledAtOnceEntries)
+        return;
+    keysAsked = true;
+    queue.post([kept = snapshot, list = listSerial->load(), current = listSerial]() {
+        makeKeys(*kept, [&current, list]() { return current->load() != list; });
+    });
+}
+
+void ShownOrder::setChoice(const QString& query, ListViewChoice::Sort order) {
+    const QString key = SearchKey::ofQuery(query);
+    if (key == queryKey && order == sort)
+        return;
+    queryKey = key;
+    sort = order;
+    update(true);
+}
+
+bool ShownOrder::showsAsItCame() const {
+    return queryKey.isEmpty() && (sort == ListViewChoice::ServerOrder || snapshot->records.size() < 2);
+}
+
+void ShownOrder::update(bool newChoice) {
+    ++*serial;
+    // Before the first list there is nothing to show, not an empty list.
+    if (!hasRecords)
+        return;
+    if (showsAsItCame()) {
+        ready(snapshot->records, newChoice);
+        return;
+    }
+    if (snapshot->records.size() <= LongList::filledAtOnceEntries) {
+        ready(arrange(*snapshot, queryKey, sort, []() { return false; }), newChoice);
+        return;
+    }
+    arrangeAside(newChoice);
+}
+
+void ShownOrder::arrangeAside(bool newChoice) {
+    const quint64 mine = serial->load();
+    auto stop = [current = serial, mine]() { return current->load() != mine; };
+    queue.run(
+        [kept = snapshot, key = queryKey, order = sort, stop]() { return arrange(*kept, key, order, stop); },
+        [this, mine, newChoice](const QList<CoinNoteInfo>& shown) {
+            if (serial->load() == mine)
+                ready(shown, newChoice);
+        });
+}
+
+bool ShownOrder::makeKeys(Snapshot& snapshot, const std::function<bool()>& stop) {
+    const QList<CoinNoteInfo>& records = snapshot.records;
+    if (snapshot.keys.isEmpty())
+        snapshot.keys.reserve(records.size());
+    for (int i = snapshot.keys.size(); i < records.size(); ++i) {
+        if ((i % checkEvery) == checkEvery - 1 && stop())
+            return false;
+        snapshot.keys.append(SearchKey::ofRecord(records.at(i)));
+    }
+    return true;
+}
+
+QList<CoinNoteInfo> ShownOrder::arrange(Snapshot& snapshot, const QString& queryKey,
+                                        ListViewChoice::Sort sort, const std::function<bool()>& stop) {
+    const QList<CoinNoteInfo>& records = snapshot.records;
+    if (!queryKey.isEmpty() && !makeKeys(snapshot, stop))
+        return {};
+    QVector<int> order;
+    order.reserve(records.size());
+    for (int i = 0; i < records.size(); ++i) {
+        if ((i % (4 * checkEvery)) == 0 && i > 0 && stop())
+            return {};
+        if (queryKey.isEmpty() || SearchKey::matches(snapshot.keys.at(i), queryKey))
+            order.append(i);
+    }
+    if (sort == ListViewChoice::CoinsHighFirst) {
+        // Stable: equal amounts keep the server's order.
+        std::stable_sort(order.begin(), order.end(),
+                         [&records](int a, int b) { return records.at(a).coins > records.at(b).coins; });
+    }
+    QList<CoinNoteInfo> shown;
+    shown.reserve(order.size());
+    for (const int i : qAsConst(order))
+        shown.append(records.at(i));
+    return shown;
+}
