@@ -1,5 +1,6 @@
 #include "chimeplayer.h"
 #include "coinnotedlg.h"
+#include "coinnotelist.h"
 #include "coinnotemgr.h"
 #include "fakeclock.h"
 #include "managertestfixture.h"
@@ -9,7 +10,9 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -41,6 +44,8 @@ private slots:
     void bellIsOffByDefaultAndRemembered();
     void windowSoundsForANewMessageButNotForItsOpening();
     void chimeWithoutAnAudioDeviceStaysSilent();
+    void searchOrOrderBringsNoArrival_data();
+    void searchOrOrderBringsNoArrival();
 
 private:
     QTemporaryDir settings;
@@ -160,6 +165,37 @@ void tst_NewMessageSound::chimeWithoutAnAudioDeviceStaysSilent() {
     chime->play();
     chime->play();
     QCoreApplication::processEvents();
+}
+
+// A new search or order puts rows in anew: they did not arrive, so nothing sounds and no row is marked.
+void tst_NewMessageSound::searchOrOrderBringsNoArrival_data() {
+    QTest::addColumn<bool>("search");
+    QTest::addRow("a search typed and cleared") << true;
+    QTest::addRow("the amount order on and off") << false;
+}
+
+void tst_NewMessageSound::searchOrOrderBringsNoArrival() {
+    QFETCH(bool, search);
+    CountingPlayer player;
+    ManagerFixture f;
+    namedPart<QAbstractButton>(f.dialog(), "btnSound")->click();
+    f.mgr->showDialog();
+    f.answerLast(configPath, 0, QStringLiteral(R"({"code":0,"body":{"switch":1}})"));
+    f.answerLast(listPath, 0, listOf({QStringLiteral("a"), QStringLiteral("b")}));
+    f.clock.advance(5000);
+
+    for (int step = 0; step < 2; ++step) {
+        if (search)
+            namedPart<QLineEdit>(f.dialog(), "leSearch")
+                ->setText(step == 0 ? QStringLiteral("b") : QString());
+        else
+            namedPart<QComboBox>(f.dialog(), "cbSort")->setCurrentIndex(step == 0 ? 1 : 0);
+        QTRY_COMPARE(f.listWidget()->count(), search && step == 0 ? 1 : 2);
+        f.clock.advance(5000);
+    }
+    QCOMPARE(player.plays, 0);
+    const NewMarks& marks = qobject_cast<CoinNoteList*>(f.listWidget())->newMarks();
+    QVERIFY(!marks.isNew(QStringLiteral("a")) && !marks.isNew(QStringLiteral("b")));
 }
 
 QTEST_MAIN(tst_NewMessageSound)
