@@ -452,11 +452,13 @@ void tst_CoinNoteListAccessible::newMessagesButtonIsReachedByTabAndByReaders() {
     at->setFocus();
     QTRY_VERIFY(at->hasFocus());
     QStringList order;
-    for (int i = 0; i < 4; ++i) {
+    // The search row shows, as the list does not fit; the header's tools come where the path wraps.
+    for (int i = 0; i < 8; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         order << QApplication::focusWidget()->objectName();
     }
-    QCOMPARE(order, (QStringList{"btnRetry", "listWidget", "btnNewMessages", "btnClose"}));
+    QCOMPARE(order, (QStringList{"btnRetry", "leSearch", "cbSort", "listWidget", "btnNewMessages", "btnClose",
+                                 "btnExport", "btnSound"}));
 
     // Focused, the new-messages button has a ring of the window's blue just outside it.
     newMessages->setFocus();
