@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -106,7 +107,7 @@ void CoinNoteList::setMessageList(const QList<CoinNoteInfo>& list) {
         fill = spareFill ? std::move(spareFill) : std::make_unique<ListFill>(this);
     const bool immediate = list.size() <= LongList::filledAtOnceEntries &&
                            shown.records.size() <= LongList::replacedAtOnceEntries;
-    QList<CoinNoteInfo> bringing = fill->start(list, immediate);
+    QList<CoinNoteInfo> bringing = fill->start(list, immediate, late.knownHeights());
     disposer.dispose(bringing);
     if (immediate) {
         runFillTurn();
@@ -140,6 +141,7 @@ void CoinNoteList::runFillTurn() {
 ListMatch::View CoinNoteList::viewOnShown() const {
     // Where the view is now, to be found again in the new list.
     ListMatch::View view;
+    view.height = viewport()->height();
     if (shown.records.isEmpty())
         return view;
     const QScrollBar* bar = verticalScrollBar();
@@ -160,6 +162,7 @@ void CoinNoteList::finishFill() {
     // At 100 000 records, freeing the old list here would take a frame of its own.
     disposer.dispose(done->replacedList());
     placeViewAfter(done->match());
+    late.take(done->estimatedFlags());
     done->thawView();
     if (QAccessible::isActive()) {
         QAccessibleEvent reset(this, QAccessible::ObjectReorder);
@@ -229,9 +232,36 @@ void CoinNoteList::updateEditorGeometries() {
     QListWidget::updateEditorGeometries();
 }
 
+LateHeights::Hooks CoinNoteList::lateHooks() {
+    LateHeights::Hooks hooks;
+    hooks.measure = [this](const QString& msg) { return measuringRow()->heightForMessage(msg); };
+    hooks.mayRun = [this]() { return !fill; };
+    hooks.apply = [this](const QVector<int>& changed) { applyHeights(changed); };
+    return hooks;
+}
+
+void CoinNoteList::applyHeights(const QVector<int>& changed) {
+    QScrollBar* bar = verticalScrollBar();
+    const int top = shown.recordAtY(bar->value());
+    const int into = bar->value() - shown.tops.value(top);
+    shown.recountTops();
+    {
+        // The view reads the heights from the delegate; the items' own hints follow without a signal each.
+        const QSignalBlocker quiet(model());
+        const int width = CoinNoteItemWdg::contentWidth();
+        for (int i : changed)
+            item(i)->setSizeHint(QSize(width, shown.heights.at(i)));
+    }
+    applyingHeights = true;
+    doItemsLayout();
+    bar->setValue(shown.tops.at(top) + into);
+    applyingHeights = false;
+    updateVisibleRows();
+}
+
 void CoinNoteList::updateVisibleRows() {
-    if (changingItems())
-        return; // the items are on their way to the new list
+    if (changingItems() || applyingHeights)
+        return; // the items are on their way to the new list, or laid out again
     if (shown.records.isEmpty() || count() != shown.records.size()) {
         setRowRange(-1, -1);
         return;
@@ -241,6 +271,9 @@ void CoinNoteList::updateVisibleRows() {
     const int value = verticalScrollBar()->value();
     const int top = shown.recordAtY(value);
     const int bottom = shown.recordAtY(value + qMax(viewport()->height(), 1) - 1);
+    // Estimated heights coming into sight are measured first; laying out again calls back here.
+    if (late.measureRange(top - rowsBeyondView, bottom + rowsBeyondView))
+        return;
     setRowRange(qMax(0, top - rowsBeyondView), qMin(shown.records.size() - 1, bottom + rowsBeyondView));
     const int firstNew = newMessages.first();
     if (firstNew >= 0 && firstNew < shown.records.size() &&

@@ -2,6 +2,7 @@
 
 #include "coinnoteinfo.h"
 #include "currentrowmark.h"
+#include "lateheights.h"
 #include "listmatch.h"
 #include "newmessagesbutton.h"
 #include "recallmarks.h"
@@ -79,6 +80,9 @@ private:
     // Puts the view back on its top record, or at the end, and counts the new messages.
     void placeViewAfter(const ListMatch& match);
 
+    LateHeights::Hooks lateHooks();
+    // Lays the list out again with the late heights, the top record kept where it was.
+    void applyHeights(const QVector<int>& changed);
     void updateVisibleRows();
     void setRowRange(int first, int last);
     void attachRow(int index);
@@ -93,6 +97,8 @@ private:
     RowPool pool{[this]() { return makeRow(); }};
 
     ShownRecords shown;
+    LateHeights late{shown, lateHooks()};
+    bool applyingHeights = false;
     std::unique_ptr<ListFill> fill;
     std::unique_ptr<ListFill> spareFill;
     // Replaced lists go there to be freed.

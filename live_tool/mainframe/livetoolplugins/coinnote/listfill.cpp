@@ -1,5 +1,6 @@
 #include "listfill.h"
 #include "coinnoteitemwdg.h"
+#include "firstsight.h"
 #include "shownrecords.h"
 #include "turnbudget.h"
 
@@ -10,9 +11,12 @@
 ListFill::ListFill(QListWidget* items)
     : items(items) {}
 
-QList<CoinNoteInfo> ListFill::start(const QList<CoinNoteInfo>& next, bool fillAtOnce) {
+QList<CoinNoteInfo> ListFill::start(const QList<CoinNoteInfo>& next, bool fillAtOnce,
+                                    const QVector<int>& knownHeights) {
     QList<CoinNoteInfo> bringing = matched.takeIncoming();
-    matched.start(next);
+    matched.start(next, fillAtOnce);
+    known = knownHeights;
+    estimated.clear();
     replaced = QList<CoinNoteInfo>();
     current = Match;
     cursor = 0;
@@ -40,10 +44,15 @@ bool ListFill::runStage(ShownRecords& shown, const ListMatch::Measure& measure,
                         const std::function<ListMatch::View()>& viewNow, const TurnBudget& budget) {
     switch (current) {
     case Match:
-        return matched.advance(shown.records, shown.heights, measure, immediate ? nullptr : &budget);
+        return matched.advance(shown.records, known, measure, immediate ? nullptr : &budget);
     case Plan:
         matched.plan(shown.records, viewNow());
         movingItems.fill(nullptr, shown.records.size());
+        known = QVector<int>();
+        return true;
+    case Sight:
+        if (!immediate)
+            FirstSight::settle(matched, matched.heights(), estimated, measure);
         return true;
     case Remove:
         return removeLeavingItems(budget);

@@ -12,8 +12,10 @@ bool spent(const TurnBudget* budget, int cursor, int every) {
 
 } // namespace
 
-void ListMatch::start(const QList<CoinNoteInfo>& list) {
+void ListMatch::start(const QList<CoinNoteInfo>& list, bool measureAll) {
     next = list;
+    measuresAll = measureAll;
+    planned = View();
     stage = Indexing;
     cursor = 0;
     runEnds.clear();
@@ -94,6 +96,8 @@ bool ListMatch::matchNew(const QList<CoinNoteInfo>& shown, const QVector<int>& s
 }
 
 bool ListMatch::measureNew(const Measure& measure, const TurnBudget* budget) {
+    if (!measuresAll)
+        return true;
     for (; cursor < next.size(); ++cursor) {
         if (spent(budget, cursor, 16))
             return false;
@@ -131,6 +135,7 @@ bool ListMatch::findRuns(const TurnBudget* budget) {
 
 void ListMatch::plan(const QList<CoinNoteInfo>& shown, const View& view) {
     const int shownCount = shown.size();
+    planned = view;
     inPlace.fill(0, shownCount);
     for (int j = runEnds.isEmpty() ? -1 : runEnds.last(); j >= 0; j = previousInRun.at(j))
         inPlace[keptRecord.at(j)] = 1;
