@@ -82,6 +82,7 @@ private slots:
     void firstScreenIsMeasuredAndTheRestFollows_data();
     void firstScreenIsMeasuredAndTheRestFollows();
     void viewStaysWhileHeightsLand();
+    void theSameListAgainGoesOnMeasuring();
     void measuringWaitsForAFillAndTakesNoEstimateAsAMeasure();
 };
 
@@ -138,7 +139,23 @@ void tst_LateHeights::viewStaysWhileHeightsLand() {
     s.checkVisibleRows();
 }
 
-// On the part: a fill in progress holds the slices back; a new match gets 0 where a height is an estimate.
+// A reopening brings the list being measured again: what was measured stays, the rest goes on.
+void tst_LateHeights::theSameListAgainGoesOnMeasuring() {
+    LongShownList s;
+    QVERIFY(s.ready);
+    const QList<CoinNoteInfo> list = numberedRecords(4000, QStringLiteral("c"));
+    QVERIFY(s.fill(list));
+    QTRY_VERIFY(s.list->estimatedHeights() < 3000);
+    const int left = s.list->estimatedHeights();
+    QVERIFY(left > 0);
+    QVERIFY(s.fill(list));
+    QVERIFY(s.list->estimatedHeights() <= left);
+    QTRY_VERIFY_WITH_TIMEOUT(s.allMeasured(), 60000);
+    QTRY_VERIFY(s.list->itemWidget(s.list->itemAt(QPoint(10, 1))));
+    s.checkVisibleRows();
+}
+
+// On the part: a fill in progress holds the slices back, and each record is measured once.
 void tst_LateHeights::measuringWaitsForAFillAndTakesNoEstimateAsAMeasure() {
     ShownRecords shown;
     for (int i = 0; i < 50; ++i) {
@@ -160,10 +177,8 @@ void tst_LateHeights::measuringWaitsForAFillAndTakesNoEstimateAsAMeasure() {
         flags[i] = 1;
     late.take(flags);
     QCOMPARE(late.pendingCount(), 40);
-    const QVector<int> known = late.knownHeights();
-    QCOMPARE(known.at(9), 10);
-    QCOMPARE(known.at(10), 0);
-    QCOMPARE(known.at(49), 0);
+    QCOMPARE(late.flags().at(9), char(0));
+    QCOMPARE(late.flags().at(10), char(1));
 
     int turns = 0;
     QTimer tick;

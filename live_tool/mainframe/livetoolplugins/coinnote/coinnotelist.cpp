@@ -101,13 +101,15 @@ void CoinNoteList::setMessageList(const QList<CoinNoteInfo>& list) {
     ++listsStarted;
     hasQueued = false;
     disposer.dispose(queuedList);
+    // The match must find every height measured so far in the shown records.
+    late.applyNow();
     // An unfinished fill has changed no item yet: it starts again with this list, and the list it was
     // bringing goes like a replaced one.
     if (!fill)
         fill = spareFill ? std::move(spareFill) : std::make_unique<ListFill>(this);
     const bool immediate = list.size() <= LongList::filledAtOnceEntries &&
                            shown.records.size() <= LongList::replacedAtOnceEntries;
-    QList<CoinNoteInfo> bringing = fill->start(list, immediate, late.knownHeights());
+    QList<CoinNoteInfo> bringing = fill->start(list, immediate, late.flags());
     disposer.dispose(bringing);
     if (immediate) {
         runFillTurn();

@@ -38,6 +38,8 @@ public:
     // The record an item shows; read by the accessible rows.
     int recordCount() const { return shown.records.size(); }
     const CoinNoteInfo& recordAt(int index) const { return shown.records.at(index); }
+    // Shown records whose heights are still estimates, measured on idle turns.
+    int estimatedHeights() const { return late.pendingCount(); }
     // The height of the item at index, when the items are the shown records' (else -1).
     int itemHeight(int index) const;
     // As the delete button of the row at index: asks for the confirmation, unless its recall waits.

@@ -14,8 +14,10 @@ namespace FirstSight {
 // Records measured beyond each edge of the first screen, for the rows made beyond the viewport.
 constexpr int rowsBeyondSight = 3;
 
-// heights: 0 for a record not measured yet. Fills estimated with 1 for each record given an estimate.
-void settle(const ListMatch& match, QVector<int>& heights, QVector<char>& estimated,
-            const ListMatch::Measure& measure);
+// heights: 0 for a record not measured yet; shownEstimates: 1 for each shown record whose height is an
+// estimate, which the new records keeping it carry on. Fills estimated with 1 for each record left with an
+// estimate (none when measureAll). True when a height carried over changed.
+bool settle(const ListMatch& match, const QVector<char>& shownEstimates, bool measureAll,
+            QVector<int>& heights, QVector<char>& estimated, const ListMatch::Measure& measure);
 
 } // namespace FirstSight

@@ -27,17 +27,6 @@ void LateHeights::resume() {
     schedule();
 }
 
-QVector<int> LateHeights::knownHeights() const {
-    if (left == 0)
-        return shown.heights;
-    QVector<int> known = shown.heights;
-    for (int i = 0; i < known.size() && i < estimated.size(); ++i) {
-        if (estimated.at(i))
-            known[i] = 0;
-    }
-    return known;
-}
-
 bool LateHeights::measureOne(int index) {
     if (!isPending(index) || index >= shown.records.size())
         return false;

@@ -33,8 +33,11 @@ public:
     void resume();
     bool isPending(int index) const { return index < estimated.size() && estimated.at(index) != 0; }
     int pendingCount() const { return left; }
-    // The shown heights with 0 for each estimate, for a match that must not take an estimate for a measure.
-    QVector<int> knownHeights() const;
+    // Per shown record, 1 where its height is an estimate: a refill carries them over to the records kept.
+    const QVector<char>& flags() const { return estimated; }
+    // Applies what was measured and not applied yet: before a fill matches the shown records, which must
+    // then hold every height measured.
+    void applyNow() { flush(); }
     // Measures the estimates among [first, last] and applies them at once; true when a height changed.
     bool measureRange(int first, int last);
 

@@ -5,6 +5,7 @@
 #include "turnbudget.h"
 
 #include <QListWidget>
+#include <QSignalBlocker>
 
 #include <utility>
 
@@ -12,11 +13,12 @@ ListFill::ListFill(QListWidget* items)
     : items(items) {}
 
 QList<CoinNoteInfo> ListFill::start(const QList<CoinNoteInfo>& next, bool fillAtOnce,
-                                    const QVector<int>& knownHeights) {
+                                    const QVector<char>& shownEstimates) {
     QList<CoinNoteInfo> bringing = matched.takeIncoming();
     matched.start(next, fillAtOnce);
-    known = knownHeights;
+    shownEstimated = shownEstimates;
     estimated.clear();
+    heightsChanged = false;
     replaced = QList<CoinNoteInfo>();
     current = Match;
     cursor = 0;
@@ -44,15 +46,15 @@ bool ListFill::runStage(ShownRecords& shown, const ListMatch::Measure& measure,
                         const std::function<ListMatch::View()>& viewNow, const TurnBudget& budget) {
     switch (current) {
     case Match:
-        return matched.advance(shown.records, known, measure, immediate ? nullptr : &budget);
+        return matched.advance(shown.records, shown.heights, measure, immediate ? nullptr : &budget);
     case Plan:
         matched.plan(shown.records, viewNow());
         movingItems.fill(nullptr, shown.records.size());
-        known = QVector<int>();
         return true;
     case Sight:
-        if (!immediate)
-            FirstSight::settle(matched, matched.heights(), estimated, measure);
+        heightsChanged =
+            FirstSight::settle(matched, shownEstimated, immediate, matched.heights(), estimated, measure);
+        shownEstimated = QVector<char>();
         return true;
     case Remove:
         return removeLeavingItems(budget);
@@ -61,7 +63,7 @@ bool ListFill::runStage(ShownRecords& shown, const ListMatch::Measure& measure,
     case Layout:
         // On a turn of its own: the view lays the new items out once, with the heights known.
         showIncoming(shown);
-        if (itemsChanged)
+        if (itemsChanged || heightsChanged)
             items->doItemsLayout();
         return true;
     case Finish:
@@ -135,8 +137,8 @@ bool ListFill::insertNewItems(const TurnBudget& budget) {
         const int kept = matched.keptRecordOf(j);
         const QSize size(width, matched.height(j));
         if (kept >= 0 && matched.staysInPlace(kept)) {
-            if (matched.changesContent(j))
-                updateKeptItem(items->item(j), size, matched.incoming().at(j));
+            if (matched.changesContent(j) || heightsChanged)
+                updateKeptItem(items->item(j), size, matched.incoming().at(j), matched.changesContent(j));
             continue;
         }
         QListWidgetItem* moved = kept >= 0 ? std::exchange(movingItems[kept], nullptr) : nullptr;
@@ -149,11 +151,16 @@ bool ListFill::insertNewItems(const TurnBudget& budget) {
     return true;
 }
 
-void ListFill::updateKeptItem(QListWidgetItem* kept, const QSize& size, const CoinNoteInfo& info) {
+void ListFill::updateKeptItem(QListWidgetItem* kept, const QSize& size, const CoinNoteInfo& info,
+                              bool contentChanged) {
     if (kept->sizeHint() != size) {
         freezeView();
+        // No signal per item: the fill lays every item out once at its end.
+        const QSignalBlocker quiet(items->model());
         kept->setSizeHint(size);
     }
+    if (!contentChanged)
+        return;
     if (auto* row = qobject_cast<CoinNoteItemWdg*>(items->itemWidget(kept))) {
         freezeView();
         row->showRecord(info);

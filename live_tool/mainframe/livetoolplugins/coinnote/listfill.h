@@ -24,10 +24,10 @@ public:
     explicit ListFill(QListWidget* items);
 
     // Starts on next; fillAtOnce: within the call, whatever the clock says, every record measured. Else only
-    // what the view shows first is measured, the rest estimated (see estimatedFlags). knownHeights: the
-    // shown records' heights, 0 for those not measured yet. The list it was bringing, if any, is handed back.
+    // what the view shows first is measured, the rest estimated (see estimatedFlags). shownEstimates: 1 for
+    // each shown record whose height is an estimate. The list it was bringing, if any, is handed back.
     QList<CoinNoteInfo> start(const QList<CoinNoteInfo>& next, bool fillAtOnce,
-                              const QVector<int>& knownHeights);
+                              const QVector<char>& shownEstimates);
     Stage stage() const { return current; }
     // Taking items out and putting them in: the items match no list meanwhile.
     bool changesItems() const { return current == Remove || current == Insert; }
@@ -58,7 +58,8 @@ private:
     void freezeView();
     bool removeLeavingItems(const TurnBudget& budget);
     bool insertNewItems(const TurnBudget& budget);
-    void updateKeptItem(QListWidgetItem* kept, const QSize& size, const CoinNoteInfo& info);
+    void updateKeptItem(QListWidgetItem* kept, const QSize& size, const CoinNoteInfo& info,
+                        bool contentChanged);
 
     QListWidget* items = nullptr;
     ListMatch matched;
@@ -67,8 +68,10 @@ private:
     int cursor = 0;
     // Per shown record that moves: its item, taken out to be put back elsewhere.
     QVector<QListWidgetItem*> movingItems;
-    QVector<int> known;
+    QVector<char> shownEstimated;
     QVector<char> estimated;
+    // A kept record's estimate was measured: the items need laying out even where none changed.
+    bool heightsChanged = false;
     bool immediate = false;
     bool frozen = false;
     bool itemsChanged = false;
