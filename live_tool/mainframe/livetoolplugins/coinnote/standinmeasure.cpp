@@ -108,7 +108,7 @@ FontClusters& clustersOf(const QFont& font) {
 }
 
 // The text with its clusters stood in for, and the spacing that gives each stand-in its cluster's width;
-// false when there is nothing to stand in for or a cluster cannot be.
+// false when a cluster cannot be.
 bool standInFor(const QString& text, const QFont& font, QString* measured,
                 QVector<QTextLayout::FormatRange>* spacing) {
     FontClusters* clusters = nullptr;
@@ -135,7 +135,7 @@ bool standInFor(const QString& text, const QFont& font, QString* measured,
         measured->append(QChar(standIn));
         i = end;
     }
-    return clusters != nullptr;
+    return true;
 }
 
 // The room frame, padding and indent take from the text, as the label reckons it.
