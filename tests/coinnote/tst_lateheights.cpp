@@ -108,7 +108,8 @@ void tst_LateHeights::firstScreenIsMeasuredAndTheRestFollows() {
         bar->setValue(bar->maximum());
     QTRY_VERIFY(s.list->itemWidget(s.list->itemAt(QPoint(10, 1))));
     s.checkVisibleRows();
-    QTRY_VERIFY_WITH_TIMEOUT(s.allMeasured(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(s.list->estimatedHeights() == 0, 60000);
+    QVERIFY(s.allMeasured());
     QTRY_VERIFY(s.list->itemWidget(s.list->itemAt(QPoint(10, 1))));
     s.checkVisibleRows();
     // The content is as tall as the measured rows: the scroll bar reaches the last one.
@@ -133,7 +134,8 @@ void tst_LateHeights::viewStaysWhileHeightsLand() {
     QTimer watch;
     connect(&watch, &QTimer::timeout, &watch, [&]() { moves += s.top() == reading ? 0 : 1; });
     watch.start(0);
-    QTRY_VERIFY_WITH_TIMEOUT(s.allMeasured(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(s.list->estimatedHeights() == 0, 60000);
+    QVERIFY(s.allMeasured());
     QCOMPARE(moves, 0);
     QCOMPARE(s.top(), reading);
     s.checkVisibleRows();
@@ -150,7 +152,8 @@ void tst_LateHeights::theSameListAgainGoesOnMeasuring() {
     QVERIFY(left > 0);
     QVERIFY(s.fill(list));
     QVERIFY(s.list->estimatedHeights() <= left);
-    QTRY_VERIFY_WITH_TIMEOUT(s.allMeasured(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(s.list->estimatedHeights() == 0, 60000);
+    QVERIFY(s.allMeasured());
     QTRY_VERIFY(s.list->itemWidget(s.list->itemAt(QPoint(10, 1))));
     s.checkVisibleRows();
 }

@@ -32,7 +32,8 @@ public:
     // Starts the slices again after a pause (a fill ended without new flags).
     void resume();
     bool isPending(int index) const { return index < estimated.size() && estimated.at(index) != 0; }
-    int pendingCount() const { return left; }
+    // Estimates still shown: not measured yet, or measured and not applied yet.
+    int pendingCount() const { return left + measured.size(); }
     // Per shown record, 1 where its height is an estimate: a refill carries them over to the records kept.
     const QVector<char>& flags() const { return estimated; }
     // Applies what was measured and not applied yet: before a fill matches the shown records, which must
