@@ -1,6 +1,7 @@
 #include "coinnotelist.h"
 #include "coinnoteitemwdg.h"
 #include "coinnotelistaccessible.h"
+#include "coinnotelistitem.h"
 #include "coinnoterowdelegate.h"
 #include "deletekey.h"
 #include "listfill.h"
@@ -10,7 +11,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScrollBar>
-#include <QSignalBlocker>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -247,13 +247,9 @@ void CoinNoteList::applyHeights(const QVector<int>& changed) {
     const int top = shown.recordAtY(bar->value());
     const int into = bar->value() - shown.tops.value(top);
     shown.recountTops();
-    {
-        // The view reads the heights from the delegate; the items' own hints follow without a signal each.
-        const QSignalBlocker quiet(model());
-        const int width = CoinNoteItemWdg::contentWidth();
-        for (int i : changed)
-            item(i)->setSizeHint(QSize(width, shown.heights.at(i)));
-    }
+    // The items' own heights follow without a signal each; the layout below reads them all.
+    for (int i : changed)
+        CoinNoteListItem::setHeightOf(item(i), shown.heights.at(i));
     applyingHeights = true;
     doItemsLayout();
     bar->setValue(shown.tops.at(top) + into);

@@ -1,11 +1,11 @@
 #include "listfill.h"
 #include "coinnoteitemwdg.h"
+#include "coinnotelistitem.h"
 #include "firstsight.h"
 #include "shownrecords.h"
 #include "turnbudget.h"
 
 #include <QListWidget>
-#include <QSignalBlocker>
 
 #include <utility>
 
@@ -142,9 +142,8 @@ bool ListFill::insertNewItems(const TurnBudget& budget) {
             continue;
         }
         QListWidgetItem* moved = kept >= 0 ? std::exchange(movingItems[kept], nullptr) : nullptr;
-        QListWidgetItem* entry = moved ? moved : new QListWidgetItem();
-        if (entry->sizeHint() != size)
-            entry->setSizeHint(size);
+        QListWidgetItem* entry = moved ? moved : new CoinNoteListItem();
+        CoinNoteListItem::setHeightOf(entry, size.height());
         freezeView();
         items->insertItem(j, entry);
     }
@@ -154,10 +153,9 @@ bool ListFill::insertNewItems(const TurnBudget& budget) {
 void ListFill::updateKeptItem(QListWidgetItem* kept, const QSize& size, const CoinNoteInfo& info,
                               bool contentChanged) {
     if (kept->sizeHint() != size) {
-        freezeView();
         // No signal per item: the fill lays every item out once at its end.
-        const QSignalBlocker quiet(items->model());
-        kept->setSizeHint(size);
+        freezeView();
+        CoinNoteListItem::setHeightOf(kept, size.height());
     }
     if (!contentChanged)
         return;
