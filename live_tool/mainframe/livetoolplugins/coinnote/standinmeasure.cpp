@@ -11,6 +11,9 @@
 #include <QVector>
 #include <QtMath>
 
+#include <map>
+#include <memory>
+
 namespace {
 
 // One ideograph: the same line-break class as the pictographs (ID), and no colour font behind it.
@@ -99,11 +102,11 @@ struct FontClusters {
 };
 
 FontClusters& clustersOf(const QFont& font) {
-    static QHash<QString, FontClusters*> fonts;
-    const QString key = font.key();
-    FontClusters*& entry = fonts[key];
+    // A few fonts at most, kept for the process.
+    static std::map<QString, std::unique_ptr<FontClusters>> fonts;
+    std::unique_ptr<FontClusters>& entry = fonts[font.key()];
     if (!entry)
-        entry = new FontClusters(font); // a few fonts at most, kept for the process
+        entry = std::make_unique<FontClusters>(font);
     return *entry;
 }
 
