@@ -27,9 +27,11 @@
 
 namespace {
 
-// Goals: a fill no slower than measuring its texts, no turn longer than a 60 Hz frame, and the memory kept
-// within 1.3 times what a plain list view keeps for the same records.
-constexpr double ratioGoal = 1.0;
+// Goals: the first screen within 50 ms, every row measured in half the time of measuring the texts, no
+// turn longer than a 60 Hz frame, and the memory kept within 1.3 times what a plain list view keeps for the
+// same records.
+constexpr qint64 firstScreenGoalNs = 50000000;
+constexpr double ratioGoal = 0.5;
 constexpr qint64 stallGoalNs = 16000000;
 constexpr double memoryGoalOfAnchor = 1.3;
 // The sizes the goals are set for.
@@ -64,6 +66,7 @@ struct SizeFigures {
     int size = 0;
     int fillsAsked = 0;
     QList<qint64> rowsShownNs;
+    QList<qint64> allRowsNs;
     QList<qint64> baselineNs;
     qint64 longestStallNs = 0;
     qint64 residentBeforeKiB = -1;
@@ -166,7 +169,9 @@ int FillBench::runChild(Path path, const Options& options, int argc, char** argv
             else
                 dialog->setMessageList(fill.records);
         };
-        return FillWatch::run(list, fill.texts.size(), fill.texts.first(), start, childLimitMs);
+        const auto* rows = qobject_cast<const CoinNoteList*>(list);
+        return FillWatch::run(list, fill.texts.size(), fill.texts.first(), start, childLimitMs,
+                              [rows] { return rows->estimatedHeights() == 0; });
     };
 
     if (!runFill(prepare(warmUpEntries, 0)).shown)
@@ -181,12 +186,13 @@ int FillBench::runChild(Path path, const Options& options, int argc, char** argv
             next = prepare(size, serial);
         report(QStringLiteral("baseline %1 %2").arg(serial).arg(fontbaseline::measureNs(next.texts)));
         const FillWatch::Result result = runFill(next);
-        report(QStringLiteral("fill %1 %2 %3 %4 %5")
+        report(QStringLiteral("fill %1 %2 %3 %4 %5 %6")
                    .arg(serial)
                    .arg(result.shown ? 1 : 0)
                    .arg(result.rowsShownNs)
                    .arg(result.longestStallNs)
-                   .arg(result.turns));
+                   .arg(result.turns)
+                   .arg(result.allRowsNs));
         if (!result.shown)
             return 1;
         if (serial == 1) {
@@ -276,10 +282,13 @@ int FillBench::runDriver(Path path, const Options& options, int argc, char** arg
             } else if (kind == QLatin1String("fill") && r.value(2) == QLatin1String("1")) {
                 const qint64 rowsNs = r.value(3).toLongLong();
                 const qint64 stallNs = r.value(4).toLongLong();
+                const qint64 allNs = r.value(6).toLongLong();
                 f.rowsShownNs.append(rowsNs);
+                f.allRowsNs.append(allNs);
                 f.longestStallNs = std::max(f.longestStallNs, stallNs);
-                std::printf("  fill %s: rows shown in %s, longest stall %s\n", qPrintable(r.value(1)),
-                            qPrintable(BenchTable::formatNs(rowsNs)),
+                std::printf("  fill %s: first screen in %s, all rows in %s, longest stall %s\n",
+                            qPrintable(r.value(1)), qPrintable(BenchTable::formatNs(rowsNs)),
+                            qPrintable(BenchTable::formatNs(allNs)),
                             qPrintable(BenchTable::formatNs(stallNs)));
                 std::fflush(stdout);
             }
@@ -307,20 +316,22 @@ int FillBench::runDriver(Path path, const Options& options, int argc, char** arg
     BenchTable table(
         QStringLiteral("%1: %2 to rows shown, dialog shown (median of the fills; stall: worst fill)")
             .arg(name, viaReply ? QStringLiteral("list reply text") : QStringLiteral("setMessageList")));
-    table.setHeader({QStringLiteral("entries"), QStringLiteral("fills"), QStringLiteral("rows shown"),
-                     QStringLiteral("text baseline"), QStringLiteral("ratio"),
+    table.setHeader({QStringLiteral("entries"), QStringLiteral("fills"), QStringLiteral("first screen"),
+                     QStringLiteral("all rows"), QStringLiteral("text baseline"), QStringLiteral("ratio"),
                      QStringLiteral("longest stall"), QStringLiteral("memory added"),
                      QStringLiteral("same list again (stall)"),
                      QStringLiteral("anchor: shown / stall / memory")});
     const QString cap = QStringLiteral("%1 s").arg(options.capSeconds);
     for (const SizeFigures& f : figures) {
         const bool stopped = f.outcome.stopped;
-        const double rows = median(f.rowsShownNs);
+        const double first = median(f.rowsShownNs);
+        const double rows = median(f.allRowsNs);
         const double baseline = median(f.baselineNs);
         const bool hasGoals = f.size >= goalsFrom;
         const bool hasMemoryGoal = f.size == memoryGoalAt && f.anchorAddedKiB > 0;
 
         QString fills = QStringLiteral("%1 of %2").arg(f.rowsShownNs.size()).arg(f.fillsAsked);
+        QString firstCell = first >= 0 ? BenchTable::formatNs(first) : QStringLiteral("-");
         QString rowsCell = rows >= 0 ? BenchTable::formatNs(rows) : QStringLiteral("-");
         QString ratioCell = QStringLiteral("-");
         QString stallCell =
@@ -361,8 +372,13 @@ int FillBench::runDriver(Path path, const Options& options, int argc, char** arg
                                ? QStringLiteral("%1 (%2)").arg(BenchTable::formatNs(f.sameRefillNs),
                                                                BenchTable::formatNs(f.sameRefillStallNs))
                                : QStringLiteral("-");
+        if (f.size >= 1000 && first >= 0) {
+            const qint64 worst = *std::max_element(f.rowsShownNs.cbegin(), f.rowsShownNs.cend());
+            firstCell += QStringLiteral(" (<= 50 ms: %1)")
+                             .arg(BenchTable::verdict(!stopped && worst <= firstScreenGoalNs));
+        }
         if (hasGoals) {
-            ratioCell += QStringLiteral(" (<= 1.0x: %1)").arg(BenchTable::verdict(ratioMet));
+            ratioCell += QStringLiteral(" (<= 0.5x: %1)").arg(BenchTable::verdict(ratioMet));
             stallCell += QStringLiteral(" (<= 16 ms: %1)").arg(BenchTable::verdict(stallMet));
             if (f.sameRefillNs >= 0)
                 sameCell += QStringLiteral(" (<= 16 ms: %1)")
@@ -375,13 +391,14 @@ int FillBench::runDriver(Path path, const Options& options, int argc, char** arg
                                        .arg(BenchTable::formatNs(f.anchorShownNs),
                                             BenchTable::formatNs(f.anchorStallNs), mib(f.anchorAddedKiB))
                                  : QStringLiteral("-");
-        table.addCells({QString::number(f.size), fills, rowsCell,
+        table.addCells({QString::number(f.size), fills, firstCell, rowsCell,
                         baseline >= 0 ? BenchTable::formatNs(baseline) : QStringLiteral("-"), ratioCell,
                         stallCell, memoryCell, sameCell, anchorCell});
     }
-    table.addNote(QStringLiteral("rows shown: from the %1 to the first event-loop turn at which the list "
+    table.addNote(QStringLiteral("first screen: from the %1 to the first event-loop turn at which the list "
                                  "holds every item and its first "
-                                 "item's row shows the new list's first text.")
+                                 "item's row shows the new list's first text (worst fill against the goal); "
+                                 "all rows: to the first turn at which every item's height is measured.")
                       .arg(viaReply ? QStringLiteral("reply's delivery to the manager's handler")
                                     : QStringLiteral("call of setMessageList")));
     table.addNote(QStringLiteral("text baseline: the same texts measured with QFontMetrics::boundingRect at "
@@ -389,7 +406,7 @@ int FillBench::runDriver(Path path, const Options& options, int argc, char** arg
                       .arg(fontbaseline::wrapWidth));
     table.addNote(
         QStringLiteral("longest stall: the longest gap between event-loop turns from that start to three "
-                       "turns after the rows were shown (the replaced rows' deletion and the paint)."));
+                       "turns after every row was measured (the replaced rows' deletion and the paint)."));
     table.addNote(
         QStringLiteral("memory added: resident memory (after malloc_trim) after the first fill, its input "
                        "dropped, minus before the input was made; the dialog held %1 rows before.")

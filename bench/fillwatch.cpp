@@ -37,12 +37,14 @@ bool FillWatch::rowsShown(const QListWidget* list, int count, const QString& fir
 }
 
 FillWatch::Result FillWatch::run(const QListWidget* list, int count, const QString& firstText,
-                                 const std::function<void()>& start, int limitMs) {
-    return runUntil([list, count, firstText] { return rowsShown(list, count, firstText); }, start, limitMs);
+                                 const std::function<void()>& start, int limitMs,
+                                 const std::function<bool()>& settled) {
+    return runUntil([list, count, firstText] { return rowsShown(list, count, firstText); }, start, limitMs,
+                    settled);
 }
 
 FillWatch::Result FillWatch::runUntil(const std::function<bool()>& shown, const std::function<void()>& start,
-                                      int limitMs) {
+                                      int limitMs, const std::function<bool()>& settled) {
     Result result;
     QEventLoop loop;
     QElapsedTimer clock;
@@ -69,6 +71,13 @@ FillWatch::Result FillWatch::runUntil(const std::function<bool()>& shown, const 
             } else if (now > qint64(limitMs) * 1000000) {
                 loop.quit();
             }
+            return;
+        }
+        if (result.allRowsNs < 0) {
+            if (!settled || settled())
+                result.allRowsNs = now;
+            else if (now > qint64(limitMs) * 1000000)
+                loop.quit();
             return;
         }
         if (++turnsAfterShown >= settleTurns)

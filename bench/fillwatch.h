@@ -18,8 +18,11 @@ public:
         bool shown = false;
         // From the start of the fill to the first turn that finds the rows shown.
         qint64 rowsShownNs = -1;
-        // The longest gap between turns, from the start of the fill to a few turns after the rows were
-        // shown, so that the deletions and the paint the fill left behind count too.
+        // From the start of the fill to the first turn at which every row's height is measured (a list that
+        // shows its first screen first measures the rest on later turns).
+        qint64 allRowsNs = -1;
+        // The longest gap between turns, from the start of the fill to a few turns after every row was
+        // measured, so that the deletions and the paint the fill left behind count too.
         qint64 longestStallNs = 0;
         int turns = 0;
     };
@@ -31,10 +34,12 @@ public:
     // Starts the fill (`start`, e.g. delivering the list reply) from the event loop, then runs the loop until
     // the rows are shown and have settled. Gives up at the first turn after `limitMs` without the rows; a
     // fill that never returns to the loop cannot be stopped here.
+    // `settled`, when given, tells when every row is measured; the loop runs on until then.
     static Result run(const QListWidget* list, int count, const QString& firstText,
-                      const std::function<void()>& start, int limitMs);
+                      const std::function<void()>& start, int limitMs,
+                      const std::function<bool()>& settled = {});
     // The same with any condition for "shown": a list that shows no change (an unchanged refill), or
     // another view.
     static Result runUntil(const std::function<bool()>& shown, const std::function<void()>& start,
-                           int limitMs);
+                           int limitMs, const std::function<bool()>& settled = {});
 };

@@ -60,7 +60,7 @@ void tst_ListMatchReset::fewKeptInPlaceClearTheList() {
     const QList<CoinNoteInfo> before = numbered(shown);
     const QList<CoinNoteInfo> after = everyNth(before, step);
     ListMatch match;
-    match.start(after, keepNone);
+    match.start(after, true, keepNone);
     QVERIFY(match.advance(
         before, QVector<int>(before.size(), 10), [](const QString&) { return 99; }, nullptr));
     match.plan(before, ListMatch::View{});

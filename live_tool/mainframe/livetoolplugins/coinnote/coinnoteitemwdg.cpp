@@ -4,6 +4,7 @@
 #include "kxfocusring.h"
 #include "pluralcount.h"
 #include "showntext.h"
+#include "standinmeasure.h"
 #include "ui_coinnoteitemwdg.h"
 
 #include <QColor>
@@ -69,7 +70,7 @@ QString CoinNoteItemWdg::shownAmount(double coins) {
 int CoinNoteItemWdg::heightForShown(const QString& shown) const {
     // Top margin, the 42 px strip, the spacing, the bubble at its fixed width, the bottom margin.
     const QMargins margins = layout()->contentsMargins();
-    const int bubble = ui->lbMsg->heightForText(shown, ui->lbMsg->maximumWidth());
+    const int bubble = StandInMeasure::heightForText(*ui->lbMsg, shown, ui->lbMsg->maximumWidth());
     const int height =
         margins.top() + ui->widget->maximumHeight() + layout()->spacing() + bubble + margins.bottom();
     return qMax(height, minimumHeight());

@@ -1,6 +1,7 @@
 #include "coinnotelist.h"
 #include "coinnoteitemwdg.h"
 #include "coinnotelistaccessible.h"
+#include "coinnotelistitem.h"
 #include "coinnoterowdelegate.h"
 #include "deletekey.h"
 #include "keptplaces.h"
@@ -108,6 +109,8 @@ void CoinNoteList::fillWith(const QList<CoinNoteInfo>& list, bool anew) {
     ++listsStarted;
     hasQueued = false;
     disposer.dispose(queuedList);
+    // The match must find every height measured so far in the shown records.
+    late.applyNow();
     // An unfinished fill has changed no item yet: it starts again with this list, and the list it was
     // bringing goes like a replaced one.
     if (!fill)
@@ -116,7 +119,7 @@ void CoinNoteList::fillWith(const QList<CoinNoteInfo>& list, bool anew) {
                            shown.records.size() <= LongList::replacedAtOnceEntries;
     // Anew: matching 100 000 shown records to a search's rows takes tens of milliseconds, for rows that
     // are all put in again anyway.
-    QList<CoinNoteInfo> bringing = fill->start(list, immediate, anew);
+    QList<CoinNoteInfo> bringing = fill->start(list, immediate, late.flags(), anew);
     fillIsAnew = anew;
     disposer.dispose(bringing);
     if (immediate) {
@@ -157,6 +160,7 @@ void CoinNoteList::runFillTurn() {
 ListMatch::View CoinNoteList::viewOnShown() const {
     // Where the view is now, to be found again in the new list.
     ListMatch::View view;
+    view.height = viewport()->height();
     if (shown.records.isEmpty())
         return view;
     const QScrollBar* bar = verticalScrollBar();
@@ -182,6 +186,7 @@ void CoinNoteList::finishFill() {
     // At 100 000 records, freeing the old list here would take a frame of its own.
     disposer.dispose(done->replacedList());
     placeViewAfter(done->match());
+    late.take(done->estimatedFlags());
     done->thawView();
     followRecords(done->match(), shownBefore);
     const int n = shown.records.size();
@@ -262,9 +267,32 @@ void CoinNoteList::updateEditorGeometries() {
     QListWidget::updateEditorGeometries();
 }
 
+LateHeights::Hooks CoinNoteList::lateHooks() {
+    LateHeights::Hooks hooks;
+    hooks.measure = [this](const QString& msg) { return measuringRow()->heightForMessage(msg); };
+    hooks.mayRun = [this]() { return !fill; };
+    hooks.apply = [this](const QVector<int>& changed) { applyHeights(changed); };
+    return hooks;
+}
+
+void CoinNoteList::applyHeights(const QVector<int>& changed) {
+    QScrollBar* bar = verticalScrollBar();
+    const int top = shown.recordAtY(bar->value());
+    const int into = bar->value() - shown.tops.value(top);
+    shown.recountTops();
+    // The items' own heights follow without a signal each; the layout below reads them all.
+    for (int i : changed)
+        CoinNoteListItem::setHeightOf(item(i), shown.heights.at(i));
+    applyingHeights = true;
+    doItemsLayout();
+    bar->setValue(shown.tops.at(top) + into);
+    applyingHeights = false;
+    updateVisibleRows();
+}
+
 void CoinNoteList::updateVisibleRows() {
-    if (changingItems())
-        return; // the items are on their way to the new list
+    if (changingItems() || applyingHeights)
+        return; // the items are on their way to the new list, or laid out again
     if (shown.records.isEmpty() || count() != shown.records.size()) {
         setRowRange(-1, -1);
         return;
@@ -274,6 +302,9 @@ void CoinNoteList::updateVisibleRows() {
     const int value = verticalScrollBar()->value();
     const int top = shown.recordAtY(value);
     const int bottom = shown.recordAtY(value + qMax(viewport()->height(), 1) - 1);
+    // Estimated heights coming into sight are measured first; laying out again calls back here.
+    if (late.measureRange(top - rowsBeyondView, bottom + rowsBeyondView))
+        return;
     setRowRange(qMax(0, top - rowsBeyondView), qMin(shown.records.size() - 1, bottom + rowsBeyondView));
     marks.viewAt(shown, value, viewport()->height());
     const int firstNew = newMessages.first();

@@ -5,6 +5,7 @@
 #include "currentrecord.h"
 #include "currentrowmark.h"
 #include "heightmemo.h"
+#include "lateheights.h"
 #include "listmatch.h"
 #include "listviewchoice.h"
 #include "newmarks.h"
@@ -49,6 +50,8 @@ public:
     // The record an item shows; read by the accessible rows.
     int recordCount() const { return shown.records.size(); }
     const CoinNoteInfo& recordAt(int index) const { return shown.records.at(index); }
+    // Shown records whose heights are still estimates, measured on idle turns.
+    int estimatedHeights() const { return late.pendingCount(); }
     // The height of the item at index, when the items are the shown records' (else -1).
     int itemHeight(int index) const;
     // As the delete button of the row at index: asks for the confirmation, unless its recall waits.
@@ -100,6 +103,9 @@ private:
     // The current row and the screen reader's rows follow their records; new ones are announced.
     void followRecords(const ListMatch& match, int shownBefore);
 
+    LateHeights::Hooks lateHooks();
+    // Lays the list out again with the late heights, the top record kept where it was.
+    void applyHeights(const QVector<int>& changed);
     void updateVisibleRows();
     void setRowRange(int first, int last);
     void attachRow(int index);
@@ -114,6 +120,8 @@ private:
     RowPool pool{[this]() { return makeRow(); }};
 
     ShownRecords shown;
+    LateHeights late{shown, lateHooks()};
+    bool applyingHeights = false;
     std::unique_ptr<ListFill> fill;
     std::unique_ptr<ListFill> spareFill;
     // Replaced lists go there to be freed.

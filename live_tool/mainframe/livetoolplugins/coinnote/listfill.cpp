@@ -1,5 +1,7 @@
 #include "listfill.h"
 #include "coinnoteitemwdg.h"
+#include "coinnotelistitem.h"
+#include "firstsight.h"
 #include "shownrecords.h"
 #include "turnbudget.h"
 
@@ -10,9 +12,13 @@
 ListFill::ListFill(QListWidget* items)
     : items(items) {}
 
-QList<CoinNoteInfo> ListFill::start(const QList<CoinNoteInfo>& next, bool fillAtOnce, bool keepNone) {
+QList<CoinNoteInfo> ListFill::start(const QList<CoinNoteInfo>& next, bool fillAtOnce,
+                                    const QVector<char>& shownEstimates, bool keepNone) {
     QList<CoinNoteInfo> bringing = matched.takeIncoming();
-    matched.start(next, keepNone);
+    matched.start(next, fillAtOnce, keepNone);
+    shownEstimated = shownEstimates;
+    estimated.clear();
+    heightsChanged = false;
     replaced = QList<CoinNoteInfo>();
     current = Match;
     cursor = 0;
@@ -45,6 +51,11 @@ bool ListFill::runStage(ShownRecords& shown, const ListMatch::Measure& measure,
         matched.plan(shown.records, viewNow());
         movingItems.fill(nullptr, shown.records.size());
         return true;
+    case Sight:
+        heightsChanged =
+            FirstSight::settle(matched, shownEstimated, immediate, matched.heights(), estimated, measure);
+        shownEstimated = QVector<char>();
+        return true;
     case Remove:
         return removeLeavingItems(budget);
     case Insert:
@@ -52,7 +63,7 @@ bool ListFill::runStage(ShownRecords& shown, const ListMatch::Measure& measure,
     case Layout:
         // On a turn of its own: the view lays the new items out once, with the heights known.
         showIncoming(shown);
-        if (itemsChanged)
+        if (itemsChanged || heightsChanged)
             items->doItemsLayout();
         return true;
     case Finish:
@@ -126,25 +137,28 @@ bool ListFill::insertNewItems(const TurnBudget& budget) {
         const int kept = matched.keptRecordOf(j);
         const QSize size(width, matched.height(j));
         if (kept >= 0 && matched.staysInPlace(kept)) {
-            if (matched.changesContent(j))
-                updateKeptItem(items->item(j), size, matched.incoming().at(j));
+            if (matched.changesContent(j) || heightsChanged)
+                updateKeptItem(items->item(j), size, matched.incoming().at(j), matched.changesContent(j));
             continue;
         }
         QListWidgetItem* moved = kept >= 0 ? std::exchange(movingItems[kept], nullptr) : nullptr;
-        QListWidgetItem* entry = moved ? moved : new QListWidgetItem();
-        if (entry->sizeHint() != size)
-            entry->setSizeHint(size);
+        QListWidgetItem* entry = moved ? moved : new CoinNoteListItem();
+        CoinNoteListItem::setHeightOf(entry, size.height());
         freezeView();
         items->insertItem(j, entry);
     }
     return true;
 }
 
-void ListFill::updateKeptItem(QListWidgetItem* kept, const QSize& size, const CoinNoteInfo& info) {
+void ListFill::updateKeptItem(QListWidgetItem* kept, const QSize& size, const CoinNoteInfo& info,
+                              bool contentChanged) {
     if (kept->sizeHint() != size) {
+        // No signal per item: the fill lays every item out once at its end.
         freezeView();
-        kept->setSizeHint(size);
+        CoinNoteListItem::setHeightOf(kept, size.height());
     }
+    if (!contentChanged)
+        return;
     if (auto* row = qobject_cast<CoinNoteItemWdg*>(items->itemWidget(kept))) {
         freezeView();
         row->showRecord(info);

@@ -19,13 +19,16 @@ struct ShownRecords;
 // picture stays until all items are in and laid out. Kept from one fill to the next with its tables' memory.
 class ListFill {
 public:
-    enum Stage { Match, Plan, Remove, Insert, Layout, Finish };
+    enum Stage { Match, Plan, Sight, Remove, Insert, Layout, Finish };
 
     explicit ListFill(QListWidget* items);
 
-    // Starts on next; fillAtOnce: within the call, whatever the clock says; keepNone: as ListMatch's. The
-    // list it was bringing, if any, is handed back.
-    QList<CoinNoteInfo> start(const QList<CoinNoteInfo>& next, bool fillAtOnce, bool keepNone = false);
+    // Starts on next; fillAtOnce: within the call, whatever the clock says, every record measured. Else only
+    // what the view shows first is measured, the rest estimated (see estimatedFlags). shownEstimates: 1 for
+    // each shown record whose height is an estimate. keepNone: as ListMatch's. The list it was bringing, if
+    // any, is handed back.
+    QList<CoinNoteInfo> start(const QList<CoinNoteInfo>& next, bool fillAtOnce,
+                              const QVector<char>& shownEstimates, bool keepNone = false);
     Stage stage() const { return current; }
     // Taking items out and putting them in: the items match no list meanwhile.
     bool changesItems() const { return current == Remove || current == Insert; }
@@ -43,6 +46,8 @@ public:
     const ListMatch& match() const { return matched; }
     // The list shown before, from the turn the new one takes its place until the fill's end.
     QList<CoinNoteInfo>& replacedList() { return replaced; }
+    // Per new record, 1 where its height is an estimate; handed over by swapping.
+    QVector<char>& estimatedFlags() { return estimated; }
     // Lets go of the new list, which the shown one holds now.
     void release() { matched.takeIncoming(); }
 
@@ -54,7 +59,8 @@ private:
     void freezeView();
     bool removeLeavingItems(const TurnBudget& budget);
     bool insertNewItems(const TurnBudget& budget);
-    void updateKeptItem(QListWidgetItem* kept, const QSize& size, const CoinNoteInfo& info);
+    void updateKeptItem(QListWidgetItem* kept, const QSize& size, const CoinNoteInfo& info,
+                        bool contentChanged);
 
     QListWidget* items = nullptr;
     ListMatch matched;
@@ -63,6 +69,10 @@ private:
     int cursor = 0;
     // Per shown record that moves: its item, taken out to be put back elsewhere.
     QVector<QListWidgetItem*> movingItems;
+    QVector<char> shownEstimated;
+    QVector<char> estimated;
+    // A kept record's estimate was measured: the items need laying out even where none changed.
+    bool heightsChanged = false;
     bool immediate = false;
     bool frozen = false;
     bool itemsChanged = false;

@@ -15,9 +15,11 @@ bool spent(const TurnBudget* budget, int cursor, int every) {
 
 } // namespace
 
-void ListMatch::start(const QList<CoinNoteInfo>& list, bool keepNone) {
+void ListMatch::start(const QList<CoinNoteInfo>& list, bool measureAll, bool keepNone) {
     next = list;
+    measuresAll = measureAll;
     matchesNone = keepNone;
+    planned = View();
     stage = Indexing;
     cursor = 0;
     runEnds.clear();
@@ -100,6 +102,8 @@ bool ListMatch::matchNew(const QList<CoinNoteInfo>& shown, const QVector<int>& s
 }
 
 bool ListMatch::measureNew(const Measure& measure, const TurnBudget* budget) {
+    if (!measuresAll)
+        return true;
     for (; cursor < next.size(); ++cursor) {
         if (spent(budget, cursor, 16))
             return false;
@@ -137,6 +141,7 @@ bool ListMatch::findRuns(const TurnBudget* budget) {
 
 void ListMatch::plan(const QList<CoinNoteInfo>& shown, const View& view) {
     const int shownCount = shown.size();
+    planned = view;
     inPlace.fill(0, shownCount);
     // Taking out more items than stay, one by one, costs more than clearing the list and putting the kept
     // ones back (a search that leaves few of a long list, a list sorted anew).

@@ -29,11 +29,14 @@ public:
         bool atEnd = false;
         // The first shown record counted as new on the button; -1 for none.
         int firstCounted = -1;
+        // The viewport's height, for what will be in sight.
+        int height = 0;
     };
 
-    // Starts matching the list next; the tables keep their memory. keepNone: the new list takes no shown
+    // Starts matching the list next; the tables keep their memory. measureAll false: the new records that
+    // keep no height are left at 0, to be measured by the caller. keepNone: the new list takes no shown
     // record's place (a new search or order shows other rows), so nothing is looked up.
-    void start(const QList<CoinNoteInfo>& list, bool keepNone = false);
+    void start(const QList<CoinNoteInfo>& list, bool measureAll = true, bool keepNone = false);
     // Works on the match until each new record's match and height are known (true) or the budget is spent
     // (false: call again with the same shown list). No budget: to the end.
     bool advance(const QList<CoinNoteInfo>& shown, const QVector<int>& shownHeights, const Measure& measure,
@@ -56,6 +59,8 @@ public:
     QVector<int>& heights() { return heightOfNew; }
     int height(int j) const { return heightOfNew.at(j); }
 
+    // The view the plan was made for.
+    const View& plannedView() const { return planned; }
     // The new record to put at the view's top and how far into it, or -1 to leave the view.
     int anchorRecord() const { return anchor; }
     int anchorOffset() const { return offsetIntoAnchor; }
@@ -81,6 +86,8 @@ private:
     QList<CoinNoteInfo> next;
     bool matchesNone = false;
     Stage stage = Indexing;
+    bool measuresAll = true;
+    View planned;
     int cursor = 0;
     IdTable ids;
 
