@@ -7,6 +7,7 @@
 #include "coinnotedlg.h"
 #include "coinnotemgr.h"
 #include "fillwatch.h"
+#include "netrove.h"
 #include "netroveconfig.h"
 #include "privatebenchenvironment.h"
 #include "residentmemory.h"
@@ -81,8 +82,15 @@ struct Stage {
     }
 };
 
-FillFigures runFill(Stage& stage, int size, int serial, int limitMs) {
-    stage.server.setAnswer(benchdata::listReplyText(size, serial).toUtf8().toStdString());
+std::string answerBytes(int size, int serial, bool pictures) {
+    QString text = benchdata::listReplyText(size, serial);
+    if (!pictures)
+        text.replace(QStringLiteral("http://127.0.0.1:9/avatars/"), QString());
+    return text.toUtf8().toStdString();
+}
+
+FillFigures runFill(Stage& stage, int size, int serial, bool pictures, int limitMs) {
+    stage.server.setAnswer(answerBytes(size, serial, pictures));
     const QString firstText = benchdata::shownTexts(1, serial).value(0);
     malloc_trim(0);
     qint64 startNs = 0;
@@ -100,6 +108,9 @@ FillFigures runFill(Stage& stage, int size, int serial, int limitMs) {
         limitMs);
     FillFigures f;
     f.shown = result.shown && firstNs >= 0;
+    // Seen in the same turn as all rows at the latest.
+    if (result.shown)
+        firstNs = std::min(firstNs, startNs + result.rowsShownNs);
     const qint64 writtenNs = stage.server.lastWrittenNs();
     f.firstFromRequestNs = firstNs - startNs;
     f.firstFromAnswerNs = firstNs - writtenNs;
@@ -188,6 +199,28 @@ QStringList rowOf(int size, int runIndex, const RunFigures& run, qint64 anchorKi
                      BenchTable::verdict(ofAnchor > 0 && ofAnchor <= memoryGoalOfAnchor))};
 }
 
+// The library alone: request to callback and its longest turn, first answer / worst of the run.
+QStringList libraryRow(int size, int runIndex, const CappedChild::Outcome& outcome) {
+    qint64 firstNs = -1;
+    qint64 worstCallbackNs = 0;
+    qint64 worstTurnNs = 0;
+    for (const QStringList& r : outcome.reports) {
+        if (r.value(0) != QLatin1String("library"))
+            continue;
+        const qint64 callbackNs = r.value(2).toLongLong();
+        firstNs = firstNs < 0 ? callbackNs : firstNs;
+        worstCallbackNs = std::max(worstCallbackNs, callbackNs);
+        worstTurnNs = std::max(worstTurnNs, r.value(3).toLongLong());
+    }
+    if (firstNs < 0 || outcome.exitCode != 0)
+        return {QString::number(size), QString::number(runIndex), QStringLiteral("failed or stopped")};
+    return {
+        QString::number(size), QString::number(runIndex),
+        QStringLiteral("%1 / %2").arg(BenchTable::formatNs(firstNs), BenchTable::formatNs(worstCallbackNs)),
+        QStringLiteral("%1 (<= 16 ms: %2)")
+            .arg(BenchTable::formatNs(worstTurnNs), BenchTable::verdict(worstTurnNs <= turnGoalNs))};
+}
+
 void addNotes(BenchTable& table, int refills) {
     table.addNote(QStringLiteral(
         "the answer: the list's raw JSON bytes (bench entries) from a loopback server, read by our HTTP "
@@ -229,6 +262,10 @@ WireListBench::Options WireListBench::parse(int argc, char** argv) {
             options.refills = std::max(0, value.toInt());
         } else if (arg.startsWith(QLatin1String("--cap-seconds="))) {
             options.capSeconds = std::max(1, value.toInt());
+        } else if (arg == QLatin1String("--library-only")) {
+            options.libraryOnly = true;
+        } else if (arg == QLatin1String("--pictures=none")) {
+            options.pictures = false;
         } else if (arg.startsWith(QLatin1String("--child-size="))) {
             options.childSize = std::max(0, value.toInt());
         }
@@ -238,7 +275,43 @@ WireListBench::Options WireListBench::parse(int argc, char** argv) {
 
 int WireListBench::main(int argc, char** argv) {
     const Options options = parse(argc, argv);
-    return options.childSize > 0 ? runChild(options, argc, argv) : runDriver(options, argc, argv);
+    if (options.childSize <= 0)
+        return runDriver(options, argc, argv);
+    return options.libraryOnly ? runLibraryChild(options, argc, argv) : runChild(options, argc, argv);
+}
+
+int WireListBench::runLibraryChild(const Options& options, int argc, char** argv) {
+    PrivateBenchEnvironment environment;
+    QCoreApplication app(argc, argv);
+    WireAnswerServer server;
+    Zentrin::Netrove::configure(
+        {server.baseUrl(), QStringLiteral("815"), QStringLiteral("主播"), QStringLiteral("token-815")});
+    std::unique_ptr<Zentrin::Netrove::HttpRequester> requester(static_cast<Zentrin::Netrove::HttpRequester*>(
+        Zentrin::Netrove::GetDllInstance()->createObject(Zentrin::Netrove::KindRequester)));
+    for (int serial = 1; serial <= 1 + options.refills; ++serial) {
+        server.setAnswer(answerBytes(options.childSize, serial, options.pictures));
+        int code = 1;
+        bool called = false;
+        const FillWatch::Result result = FillWatch::runUntil(
+            [&called] { return called; },
+            [&] {
+                requester->request(
+                    7, QStringLiteral("/quenzo/gappserv/paidMessage/getStickyMessage"), {{"room_id", 815}},
+                    [&](int got, const QString&, int) {
+                        code = got;
+                        called = true;
+                    },
+                    1, 3000);
+            },
+            options.capSeconds * 1000);
+        if (code != 0)
+            return 1;
+        report(QStringLiteral("library %1 %2 %3")
+                   .arg(serial)
+                   .arg(result.rowsShownNs)
+                   .arg(result.longestStallNs));
+    }
+    return 0;
 }
 
 int WireListBench::runChild(const Options& options, int argc, char** argv) {
@@ -246,11 +319,11 @@ int WireListBench::runChild(const Options& options, int argc, char** argv) {
     QApplication app(argc, argv);
     Stage stage;
     const int limitMs = options.capSeconds * 1000;
-    if (!runFill(stage, warmUpEntries, 0, limitMs).shown)
+    if (!runFill(stage, warmUpEntries, 0, options.pictures, limitMs).shown)
         qFatal("the warm-up list was never shown");
     report(QStringLiteral("rss-before %1").arg(trimmedResidentKiB()));
     for (int serial = 1; serial <= 1 + options.refills; ++serial) {
-        const FillFigures f = runFill(stage, options.childSize, serial, limitMs);
+        const FillFigures f = runFill(stage, options.childSize, serial, options.pictures, limitMs);
         if (!f.shown)
             return 1;
         report(QStringLiteral("fill %1 %2 %3 %4 %5 %6")
@@ -275,23 +348,41 @@ int WireListBench::runDriver(const Options& options, int argc, char** argv) {
                      QStringLiteral("first screen from the request"),
                      QStringLiteral("all rows after the answer / from the request"),
                      QStringLiteral("longest turn"), QStringLiteral("memory kept")});
+    BenchTable library(
+        QStringLiteral("bench_wirelist: the library alone, the same answers, request to callback"));
+    library.setHeader({QStringLiteral("entries"), QStringLiteral("run"),
+                       QStringLiteral("callback (first answer / worst)"), QStringLiteral("longest turn")});
     bool failed = false;
     for (int size : options.sizes) {
         const qint64 anchorKiB = anchorAddedKiB(size, options.capSeconds);
         for (int runIndex = 1; runIndex <= options.runs; ++runIndex) {
             std::printf("bench_wirelist: %d entries, run %d\n", size, runIndex);
             std::fflush(stdout);
-            const CappedChild::Outcome outcome =
-                CappedChild::run({QStringLiteral("--child-size=%1").arg(size),
-                                  QStringLiteral("--refills=%1").arg(options.refills),
-                                  QStringLiteral("--cap-seconds=%1").arg(options.capSeconds)},
-                                 options.capSeconds * 1000, [](const QStringList&) {});
-            const RunFigures run = readRun(outcome);
+            QStringList arguments = {QStringLiteral("--child-size=%1").arg(size),
+                                     QStringLiteral("--refills=%1").arg(options.refills),
+                                     QStringLiteral("--cap-seconds=%1").arg(options.capSeconds)};
+            if (!options.pictures)
+                arguments.append(QStringLiteral("--pictures=none"));
+            const auto ignore = [](const QStringList&) {};
+            const RunFigures run = readRun(CappedChild::run(arguments, options.capSeconds * 1000, ignore));
             failed = failed || run.stopped;
             table.addCells(rowOf(size, runIndex, run, anchorKiB));
+            library.addCells(
+                libraryRow(size, runIndex,
+                           CappedChild::run(arguments + QStringList{QStringLiteral("--library-only")},
+                                            options.capSeconds * 1000, ignore)));
         }
     }
     addNotes(table, options.refills);
+    if (!options.pictures)
+        table.addNote(QStringLiteral("pictures: none (the entries' addresses left empty)."));
+    else
+        table.addNote(
+            QStringLiteral("pictures: every entry's address on a loopback port where nothing listens."));
     table.print();
+    library.addNote(
+        QStringLiteral("a requester of the library on its own, in a process without the module: from "
+                       "request() to the callback, and the longest gap between event-loop turns."));
+    library.print();
     return failed ? 1 : 0;
 }

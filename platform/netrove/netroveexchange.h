@@ -88,6 +88,8 @@ public:
 
 private:
     Fault checkHead();
+    // Room for a plain answer of the length it declares, within maxBytes.
+    void reserveForLength(QByteArray& out, qint64 maxBytes) const;
 
     QNetworkReply* current = nullptr;
     QTimer* timer = nullptr;

@@ -44,7 +44,7 @@ struct Route {
 
 // Sent as octet-stream: the server would compress a JSON type itself for a client that takes gzip, and the
 // bytes would then not travel as the route means them.
-httplib::Server::Handler answer(std::shared_ptr<const Route> route) {
+httplib::Server::Handler answer(const std::shared_ptr<const Route>& route) {
     return [route](const httplib::Request&, httplib::Response& res) {
         if (!route->text.empty()) {
             res.set_content(route->text, "application/octet-stream");
