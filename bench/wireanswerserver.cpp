@@ -14,6 +14,9 @@ constexpr size_t pieceBytes = 256 * 1024;
 
 WireAnswerServer::WireAnswerServer() {
     server = std::make_unique<LoopbackServer>([this](httplib::Server& http, LoopbackServer&) {
+        // As a production server sends: the head and the body's pieces without waiting for the client's
+        // delayed acknowledgement of each (40 ms a time on loopback).
+        http.set_tcp_nodelay(true);
         http.Post("/quenzo/gappserv/paidMessage/getStickyMessage", [this](const httplib::Request&,
                                                                           httplib::Response& res) {
             const std::shared_ptr<const std::string> bytes = current();
