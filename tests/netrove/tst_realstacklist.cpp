@@ -25,10 +25,10 @@ const std::string configPath = "/quenzo/gappserv/paidMessage/getConfig";
 const std::string listPath = "/quenzo/gappserv/paidMessage/getStickyMessage";
 const std::string switchedOn = "{\"code\":0,\"body\":{\"switch\":1}}";
 
-// A list of `count` entries of about 330 bytes each, without pictures.
+// A list of `count` entries of about 3.5 KB each (a row shows the start of such a text), without pictures.
 std::string listAnswer(int count) {
     QJsonArray list;
-    const QString text = QStringLiteral("第一次来直播间，看了好久终于忍不住来留言了。加油！🎉 ").repeated(4);
+    const QString text = QStringLiteral("第一次来直播间，看了好久终于忍不住来留言了。加油！🎉 ").repeated(40);
     for (int i = 0; i < count; ++i)
         list.append(QJsonObject{{QStringLiteral("msg_id"), QStringLiteral("m%1").arg(i)},
                                 {QStringLiteral("user_id"), 500 + i},
@@ -77,8 +77,8 @@ private:
 };
 
 void tst_RealStackList::listPastTheOtherAnswersCapShowsEveryRow() {
-    // About 11 MiB: more than any other answer may take.
-    constexpr int entries = 32000;
+    // About 10 MiB: more than any other answer may take.
+    constexpr int entries = 3000;
     const std::string list = listAnswer(entries);
     QVERIFY(qint64(list.size()) > Limits::answerBytes);
     LoopbackServer server([&list](httplib::Server& http, LoopbackServer&) {
