@@ -1,7 +1,8 @@
 // Answers that never end, against the real HTTP library: a server on loopback streams one answer in chunks
 // as fast as it can, as an error page (HTTP 500) and as a success (HTTP 200). Prints, per case and run, the
 // code, the time to the failure against the 3 s limit the module gives, and the process's peak resident
-// memory during the exchange (the peak is reset before each run).
+// memory during the exchange (the peak is reset before each run). The request is the list's, whose answer
+// may be long (48 MiB): the peak's goal is 200 MiB for the whole process.
 #include "netrove.h"
 #include "netroveconfig.h"
 #include "privatebenchenvironment.h"
@@ -45,7 +46,8 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     constexpr int runs = 5;
     constexpr int timeoutMs = 3000;
-    std::printf("%-10s %4s %8s %10s %12s\n", "answer", "run", "code", "ms", "peak MiB");
+    constexpr double peakGoalMiB = 200;
+    std::printf("%-10s %4s %8s %10s %12s %s\n", "answer", "run", "code", "ms", "peak MiB", "(<= 200 MiB)");
     for (const std::string status : {"500 Internal Server Error", "200 OK"}) {
         RawLoopbackServer server([status](const std::string&, const RawLoopbackServer::Send& send) {
             if (!send("HTTP/1.1 " + status +
@@ -77,8 +79,9 @@ int main(int argc, char** argv) {
             app.exec();
             // The requester goes with its connections: what Qt still holds for it counts too.
             requester.reset();
-            std::printf("%-10s %4d %8d %10lld %12.1f\n", status.substr(0, 3).c_str(), run, code, ms,
-                        double(peakKiB()) / 1024.0);
+            const double peakMiB = double(peakKiB()) / 1024.0;
+            std::printf("%-10s %4d %8d %10lld %12.1f %s\n", status.substr(0, 3).c_str(), run, code, ms,
+                        peakMiB, peakMiB <= peakGoalMiB ? "PASS" : "MISS");
         }
     }
     return 0;

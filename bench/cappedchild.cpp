@@ -10,10 +10,15 @@
 
 CappedChild::Outcome CappedChild::run(const QStringList& arguments, int capMs,
                                       const std::function<void(const QStringList&)>& onReport) {
+    return run(QCoreApplication::applicationFilePath(), arguments, capMs, onReport);
+}
+
+CappedChild::Outcome CappedChild::run(const QString& program, const QStringList& arguments, int capMs,
+                                      const std::function<void(const QStringList&)>& onReport) {
     Outcome outcome;
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), arguments, QIODevice::ReadOnly);
+    child.start(program, arguments, QIODevice::ReadOnly);
     if (!child.waitForStarted())
         return outcome;
 

@@ -22,4 +22,7 @@ public:
     // `onReport` sees each report as it comes.
     static Outcome run(const QStringList& arguments, int capMs,
                        const std::function<void(const QStringList&)>& onReport);
+    // The same with another program (a sibling benchmark's child).
+    static Outcome run(const QString& program, const QStringList& arguments, int capMs,
+                       const std::function<void(const QStringList&)>& onReport);
 };

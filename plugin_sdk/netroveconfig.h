@@ -21,8 +21,11 @@ NETROVE_API void configure(const NetroveSettings& settings);
 // The library's caps and counts, which httprequester.h, httpdownloader.h and netroveerror.h promise by
 // these names.
 namespace Limits {
-// A request's answer, counted as it travels and once decoded; the longest list of paid messages is far below.
+// A request's answer, counted as it travels and once decoded.
 constexpr qint64 answerBytes = 8 * 1024 * 1024;
+// The answer of a path named in longAnswerPaths, counted the same way: a room's whole list of paid messages,
+// whose 100 000 entries of long texts take about 31 MiB.
+constexpr qint64 longAnswerBytes = 48 * 1024 * 1024;
 // A download's body, counted as it travels and once decoded; far over any avatar picture.
 constexpr qint64 bodyBytes = 8 * 1024 * 1024;
 // Of an answer outside 2xx only this much is read, for the failure's text.
@@ -40,6 +43,18 @@ constexpr int failedAddresses = 4096;
 // Redirects a download follows; the next one fails it.
 constexpr int maxRedirects = 5;
 } // namespace Limits
+
+// The service's paths the library knows by name, as it knows the server they go to. Every request is a POST,
+// so the method cannot say which ones only read; these lists do. A path not named here is treated as one that
+// may change the server's state, with the usual answer cap.
+namespace ServicePaths {
+// Asking again changes nothing on the server: a read whose kept-alive connection was closed before any byte
+// of its answer is sent once more, on a new connection.
+constexpr const char* reads[] = {"/quenzo/gappserv/paidMessage/getConfig",
+                                 "/quenzo/gappserv/paidMessage/getStickyMessage"};
+// Reads whose answer may take up to Limits::longAnswerBytes.
+constexpr const char* longAnswers[] = {"/quenzo/gappserv/paidMessage/getStickyMessage"};
+} // namespace ServicePaths
 
 } // namespace Netrove
 } // namespace Zentrin

@@ -20,7 +20,8 @@ enum NetroveError : int {
     ErrorTooManyRedirects = -7,  //
     ErrorLocalFile = -8,         // the download's file could not be written or put in place, or its folder
                                  // is not one of this user's own that only it may write into
-    ErrorAnswerTooLarge = -9     // a request's answer over the size cap (Limits::answerBytes)
+    ErrorAnswerTooLarge = -9     // a request's answer over its size cap (Limits::answerBytes, or
+                                 // Limits::longAnswerBytes for the paths that may answer long)
 };
 
 } // namespace Netrove

@@ -24,7 +24,7 @@ bool ExchangeLifecycle::readAvailable(quint64 id) {
     NetroveExchange* net = exchangeOf(id);
     if (!net || !net->reply())
         return false;
-    const NetroveExchange::Fault fault = net->read(decodedOf(id), cap);
+    const NetroveExchange::Fault fault = net->read(decodedOf(id), capOf(id));
     if (fault != NetroveExchange::Fault::None) {
         fail(id, fault);
         return false;

@@ -18,7 +18,8 @@ namespace Netrove {
 // says where each exchange is, where its bytes go and what each outcome becomes; it ends and delivers.
 class ExchangeLifecycle {
 protected:
-    // tooLargeCode is what an answer over the cap fails with.
+    // tooLargeCode is what an answer over the cap fails with; capBytes is every exchange's cap unless capOf
+    // says otherwise.
     ExchangeLifecycle(qint64 capBytes, int tooLargeCode);
     virtual ~ExchangeLifecycle() = default;
 
@@ -29,6 +30,8 @@ protected:
     bool readAvailable(quint64 id);
     void fail(quint64 id, NetroveExchange::Fault fault);
 
+    // The cap of exchange id's answer, as it travels and once decoded.
+    virtual qint64 capOf(quint64 /*id*/) const { return cap; }
     // The exchange's network side, or null once it has ended (or has no reply out).
     virtual NetroveExchange* exchangeOf(quint64 id) = 0;
     // Where the decoded bytes of a 2xx answer go as they are read.

@@ -292,8 +292,9 @@ void HttpDownloaderImpl::end(quint64 id, int code, const QString& data) {
         failedUrls.failed(transfer.address);
     transfers.erase(it);
     // As in the requester: from the event loop, so that a callback may delete this downloader.
-    QMetaObject::invokeMethod(
-        this, [this, ended] { deliver(ended); }, Qt::QueuedConnection);
+    if (callers.queue(ended))
+        QMetaObject::invokeMethod(
+            this, [this] { deliver(); }, Qt::QueuedConnection);
     if (host.isEmpty())
         return;
     if (hosts.finish(host, code == ErrorTimeout, nowMs())) {
@@ -303,10 +304,12 @@ void HttpDownloaderImpl::end(quint64 id, int code, const QString& data) {
     startWaiting(host);
 }
 
-void HttpDownloaderImpl::deliver(const std::vector<quint64>& ids) {
+void HttpDownloaderImpl::deliver() {
     // A callback may delete this downloader or abort everything; the callers after it are then gone.
     const QPointer<HttpDownloaderImpl> alive(this);
-    callers.deliver(ids, alive);
+    // The rest after a timer, so that the event loop's other work comes in between.
+    if (callers.deliverSome(alive))
+        QTimer::singleShot(0, this, [this] { deliver(); });
 }
 
 } // namespace Netrove

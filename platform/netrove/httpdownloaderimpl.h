@@ -75,7 +75,8 @@ private:
     void logPause(const QString& host, size_t waiting);
     void logFailure(const Transfer& transfer, int code, const QString& data, size_t callers);
     void end(quint64 id, int code, const QString& data);
-    void deliver(const std::vector<quint64>& ids);
+    // Calls back what ended, a bounded number per turn.
+    void deliver();
 
     NetroveExchange* exchangeOf(quint64 id) override;
     QByteArray& decodedOf(quint64 id) override { return transfers.at(id).decoded; }

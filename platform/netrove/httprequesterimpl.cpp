@@ -1,12 +1,15 @@
 #include "httprequesterimpl.h"
 
 #include "accountinfoimpl.h"
+#include "answertext.h"
 #include "httpurl.h"
 #include "jsonanswerend.h"
 #include "netroveconfig.h"
 #include "netrovedelivery.h"
 #include "netroveerror.h"
 #include "netrovelog.h"
+#include "readresend.h"
+#include "servicepath.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,6 +17,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrl>
+
+#include <utility>
 
 namespace Zentrin {
 namespace Netrove {
@@ -47,8 +52,11 @@ HttpRequesterImpl::~HttpRequesterImpl() {
 
 void HttpRequesterImpl::abortAll() {
     // Nothing may reach a callback now.
-    for (auto& entry : requests)
+    for (auto& entry : requests) {
         entry.second.net.close(this);
+        if (entry.second.dropped)
+            entry.second.dropped->store(true);
+    }
     // Requests that ended but wait for delivery go too; their queued deliveries find nothing.
     requests.clear();
     waiting.clear();
@@ -61,6 +69,8 @@ void HttpRequesterImpl::request(int /*method*/, const QString& path, const QVari
     PendingRequest& pending = requests[id];
     pending.callback = std::move(callback);
     pending.path = path;
+    pending.read = ServicePath::isRead(path);
+    pending.cap = ServicePath::answerCap(path);
     const int limitMs = NetroveExchange::limitMs(timeoutMs);
 
     const QUrl url = requestUrl(account.baseUrl(), path);
@@ -80,6 +90,10 @@ void HttpRequesterImpl::request(int /*method*/, const QString& path, const QVari
     if (!token.isEmpty())
         request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
 
+    // What may change the server's state never goes out on a kept-alive connection, which the server may
+    // close as it arrives: it is sent once, or fails.
+    if (!pending.read)
+        ReadResend::onFreshConnection(request);
     pending.request = request;
     pending.payload = QJsonDocument(QJsonObject::fromVariantMap(params)).toJson(QJsonDocument::Compact);
 
@@ -108,6 +122,25 @@ void HttpRequesterImpl::post(quint64 id) {
     pending.running = true;
     ++running;
     pending.net.send(manager->post(pending.request, pending.payload));
+    if (!pending.read) {
+        pending.request = QNetworkRequest();
+        pending.payload = QByteArray();
+    }
+    watch(this, id, pending.net.reply());
+}
+
+// Within the limit that runs from the call, on the place among the requests out that it already holds.
+void HttpRequesterImpl::resend(quint64 id) {
+    PendingRequest& pending = requests.at(id);
+    pending.resent = true;
+    pending.net.dropReply(this);
+    pending.body = QByteArray();
+    ReadResend::onFreshConnection(pending.request);
+    netroveLog(
+        __FILE__, __LINE__, kx::LoglevelInfo,
+        QStringLiteral("request sent again on a new connection: path %1, its kept-alive one was closed")
+            .arg(pending.path.left(200)));
+    pending.net.send(manager->post(pending.request, pending.payload));
     pending.request = QNetworkRequest();
     pending.payload = QByteArray();
     watch(this, id, pending.net.reply());
@@ -115,9 +148,19 @@ void HttpRequesterImpl::post(quint64 id) {
 
 void HttpRequesterImpl::endExchange(quint64 id, int code, const QString& data) {
     const auto it = requests.find(id);
+    if (it != requests.end() && it->second.running &&
+        ReadResend::allows(it->second.read, it->second.resent, it->second.net)) {
+        resend(id);
+        return;
+    }
     if (it != requests.end() && it->second.net.closedMidAnswer())
         it->second.cut = true;
     end(id, code, data);
+}
+
+qint64 HttpRequesterImpl::capOf(quint64 id) const {
+    const auto it = requests.find(id);
+    return it == requests.end() ? Limits::answerBytes : it->second.cap;
 }
 
 NetroveExchange* HttpRequesterImpl::exchangeOf(quint64 id) {
@@ -137,9 +180,29 @@ void HttpRequesterImpl::answeredWhole(quint64 id) {
         end(id, ErrorNetwork, QStringLiteral("answer cut short"));
         return;
     }
+    if (pending.body.size() > AnswerText::madeInTurnBytes) {
+        makeTextAside(id);
+        return;
+    }
     const QString text = QString::fromUtf8(pending.body);
     pending.body = QByteArray();
     end(id, 0, text);
+}
+
+void HttpRequesterImpl::makeTextAside(quint64 id) {
+    PendingRequest& pending = requests.at(id);
+    // The answer is all in: the time limit still runs while its text is made.
+    pending.net.dropReply(this);
+    pending.dropped = std::make_shared<std::atomic<bool>>(false);
+    texts.run([utf8 = std::exchange(pending.body, QByteArray()), stop = texts.cancelFlag(),
+               dropped = pending.dropped] { return AnswerText::fromUtf8(utf8, *stop, *dropped); },
+              [this, id](const QString& text) { textMade(id, text); });
+}
+
+void HttpRequesterImpl::textMade(quint64 id, const QString& text) {
+    const auto it = requests.find(id);
+    if (it != requests.end() && !it->second.ended)
+        end(id, 0, text);
 }
 
 void HttpRequesterImpl::sltTimedOut(quint64 id) {
@@ -152,6 +215,8 @@ void HttpRequesterImpl::end(quint64 id, int code, const QString& data) {
         return;
     PendingRequest& pending = it->second;
     pending.net.close(this);
+    if (pending.dropped)
+        pending.dropped->store(true);
     pending.body = QByteArray();
     pending.request = QNetworkRequest();
     pending.payload = QByteArray();

@@ -166,6 +166,7 @@ NetroveExchange::Fault NetroveExchange::read(QByteArray& out, qint64 maxBytes) {
         decoder = std::make_unique<AnswerDecoder>(maxBytes);
         if (!decoder->setEncoding(current->rawHeader("Content-Encoding")))
             return Fault::UnreadableEncoding;
+        reserveForLength(out, maxBytes);
     }
     switch (decoder->feed(chunk, out)) {
     case AnswerDecoder::Status::TooLarge:
@@ -176,6 +177,15 @@ NetroveExchange::Fault NetroveExchange::read(QByteArray& out, qint64 maxBytes) {
         break;
     }
     return Fault::None;
+}
+
+void NetroveExchange::reserveForLength(QByteArray& out, qint64 maxBytes) const {
+    // A long answer grown by doubling copies itself again and again, each copy a pause of the GUI thread.
+    // Only address space until the bytes come; a length past the cap fails at the cap anyway.
+    const QVariant length = current->header(QNetworkRequest::ContentLengthHeader);
+    if (isUnencoded() && length.isValid() && length.toLongLong() > out.size() &&
+        length.toLongLong() <= maxBytes)
+        out.reserve(int(length.toLongLong()));
 }
 
 NetroveExchange::Fault NetroveExchange::checkWhole() const {

@@ -64,6 +64,8 @@ public:
     bool isUnencoded() const;
     // Whether the server closed the connection after the answer's head, before its end.
     bool closedMidAnswer() const;
+    // Whether any byte of the current hop's answer has come.
+    bool hasReceived() const { return received > 0 || headChecked; }
     // For a reply that failed below HTTP, its (negative) code; 0 when the server answered with a status.
     int transportFailure() const;
     // What a failure with the server's own status carries as its text: the status line, and the start of
@@ -86,6 +88,8 @@ public:
 
 private:
     Fault checkHead();
+    // Room for a plain answer of the length it declares, within maxBytes.
+    void reserveForLength(QByteArray& out, qint64 maxBytes) const;
 
     QNetworkReply* current = nullptr;
     QTimer* timer = nullptr;

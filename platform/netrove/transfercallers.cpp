@@ -25,12 +25,19 @@ void TransferCallers::settle(const std::vector<quint64>& ids, int code, const QS
     }
 }
 
+bool TransferCallers::queue(const std::vector<quint64>& ids) {
+    const bool idle = waiting.empty();
+    waiting.insert(waiting.end(), ids.begin(), ids.end());
+    return idle && !waiting.empty();
+}
+
 void TransferCallers::deliverOne(quint64 id) {
     deliverEnded(callers, id);
 }
 
 void TransferCallers::clear() {
     callers.clear();
+    waiting.clear();
     inFlight.clear();
 }
 

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QString>
 
+#include <deque>
 #include <unordered_map>
 #include <vector>
 
@@ -27,10 +28,16 @@ public:
     void landed(const QString& key) { inFlight.remove(key); }
     // Keeps the outcome of a transfer for each of its callers, until delivery.
     void settle(const std::vector<quint64>& ids, int code, const QString& data);
-    // Calls back the settled callers in order. A callback may delete the owner: alive says whether it
-    // still lives, and the callers after it are then gone with it.
+    // Settled callers wait here to be called back, in order; true when none waited before, so the owner
+    // schedules a delivery.
+    bool queue(const std::vector<quint64>& ids);
+    // Calls back at most deliveredPerTurn of the waiting callers, in order: refusals come back by the ten
+    // thousand (a list's empty addresses), and a turn must stay short. A callback may delete the owner:
+    // alive says whether it still lives, and the callers after it are then gone with it. True when more
+    // wait, for a later turn.
     template <typename Alive>
-    void deliver(const std::vector<quint64>& ids, const Alive& alive);
+    bool deliverSome(const Alive& alive);
+    static constexpr size_t deliveredPerTurn = 256;
     // Forgets every caller: deliveries already queued find nobody.
     void clear();
 
@@ -44,17 +51,24 @@ private:
     void deliverOne(quint64 id);
 
     std::unordered_map<quint64, Caller> callers;
+    std::deque<quint64> waiting;
     QHash<QString, quint64> inFlight;
     quint64 nextId = 1;
 };
 
 template <typename Alive>
-void TransferCallers::deliver(const std::vector<quint64>& ids, const Alive& alive) {
-    for (const quint64 id : ids) {
+bool TransferCallers::deliverSome(const Alive& alive) {
+    std::vector<quint64> turn;
+    while (!waiting.empty() && turn.size() < deliveredPerTurn) {
+        turn.push_back(waiting.front());
+        waiting.pop_front();
+    }
+    for (const quint64 id : turn) {
         if (!alive)
-            return;
+            return false;
         deliverOne(id);
     }
+    return alive && !waiting.empty();
 }
 
 } // namespace Netrove

@@ -31,7 +31,19 @@ size_t declaredLength(const std::string& head) {
 } // namespace
 
 RawLoopbackServer::RawLoopbackServer(Responder respond)
+    : responder([respond = std::move(respond)](const std::string& head, int, const Send& send) {
+        respond(head, send);
+        return false;
+    }) {
+    listen();
+}
+
+RawLoopbackServer::RawLoopbackServer(KeptAliveResponder respond)
     : responder(std::move(respond)) {
+    listen();
+}
+
+void RawLoopbackServer::listen() {
     listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -78,49 +90,62 @@ void RawLoopbackServer::acceptLoop() {
     }
 }
 
-void RawLoopbackServer::serve(int fd) {
-    std::string request;
-    size_t headEnd = std::string::npos;
+bool RawLoopbackServer::readRequest(int fd, std::string& buffer, std::string& head) {
     // The head, then as much of the body as it declares, so that the client is done sending.
     while (!stopping) {
-        if (headEnd != std::string::npos &&
-            request.size() >= headEnd + 4 + declaredLength(request.substr(0, headEnd)))
-            break;
+        const size_t headEnd = buffer.find("\r\n\r\n");
+        if (headEnd != std::string::npos) {
+            const size_t whole = headEnd + 4 + declaredLength(buffer.substr(0, headEnd));
+            if (buffer.size() >= whole) {
+                head = buffer.substr(0, headEnd);
+                buffer.erase(0, whole);
+                return true;
+            }
+        }
         pollfd wait{fd, POLLIN, 0};
         if (::poll(&wait, 1, pollMs) <= 0)
             continue;
-        char buffer[16384];
-        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+        char bytes[16384];
+        const ssize_t got = ::recv(fd, bytes, sizeof bytes, 0);
         if (got <= 0)
-            break;
-        request.append(buffer, size_t(got));
-        if (headEnd == std::string::npos)
-            headEnd = request.find("\r\n\r\n");
+            return false;
+        buffer.append(bytes, size_t(got));
     }
-    if (headEnd != std::string::npos && !stopping) {
-        const Send send = [this, fd](const std::string& bytes) {
-            while (bytes.empty() && !stopping) {
-                pollfd wait{fd, POLLIN, 0};
-                if (::poll(&wait, 1, pollMs) <= 0)
-                    continue;
-                char buffer[4096];
-                if (::recv(fd, buffer, sizeof buffer, 0) <= 0)
-                    return false;
-            }
-            size_t sent = 0;
-            while (sent < bytes.size()) {
-                if (stopping)
-                    return false;
-                const ssize_t wrote = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-                if (wrote < 0 && errno == EINTR)
-                    continue;
-                if (wrote <= 0)
-                    return false;
-                sent += size_t(wrote);
-            }
-            return true;
-        };
-        responder(request.substr(0, headEnd), send);
+    return false;
+}
+
+RawLoopbackServer::Send RawLoopbackServer::sender(int fd) {
+    return [this, fd](const std::string& bytes) {
+        while (bytes.empty() && !stopping) {
+            pollfd wait{fd, POLLIN, 0};
+            if (::poll(&wait, 1, pollMs) <= 0)
+                continue;
+            char buffer[4096];
+            if (::recv(fd, buffer, sizeof buffer, 0) <= 0)
+                return false;
+        }
+        size_t sent = 0;
+        while (sent < bytes.size()) {
+            if (stopping)
+                return false;
+            const ssize_t wrote = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (wrote < 0 && errno == EINTR)
+                continue;
+            if (wrote <= 0)
+                return false;
+            sent += size_t(wrote);
+        }
+        return true;
+    };
+}
+
+void RawLoopbackServer::serve(int fd) {
+    const Send send = sender(fd);
+    std::string buffer;
+    std::string head;
+    for (int onConnection = 0; readRequest(fd, buffer, head) && !stopping; ++onConnection) {
+        if (!responder(head, onConnection, send))
+            break;
     }
     std::lock_guard<std::mutex> lock(mutex);
     ::shutdown(fd, SHUT_RDWR);

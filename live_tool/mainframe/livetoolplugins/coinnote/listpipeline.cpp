@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <utility>
 
 ListPipeline::ListPipeline(QObject* context, Hooks hooks)
     : context(context)
@@ -152,8 +153,9 @@ void ListPipeline::jobDigested(const QByteArray& digest) {
 void ListPipeline::jobParsed(ParsedList& parsed) {
     if (jobs.empty())
         return;
-    // Logged and parsed: the text, megabytes for a long list, is not needed any more.
-    jobs.front().data = QString();
+    // Logged and parsed: the text, megabytes for a long list, is not needed any more; it is freed on the
+    // worker, where handing tens of megabytes back to the system holds no turn.
+    parser.post([text = std::exchange(jobs.front().data, QString())] {});
     const ListJob job = jobs.front();
     if (hooks.isStale(job.serial) || !takeParsed(job, parsed)) {
         jobs.pop_front();
