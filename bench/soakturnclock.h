@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QApplication>
+
+// The soak's application: times every event the GUI thread delivers from its own loop (nested deliveries
+// count in the outer one), so that the longest turn of the thread between two samples can be read.
+class SoakTurnClock : public QApplication {
+public:
+    SoakTurnClock(int& argc, char** argv);
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    // The longest turn since the last call, in microseconds; starts the next interval.
+    qint64 takeLongestUs();
+
+private:
+    int depth = 0;
+    qint64 longestNs = 0;
+};
