@@ -247,7 +247,8 @@ void SoakDriver::sltSample() {
     sample.threads = SoakProcess::threads();
     sample.descriptors = SoakProcess::descriptors();
     sample.logBytes = SoakProcess::logBytes(options.logPath);
-    sample.longestTurnUs = turns->takeLongestUs();
+    QByteArray longestWhat;
+    sample.longestTurnUs = turns->takeLongestUs(&longestWhat);
     sample.rows = list ? list->count() : 0;
     sample.roomSize = session->server()->messages().size();
     sample.pins = pinsDone;
@@ -257,11 +258,11 @@ void SoakDriver::sltSample() {
     sample.toasts = toasts;
     samples.append(sample);
     std::printf("soak: t=%4ds rss=%s threads=%d fds=%d log=%lld B turn=%.1f ms rows=%d room=%d pins=%d "
-                "recalls=%d lists=%d time-outs=%d toasts=%d\n",
+                "recalls=%d lists=%d time-outs=%d toasts=%d (longest turn: %s)\n",
                 sample.atSec, BenchTable::formatKiB(sample.rssKiB).toUtf8().constData(), sample.threads,
                 sample.descriptors, static_cast<long long>(sample.logBytes), sample.longestTurnUs / 1000.0,
                 sample.rows, sample.roomSize, sample.pins, sample.recalls, sample.lists, sample.timeOuts,
-                sample.toasts);
+                sample.toasts, longestWhat.constData());
     std::fflush(stdout);
 }
 

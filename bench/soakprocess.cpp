@@ -1,18 +1,13 @@
 #include "soakprocess.h"
 
+#include "residentmemory.h"
+
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 int SoakProcess::threads() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("Threads:"))
-            return line.mid(8).trimmed().toInt();
-    }
-    return -1;
+    // The field is a plain number, read as the memory fields are.
+    return int(statusKiB("Threads:"));
 }
 
 int SoakProcess::descriptors() {

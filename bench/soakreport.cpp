@@ -35,6 +35,23 @@ void SoakReport::printTable(const QList<SoakSample>& samples) {
     table.print();
 }
 
+namespace {
+
+// Flat: what the second half of the run reached, past the warm-up, the first half reached too, within the
+// margin. Descriptors and threads move with the requests in flight at the moment of a sample; a leak grows.
+bool flat(const QList<SoakSample>& samples, int from, int margin, int (*value)(const SoakSample&)) {
+    const int middle = from + (int(samples.size()) - from) / 2;
+    int first = 0;
+    int second = 0;
+    for (int i = from; i < samples.size(); ++i) {
+        int& half = i < middle ? first : second;
+        half = std::max(half, value(samples.at(i)));
+    }
+    return second <= first + margin;
+}
+
+} // namespace
+
 bool SoakReport::printVerdicts(const QList<SoakSample>& samples, const SoakTotals& totals) {
     if (samples.isEmpty())
         return false;
@@ -55,9 +72,9 @@ bool SoakReport::printVerdicts(const QList<SoakSample>& samples, const SoakTotal
     }
     const double growth = warm.rssKiB > 0 ? double(last.rssKiB - warm.rssKiB) / double(warm.rssKiB) : 0;
     const bool rssMet = growth <= rssGrowthAllowed;
-    // Flat: the pool's and the library's threads come and go by a few at most.
-    const bool threadsMet = threadsHigh - threadsLow <= 2;
-    const bool fdsMet = fdsHigh - fdsLow <= 8;
+    const int from = warmIndex(samples);
+    const bool threadsMet = flat(samples, from, 2, [](const SoakSample& s) { return s.threads; });
+    const bool fdsMet = flat(samples, from, 4, [](const SoakSample& s) { return s.descriptors; });
     const bool restartsMet = totals.restarts == totals.restartsMatched;
     const bool toastsMet = last.toasts == 0;
     const bool logMet = logHigh <= logBound;

@@ -7,24 +7,37 @@ SoakTurnClock::SoakTurnClock(int& argc, char** argv)
     : QApplication(argc, argv) {}
 
 bool SoakTurnClock::notify(QObject* receiver, QEvent* event) {
-    // Events of other threads go through here too; only the GUI thread's turns are timed.
-    if (depth > 0 || QThread::currentThread() != thread()) {
+    // Events of other threads go through here too: only the GUI thread's are timed, and only it touches
+    // the depth.
+    if (QThread::currentThread() != thread())
+        return QApplication::notify(receiver, event);
+    if (depth > 0) {
         ++depth;
         const bool handled = QApplication::notify(receiver, event);
         --depth;
         return handled;
     }
+    const QByteArray className = receiver->metaObject()->className();
+    const int type = event->type();
     QElapsedTimer clock;
     clock.start();
     ++depth;
     const bool handled = QApplication::notify(receiver, event);
     --depth;
-    longestNs = qMax(longestNs, clock.nsecsElapsed());
+    const qint64 took = clock.nsecsElapsed();
+    if (took > longestNs) {
+        longestNs = took;
+        // The receiver may be gone by now; its class was read before, by name only.
+        longestWhat = className + " event " + QByteArray::number(type);
+    }
     return handled;
 }
 
-qint64 SoakTurnClock::takeLongestUs() {
+qint64 SoakTurnClock::takeLongestUs(QByteArray* what) {
     const qint64 longest = longestNs / 1000;
+    if (what)
+        *what = longestWhat;
     longestNs = 0;
+    longestWhat.clear();
     return longest;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QByteArray>
 
 // The soak's application: times every event the GUI thread delivers from its own loop (nested deliveries
 // count in the outer one), so that the longest turn of the thread between two samples can be read.
@@ -10,10 +11,13 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override;
 
-    // The longest turn since the last call, in microseconds; starts the next interval.
-    qint64 takeLongestUs();
+    // The longest turn since the last call, in microseconds, and what it delivered (the receiver's class
+    // and the event's type); starts the next interval.
+    qint64 takeLongestUs(QByteArray* what = nullptr);
 
 private:
+    // The GUI thread's alone.
     int depth = 0;
     qint64 longestNs = 0;
+    QByteArray longestWhat;
 };
