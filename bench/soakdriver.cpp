@@ -138,6 +138,7 @@ bool SoakDriver::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void SoakDriver::sltTick() {
+    turns->markOwnTurn();
     if (paused)
         return;
     const qint64 loadMs = loadMsBefore + loadClock.elapsed();
@@ -158,6 +159,7 @@ void SoakDriver::post(const QString& path, const QJsonObject& body, const std::f
     QNetworkReply* reply = network->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
     ++inFlight;
     connect(reply, &QNetworkReply::finished, this, [this, reply, done] {
+        turns->markOwnTurn();
         --inFlight;
         const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
         done(reply->error() == QNetworkReply::NoError && answer.value("code").toInt(-1) == 0);
@@ -199,6 +201,7 @@ bool SoakDriver::rowsMatchRoom() const {
 }
 
 void SoakDriver::sltRestart() {
+    turns->markOwnTurn();
     paused = true;
     loadMsBefore += loadClock.elapsed();
     restartClock.start();
@@ -206,11 +209,13 @@ void SoakDriver::sltRestart() {
 }
 
 void SoakDriver::restartWhenQuiet() {
+    turns->markOwnTurn();
     if (inFlight > 0 && restartClock.elapsed() < quietWaitMs) {
         QTimer::singleShot(tickMs, this, &SoakDriver::restartWhenQuiet);
         return;
     }
     QTimer::singleShot(quietAfterMs, this, [this] {
+        turns->markOwnTurn();
         SandboxServer* server = session->server();
         server->stop();
         if (!server->start())
@@ -224,6 +229,7 @@ void SoakDriver::restartWhenQuiet() {
 }
 
 void SoakDriver::checkAfterRestart() {
+    turns->markOwnTurn();
     const bool matched = inFlight == 0 && rowsMatchRoom();
     if (!matched && restartClock.elapsed() < matchWithinMs) {
         QTimer::singleShot(tickMs, this, &SoakDriver::checkAfterRestart);
@@ -241,6 +247,7 @@ void SoakDriver::checkAfterRestart() {
 }
 
 void SoakDriver::sltSample() {
+    turns->markOwnTurn();
     SoakSample sample;
     sample.atSec = int((clock.elapsed() + 500) / 1000);
     sample.rssKiB = residentKiB();
@@ -249,6 +256,7 @@ void SoakDriver::sltSample() {
     sample.logBytes = SoakProcess::logBytes(options.logPath);
     QByteArray longestWhat;
     sample.longestTurnUs = turns->takeLongestUs(&longestWhat);
+    sample.longestOwnTurnUs = turns->takeLongestOwnUs();
     sample.rows = list ? list->count() : 0;
     sample.roomSize = session->server()->messages().size();
     sample.pins = pinsDone;
@@ -258,11 +266,11 @@ void SoakDriver::sltSample() {
     sample.toasts = toasts;
     samples.append(sample);
     std::printf("soak: t=%4ds rss=%s threads=%d fds=%d log=%lld B turn=%.1f ms rows=%d room=%d pins=%d "
-                "recalls=%d lists=%d time-outs=%d toasts=%d (longest turn: %s)\n",
+                "recalls=%d lists=%d time-outs=%d toasts=%d (longest turn: %s; the soak's own %.1f ms)\n",
                 sample.atSec, BenchTable::formatKiB(sample.rssKiB).toUtf8().constData(), sample.threads,
                 sample.descriptors, static_cast<long long>(sample.logBytes), sample.longestTurnUs / 1000.0,
                 sample.rows, sample.roomSize, sample.pins, sample.recalls, sample.lists, sample.timeOuts,
-                sample.toasts, longestWhat.constData());
+                sample.toasts, longestWhat.constData(), sample.longestOwnTurnUs / 1000.0);
     std::fflush(stdout);
 }
 

@@ -19,14 +19,15 @@ void SoakReport::printTable(const QList<SoakSample>& samples) {
     BenchTable table(QStringLiteral("soak: the development host's stack under a busy room"));
     table.setHeader({QStringLiteral("t"), QStringLiteral("RSS"), QStringLiteral("threads"),
                      QStringLiteral("fds"), QStringLiteral("log on disk"), QStringLiteral("longest GUI turn"),
-                     QStringLiteral("rows / room"), QStringLiteral("pins / recalls"),
-                     QStringLiteral("list requests"), QStringLiteral("time-outs"),
-                     QStringLiteral("false toasts")});
+                     QStringLiteral("soak's own turn"), QStringLiteral("rows / room"),
+                     QStringLiteral("pins / recalls"), QStringLiteral("list requests"),
+                     QStringLiteral("time-outs"), QStringLiteral("false toasts")});
     for (const SoakSample& sample : samples) {
         table.addCells({QStringLiteral("%1 s").arg(sample.atSec), BenchTable::formatKiB(sample.rssKiB),
                         QString::number(sample.threads), QString::number(sample.descriptors),
                         BenchTable::formatKiB(sample.logBytes / 1024),
                         QStringLiteral("%1 ms").arg(sample.longestTurnUs / 1000.0, 0, 'f', 1),
+                        QStringLiteral("%1 ms").arg(sample.longestOwnTurnUs / 1000.0, 0, 'f', 1),
                         QStringLiteral("%1 / %2").arg(sample.rows).arg(sample.roomSize),
                         QStringLiteral("%1 / %2").arg(sample.pins).arg(sample.recalls),
                         QString::number(sample.lists), QString::number(sample.timeOuts),
@@ -89,9 +90,12 @@ bool SoakReport::printVerdicts(const QList<SoakSample>& samples, const SoakTotal
     std::printf("restarts %d, rows equal to the room within 2 s after %d (slowest %lld ms) %s\n",
                 totals.restarts, totals.restartsMatched, static_cast<long long>(totals.slowestMatchMs),
                 qPrintable(BenchTable::verdict(restartsMet)));
-    std::printf("false toasts %d %s; log on disk at most %s %s; longest GUI turn %.1f ms\n", last.toasts,
+    std::printf("false toasts %d %s; log on disk at most %s %s\n", last.toasts,
                 qPrintable(BenchTable::verdict(toastsMet)), qPrintable(BenchTable::formatKiB(logHigh / 1024)),
-                qPrintable(BenchTable::verdict(logMet)), turnHigh / 1000.0);
+                qPrintable(BenchTable::verdict(logMet)));
+    // Reported against the GUI thread's rule; not one of the soak's own goals.
+    std::printf("longest GUI turn of the stack %.1f ms (rule: 16 ms) %s\n", turnHigh / 1000.0,
+                qPrintable(BenchTable::verdict(turnHigh <= 16000)));
     std::printf("pins failed %d, recalls failed %d, failed replies in the module's log %d; work done %s\n",
                 totals.pinsFailed, totals.recallsFailed, totals.failedReplies,
                 qPrintable(BenchTable::verdict(workMet)));

@@ -12,6 +12,8 @@ struct SoakSample {
     int descriptors = 0;
     qint64 logBytes = 0;
     qint64 longestTurnUs = 0;
+    // The longest turn in which the soak's own code ran (its requests, samples, restarts).
+    qint64 longestOwnTurnUs = 0;
     int rows = 0;
     int roomSize = 0;
     int pins = 0;

@@ -21,11 +21,14 @@ bool SoakTurnClock::notify(QObject* receiver, QEvent* event) {
     const int type = event->type();
     QElapsedTimer clock;
     clock.start();
+    ownTurn = false;
     ++depth;
     const bool handled = QApplication::notify(receiver, event);
     --depth;
     const qint64 took = clock.nsecsElapsed();
-    if (took > longestNs) {
+    if (ownTurn) {
+        longestOwnNs = qMax(longestOwnNs, took);
+    } else if (took > longestNs) {
         longestNs = took;
         // The receiver may be gone by now; its class was read before, by name only.
         longestWhat = className + " event " + QByteArray::number(type);
@@ -39,5 +42,11 @@ qint64 SoakTurnClock::takeLongestUs(QByteArray* what) {
         *what = longestWhat;
     longestNs = 0;
     longestWhat.clear();
+    return longest;
+}
+
+qint64 SoakTurnClock::takeLongestOwnUs() {
+    const qint64 longest = longestOwnNs / 1000;
+    longestOwnNs = 0;
     return longest;
 }
