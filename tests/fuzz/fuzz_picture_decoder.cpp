@@ -1,7 +1,7 @@
 // Any bytes as a viewer's picture file, through the picture check and the decoder the round avatar uses:
 // only what the check names by its first bytes may come out as a picture, never one whose header declares
 // more than the check allows, and what comes out is the size drawn at the ratio asked for. Time and memory
-// per input are bounded by the engine's limits.
+// per input are bounded too: the engine limits the time, and the target the memory a decode may take.
 //
 // Input: byte 0 picks the shape (bit 0: round, else fit) and the device pixel ratio (bits 1-2: 1, 1.25, 1.5,
 // 2), byte 1 the square's side in device pixels (8 to 263), the rest is the file.
@@ -45,6 +45,29 @@ QSize declaredSize(const QByteArray& file, const QByteArray& format) {
     QImageReader reader(&buffer, format);
     reader.setAutoDetectImageFormat(false);
     return reader.size();
+}
+
+// Far past what the largest picture allowed costs scaled while it is read (a 2048 x 2048 one decoded whole
+// is 16 MiB), far below what a header or chunk that lies about its size could make a decoder take.
+constexpr qint64 maxDecodeKiB = 256 * 1024;
+
+// A field of /proc/self/status in KiB; -1 where it cannot be read.
+qint64 statusKiB(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// Starts the peak of resident memory again from what is resident now.
+void resetPeak() {
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    if (clearRefs.open(QIODevice::WriteOnly))
+        clearRefs.write("5");
 }
 
 bool writePicture(const char* data, size_t size) {
@@ -102,6 +125,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* bytes = reinterpret_cast<const char*>(data) + 2;
     check(writePicture(bytes, size - 2), "the picture file could not be written");
     const QByteArray file = QByteArray::fromRawData(bytes, int(size - 2));
-    checkDecoded(KxPictureDecoder::decode(request), file, request);
+    resetPeak();
+    const qint64 before = statusKiB("VmRSS:");
+    const QImage picture = KxPictureDecoder::decode(request);
+    const qint64 peak = statusKiB("VmHWM:");
+    check(before < 0 || peak < 0 || peak - before <= maxDecodeKiB, "decoding took more than 256 MiB");
+    checkDecoded(picture, file, request);
     return 0;
 }
