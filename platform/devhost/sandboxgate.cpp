@@ -97,40 +97,42 @@ bool SandboxGate::readFrom(Waiting& connection) {
     return false;
 }
 
+bool SandboxGate::waitOnce(std::vector<pollfd>& watched) {
+    takeAdmitted();
+    watched.assign(1, pollfd{wakeFd, POLLIN, 0});
+    for (const Waiting& connection : connections)
+        watched.push_back(pollfd{connection.socket, POLLIN, 0});
+    if (::poll(watched.data(), watched.size(), pollTimeoutMs()) < 0 && errno != EINTR)
+        return false;
+    std::uint64_t wakes = 0;
+    if (watched[0].revents & POLLIN)
+        (void)!::read(wakeFd, &wakes, sizeof wakes);
+    std::lock_guard<std::mutex> lock(mutex);
+    return !ending;
+}
+
+void SandboxGate::sweep(const std::vector<pollfd>& watched) {
+    const Clock::time_point now = Clock::now();
+    std::vector<Waiting> still;
+    for (std::size_t i = 0; i < connections.size(); ++i) {
+        Waiting& connection = connections[i];
+        if (watched[i + 1].revents != 0 && !readFrom(connection))
+            continue;
+        if (now >= connection.deadline) {
+            ::close(connection.socket);
+            if (dropped)
+                dropped();
+            continue;
+        }
+        still.push_back(std::move(connection));
+    }
+    connections.swap(still);
+}
+
 void SandboxGate::run() {
     std::vector<pollfd> watched;
-    for (;;) {
-        takeAdmitted();
-        watched.assign(1, pollfd{wakeFd, POLLIN, 0});
-        for (const Waiting& connection : connections)
-            watched.push_back(pollfd{connection.socket, POLLIN, 0});
-        const int count = ::poll(watched.data(), watched.size(), pollTimeoutMs());
-        if (count < 0 && errno != EINTR)
-            break;
-        std::uint64_t wakes = 0;
-        if (watched[0].revents & POLLIN)
-            (void)!::read(wakeFd, &wakes, sizeof wakes);
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            if (ending)
-                break;
-        }
-        const Clock::time_point now = Clock::now();
-        std::vector<Waiting> still;
-        for (std::size_t i = 0; i < connections.size(); ++i) {
-            Waiting& connection = connections[i];
-            if (watched[i + 1].revents != 0 && !readFrom(connection))
-                continue;
-            if (now >= connection.deadline) {
-                ::close(connection.socket);
-                if (dropped)
-                    dropped();
-                continue;
-            }
-            still.push_back(std::move(connection));
-        }
-        connections.swap(still);
-    }
+    while (waitOnce(watched))
+        sweep(watched);
     for (const Waiting& connection : connections)
         ::close(connection.socket);
     connections.clear();

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include <poll.h>
+
 // Where the sandbox's new connections wait for their request's head, all of them on one thread: a worker is
 // given a connection only once its head has arrived (or its first 16 KiB), so clients that connect and send
 // nothing, or trickle a byte at a time, hold no worker. A connection whose head has not come within the
@@ -40,6 +42,10 @@ private:
     };
 
     void run();
+    // Waits for what the connections send, a new one, a deadline or the end; false at the end.
+    bool waitOnce(std::vector<pollfd>& watched);
+    // Hands on the connections whose head is in, closes those gone or out of time.
+    void sweep(const std::vector<pollfd>& watched);
     // Reads what the connection has; true while it is to go on waiting.
     bool readFrom(Waiting& connection);
     void takeAdmitted();

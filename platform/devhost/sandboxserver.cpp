@@ -193,7 +193,7 @@ void SandboxServer::resetAnnounced() {
 }
 
 SandboxMessage SandboxServer::pin(int userId, const QString& userName, const QString& msg, int coins) {
-    const SandboxMessage message = room.pin(userId, userName, msg, coins);
+    SandboxMessage message = room.pin(userId, userName, msg, coins);
     const QString msgId = message.msgId;
     QMetaObject::invokeMethod(
         this,
