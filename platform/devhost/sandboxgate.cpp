@@ -63,7 +63,7 @@ void SandboxGate::takeAdmitted() {
         if (connections.size() >= maxWaiting) {
             ::close(socket);
             if (dropped)
-                dropped();
+                dropped(Drop::TooMany);
             continue;
         }
         connections.push_back(Waiting{socket, std::string(), deadline});
@@ -121,7 +121,7 @@ void SandboxGate::sweep(const std::vector<pollfd>& watched) {
         if (now >= connection.deadline) {
             ::close(connection.socket);
             if (dropped)
-                dropped();
+                dropped(Drop::OutOfTime);
             continue;
         }
         still.push_back(std::move(connection));

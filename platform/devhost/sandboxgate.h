@@ -19,7 +19,9 @@ public:
     using Clock = std::chrono::steady_clock;
     // The connection, what has arrived of it, and when its whole request must have arrived.
     using Ready = std::function<void(int socket, std::string received, Clock::time_point deadline)>;
-    using Dropped = std::function<void()>;
+    // Why a connection was closed unanswered.
+    enum class Drop { OutOfTime, TooMany };
+    using Dropped = std::function<void(Drop)>;
 
     static constexpr std::size_t maxWaiting = 256;
     static constexpr std::size_t maxHeadBytes = 16 * 1024;

@@ -60,8 +60,11 @@ SandboxHttp::SandboxHttp(milliseconds requestTime, Dropped dropped)
               auto job = [this, sock, received = std::move(received), deadline]() mutable {
                   serve(sock, std::move(received), deadline);
               };
-              if (!pool.submit(std::move(job)))
-                  ::close(sock);
+              if (pool.submit(std::move(job)))
+                  return;
+              ::close(sock);
+              if (this->dropped)
+                  this->dropped(SandboxGate::Drop::TooMany);
           },
           this->dropped) {
     new_task_queue = [] { return new HandOver; };
@@ -104,7 +107,7 @@ void SandboxHttp::serve(socket_t sock, std::string received, SandboxGate::Clock:
         return;
     }
     if (stream.expired() && dropped)
-        dropped();
+        dropped(SandboxGate::Drop::OutOfTime);
     ::shutdown(sock, SHUT_RDWR);
     ::close(sock);
 }

@@ -17,7 +17,7 @@
 class SandboxHttp : public httplib::Server {
 public:
     // Called on the gate's or a worker's thread.
-    using Dropped = std::function<void()>;
+    using Dropped = SandboxGate::Dropped;
 
     static constexpr std::size_t workers = 6;
 

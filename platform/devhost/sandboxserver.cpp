@@ -61,10 +61,14 @@ bool SandboxServer::isStreamerToken(const QString& candidate) const {
 bool SandboxServer::start(quint16 port) {
     if (running)
         return true;
-    auto server = std::make_unique<SandboxHttp>(std::chrono::seconds(idleSeconds), [this] {
-        record(kx::LoglevelWarning,
-               QStringLiteral("sandbox: connection dropped: no whole request within %1 s").arg(idleSeconds));
-    });
+    auto server =
+        std::make_unique<SandboxHttp>(std::chrono::seconds(idleSeconds), [this](SandboxGate::Drop why) {
+            record(kx::LoglevelWarning,
+                   why == SandboxGate::Drop::OutOfTime
+                       ? QStringLiteral("sandbox: connection dropped: no whole request within %1 s")
+                             .arg(idleSeconds)
+                       : QStringLiteral("sandbox: connection dropped: too many connections waiting"));
+        });
     routes->install(*server);
     auto listening = std::make_shared<socket_t>(INVALID_SOCKET);
     configure(*server, listening);

@@ -90,6 +90,7 @@ private slots:
     void unfinishedHeadsDoNotHoldOffOtherClients_data();
     void unfinishedHeadsDoNotHoldOffOtherClients();
     void aBurstOfConnectionsIsServedByAFewThreads();
+    void connectionsPastTheWaitingBoundAreClosed();
     void requestsForAnotherHostAreRefusedAndClosed_data();
     void requestsForAnotherHostAreRefusedAndClosed();
     void aRequestTricklingInIsDroppedAtItsDeadline();
@@ -622,6 +623,27 @@ void tst_SandboxServer::aBurstOfConnectionsIsServedByAFewThreads() {
     QVERIFY2(highest - before <= 10,
              qPrintable(
                  QStringLiteral("%1 threads before the sandbox, %2 at most after").arg(before).arg(highest)));
+}
+
+void tst_SandboxServer::connectionsPastTheWaitingBoundAreClosed() {
+    // What waits for its head is bounded: past the bound a connection is closed at once, and said so.
+    constexpr int bound = 256;
+    constexpr int extra = 8;
+    std::vector<int> idle;
+    for (int i = 0; i < bound + extra; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(server->port());
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        QVERIFY(fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
+        idle.push_back(fd);
+    }
+    const QString tooMany = QStringLiteral("connection dropped: too many connections waiting");
+    QTRY_COMPARE(recordsWith(kx::LoglevelWarning, tooMany).size(), extra);
+    for (const int fd : idle)
+        ::close(fd);
+    QCOMPARE(post(configPath, {{"host_id", "815"}}).status, 200);
 }
 
 void tst_SandboxServer::requestsForAnotherHostAreRefusedAndClosed_data() {
