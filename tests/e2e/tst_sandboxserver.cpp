@@ -718,8 +718,9 @@ void tst_SandboxServer::whatAWebPageCouldSendIsRefused_data() {
     // must ask first (a preflight), and gets no leave.
     const QByteArray preflight = "Origin: http://attacker.example\r\nAccess-Control-Request-Method: POST\r\n"
                                  "Access-Control-Request-Headers: content-type, x-sandbox-client\r\n";
-    QTest::addRow("pin without the script header")
-        << QByteArray("POST") << QByteArray("/sandbox/pin") << QByteArray() << 403;
+    for (const char* endpoint : {"pin", "recall", "fail", "delay", "fans", "reset"})
+        QTest::addRow("%s without the script header", endpoint)
+            << QByteArray("POST") << QByteArray("/sandbox/") + endpoint << QByteArray() << 403;
     QTest::addRow("preflight of a pin")
         << QByteArray("OPTIONS") << QByteArray("/sandbox/pin") << preflight << 405;
     QTest::addRow("preflight of a switch")
