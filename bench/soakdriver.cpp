@@ -4,23 +4,20 @@
 #include "devhostwindow.h"
 #include "devsession.h"
 #include "kxlog2.h"
-#include "liveroom.h"
 #include "logcapture.h"
 #include "pluginhost.h"
 #include "residentmemory.h"
 #include "sandboxserver.h"
+#include "soakprocess.h"
+#include "soakturnclock.h"
 
-#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QJsonDocument>
-#include <QJsonObject>
-#include <QLabel>
 #include <QListWidget>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSet>
 
 #include <cstdio>
 #include <string>
@@ -30,26 +27,41 @@ namespace {
 // Enough distinct payers that the avatar cache holds many files, few enough that they repeat.
 constexpr int viewerCount = 50;
 constexpr int firstViewerId = 20000;
-// Pins beyond this many unanswered ones are skipped, so a slow server cannot pile up requests.
-constexpr int maxPinsInFlight = 50;
-// A confirmation that is still open after this long means the delete path hangs.
-constexpr int confirmTimeoutMs = 5000;
+// Requests beyond this many unanswered ones wait, so a slow server cannot pile them up.
+constexpr int maxInFlight = 100;
+constexpr int tickMs = 10;
+// After a restart the rows must equal the server's room within this long.
+constexpr int matchWithinMs = 2000;
+// Before a restart the load rests until the soak's requests are answered, and a moment more for the
+// plugin's own list request.
+constexpr int quietWaitMs = 3000;
+constexpr int quietAfterMs = 500;
 
-const char* const listReplyPrefix = "[CoinNoteMgr::onGetAllCoinNoteResult] code: 0,";
+const char* const listServed = "getStickyMessage -> HTTP";
+const char* const replyHeadStart = "[CoinNoteMgr::";
+
+QJsonObject pinBody(qint64 n) {
+    const int viewer = int(n % viewerCount);
+    // Every text is unique, and the coins vary, so a list's count and coin sum tell lists apart.
+    return QJsonObject{{"user_id", firstViewerId + viewer},
+                       {"user_name", QStringLiteral("观众%1").arg(viewer)},
+                       {"msg", QStringLiteral("soak pin #%1: 主播加油，这是第%1条付费留言 🎉").arg(n)},
+                       {"coins", int(1 + (n * 37) % 5000)}};
+}
 
 } // namespace
 
-SoakDriver::SoakDriver(const Options& options, QObject* parent)
+SoakDriver::SoakDriver(const Options& options, SoakTurnClock* clock, QObject* parent)
     : QObject(parent)
-    , options(options) {
-    pinTimer.setTimerType(Qt::PreciseTimer);
-    recallTimer.setTimerType(Qt::PreciseTimer);
-    pinTimer.setInterval(1000 / qMax(1, options.pinsPerSec));
-    recallTimer.setInterval(1000 / qMax(1, options.recallsPerSec));
+    , options(options)
+    , turns(clock) {
+    tickTimer.setTimerType(Qt::PreciseTimer);
+    tickTimer.setInterval(tickMs);
     sampleTimer.setInterval(options.sampleSec * 1000);
-    connect(&pinTimer, &QTimer::timeout, this, &SoakDriver::sltPin);
-    connect(&recallTimer, &QTimer::timeout, this, &SoakDriver::sltRecallTopRow);
+    restartTimer.setInterval(options.restartSec * 1000);
+    connect(&tickTimer, &QTimer::timeout, this, &SoakDriver::sltTick);
     connect(&sampleTimer, &QTimer::timeout, this, &SoakDriver::sltSample);
+    connect(&restartTimer, &QTimer::timeout, this, &SoakDriver::sltRestart);
 }
 
 SoakDriver::~SoakDriver() {
@@ -61,28 +73,42 @@ SoakDriver::~SoakDriver() {
     delete session;
 }
 
-bool SoakDriver::start(QString* error) {
+void SoakDriver::startLog() {
     log = std::make_unique<LogCapture>(
         [this](const LogCapture::Record& record) {
-            if (record.text.rfind(listReplyPrefix, 0) == 0)
-                ++listReplies;
-            if (record.level == kx::LoglevelWarning)
-                ++warnings;
+            if (record.text.find(listServed) != std::string::npos)
+                ++listRequests;
+            if (record.text.rfind(replyHeadStart, 0) != 0)
+                return;
+            if (record.text.find("] code: -4,") != std::string::npos)
+                ++timeOuts;
+            if (record.text.find("] code: 0,") == std::string::npos)
+                ++failedReplies;
         },
         LogCapture::Keep::Nothing);
+}
 
+void SoakDriver::fillRoom() {
+    SandboxServer* server = session->server();
+    for (int n = server->messages().size(); n < options.roomSize; ++n) {
+        const QJsonObject body = pinBody(pinNumber++);
+        server->pin(body.value("user_id").toInt(), body.value("user_name").toString(),
+                    body.value("msg").toString(), body.value("coins").toInt());
+    }
+}
+
+bool SoakDriver::start(QString* error) {
+    startLog();
     session = new DevSession;
     if (!session->start(DevSession::Options{}, error))
         return false;
+    fillRoom();
     hostWindow = new DevHostWindow(session);
     hostWindow->show();
-    connect(session->room(), &LiveRoom::sglRecalled, this, [this] { ++recallsDone; });
-    connect(session->room(), &LiveRoom::sglRecallRefused, this, [this] { ++recallsRefused; });
-
     QWidget* dialog = hostWindow->findChild<QWidget*>(QStringLiteral("CoinNoteDlg"));
     list = dialog ? dialog->findChild<QListWidget*>(QStringLiteral("listWidget")) : nullptr;
-    if (!list) {
-        *error = QStringLiteral("the plugin made no paid-message dialog with a list");
+    if (!list || !connect(list, SIGNAL(sglListShown(int, qint64)), this, SLOT(sltShown(int, qint64)))) {
+        *error = QStringLiteral("the plugin made no paid-message dialog with its list");
         return false;
     }
     if (!session->pluginHost()->showWindow()) {
@@ -93,163 +119,174 @@ bool SoakDriver::start(QString* error) {
     qApp->installEventFilter(this);
 
     clock.start();
+    loadClock.start();
+    turns->takeLongestUs();
     sltSample();
-    pinTimer.start();
-    recallTimer.start();
+    tickTimer.start();
     sampleTimer.start();
+    restartTimer.start();
     QTimer::singleShot(options.durationSec * 1000, this, &SoakDriver::finish);
     return true;
 }
 
 bool SoakDriver::eventFilter(QObject* watched, QEvent* event) {
-    // The confirmation runs modally inside the plugin's slot, so it is answered from within its own loop.
+    // The soak fails nothing on purpose: every toast is a false one.
     if (event->type() == QEvent::Show && watched->isWidgetType() &&
-        qstrcmp(watched->metaObject()->className(), "MsgDlg") == 0) {
-        QPointer<QWidget> confirmation = static_cast<QWidget*>(watched);
-        QMetaObject::invokeMethod(
-            this, [this, confirmation] { confirm(confirmation); }, Qt::QueuedConnection);
-    }
+        qstrcmp(watched->metaObject()->className(), "KxToolTip") == 0)
+        ++toasts;
     return QObject::eventFilter(watched, event);
 }
 
-void SoakDriver::confirm(const QPointer<QWidget>& confirmation) {
-    if (!confirmation)
+void SoakDriver::sltTick() {
+    turns->markOwnTurn();
+    if (paused)
         return;
-    if (auto* button = confirmation->findChild<QAbstractButton*>(QStringLiteral("btnConfirm")))
-        button->click();
-    confirmPending = false;
+    const qint64 loadMs = loadMsBefore + loadClock.elapsed();
+    while (pinsIssued < loadMs * options.pinsPerSec / 1000 && inFlight < maxInFlight)
+        pinOne();
+    while (recallsIssued < loadMs * options.recallsPerSec / 1000 && inFlight < maxInFlight) {
+        ++recallsIssued;
+        // The room is held near its size: past it, the oldest message goes.
+        if (session->server()->messages().size() > options.roomSize)
+            recallOldest();
+    }
 }
 
-void SoakDriver::sltPin() {
-    if (pinsInFlight >= maxPinsInFlight) {
-        ++pinsSkipped;
-        return;
-    }
-    const int n = pinsSent++;
-    const int viewer = n % viewerCount;
-    // Every text is unique, so the top row can be told apart from the one clicked before.
-    const QJsonObject body{{"user_id", firstViewerId + viewer},
-                           {"user_name", QStringLiteral("观众%1").arg(viewer)},
-                           {"msg", QStringLiteral("soak pin #%1: 主播加油，这是第%1条付费留言 🎉").arg(n)},
-                           {"coins", 1 + (n * 37) % 5000}};
-    QNetworkRequest request(QUrl(session->serverUrl() + QStringLiteral("/sandbox/pin")));
+void SoakDriver::post(const QString& path, const QJsonObject& body, const std::function<void(bool)>& done) {
+    QNetworkRequest request(QUrl(session->serverUrl() + path));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     request.setRawHeader("X-Sandbox-Client", "soak");
     QNetworkReply* reply = network->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
-    ++pinsInFlight;
-    connect(reply, &QNetworkReply::finished, this, [this, reply] {
-        --pinsInFlight;
+    ++inFlight;
+    connect(reply, &QNetworkReply::finished, this, [this, reply, done] {
+        turns->markOwnTurn();
+        --inFlight;
         const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
-        if (reply->error() == QNetworkReply::NoError && answer.value("code").toInt(-1) == 0)
-            ++pinsDone;
-        else
-            ++pinsFailed;
+        done(reply->error() == QNetworkReply::NoError && answer.value("code").toInt(-1) == 0);
         reply->deleteLater();
     });
 }
 
-void SoakDriver::sltRecallTopRow() {
-    if (confirmPending) {
-        if (confirmWait.elapsed() > confirmTimeoutMs) {
-            ++confirmStalls;
-            confirmPending = false;
-        }
-        return;
-    }
-    if (!list)
-        return;
-    // The streamer deletes the topmost message not deleted yet: rows already clicked stay until their new
-    // list comes, and waiting for it would tie the recall rate to the refresh time.
-    QSet<QString> shown;
-    QAbstractButton* target = nullptr;
-    QString targetMsg;
-    for (int i = 0; i < list->count(); ++i) {
-        QWidget* row = list->itemWidget(list->item(i));
-        auto* text = row ? row->findChild<QLabel*>(QStringLiteral("lbMsg")) : nullptr;
-        auto* button = row ? row->findChild<QAbstractButton*>(QStringLiteral("btnDelete")) : nullptr;
-        if (!text || !button)
+void SoakDriver::pinOne() {
+    ++pinsIssued;
+    post(QStringLiteral("/sandbox/pin"), pinBody(pinNumber++),
+         [this](bool ok) { ok ? ++pinsDone : ++pinsFailed; });
+}
+
+void SoakDriver::recallOldest() {
+    for (const SandboxMessage& message : session->server()->messages()) {
+        if (recallsAsked.contains(message.msgId))
             continue;
-        shown.insert(text->text());
-        if (!target && !clickedMsgs.contains(text->text())) {
-            target = button;
-            targetMsg = text->text();
-        }
-    }
-    // Texts that left the list are done with; only those still shown need remembering.
-    clickedMsgs.intersect(shown);
-    if (!target)
+        const QString msgId = message.msgId;
+        recallsAsked.insert(msgId);
+        post(QStringLiteral("/sandbox/recall"), QJsonObject{{"msg_id", msgId}}, [this, msgId](bool ok) {
+            recallsAsked.remove(msgId);
+            ok ? ++recallsDone : ++recallsFailed;
+        });
         return;
-    clickedMsgs.insert(targetMsg);
-    confirmPending = true;
-    confirmWait.start();
-    ++deleteClicks;
-    target->click();
+    }
+}
+
+void SoakDriver::sltShown(int count, qint64 coins) {
+    shownCount = count;
+    shownCoins = coins;
+}
+
+bool SoakDriver::rowsMatchRoom() const {
+    qint64 coins = 0;
+    const QList<SandboxMessage> room = session->server()->messages();
+    for (const SandboxMessage& message : room)
+        coins += message.coins;
+    return shownCount == room.size() && shownCoins == coins && list && list->count() == room.size();
+}
+
+void SoakDriver::sltRestart() {
+    turns->markOwnTurn();
+    paused = true;
+    loadMsBefore += loadClock.elapsed();
+    restartClock.start();
+    restartWhenQuiet();
+}
+
+void SoakDriver::restartWhenQuiet() {
+    turns->markOwnTurn();
+    if (inFlight > 0 && restartClock.elapsed() < quietWaitMs) {
+        QTimer::singleShot(tickMs, this, &SoakDriver::restartWhenQuiet);
+        return;
+    }
+    QTimer::singleShot(quietAfterMs, this, [this] {
+        turns->markOwnTurn();
+        SandboxServer* server = session->server();
+        server->stop();
+        if (!server->start())
+            std::printf("soak: the sandbox did not start again\n");
+        ++restarts;
+        restartClock.start();
+        // The room goes on: one pin, which the room announces, and the list must follow.
+        pinOne();
+        checkAfterRestart();
+    });
+}
+
+void SoakDriver::checkAfterRestart() {
+    turns->markOwnTurn();
+    const bool matched = inFlight == 0 && rowsMatchRoom();
+    if (!matched && restartClock.elapsed() < matchWithinMs) {
+        QTimer::singleShot(tickMs, this, &SoakDriver::checkAfterRestart);
+        return;
+    }
+    if (matched) {
+        ++restartsMatched;
+        slowestMatchMs = qMax(slowestMatchMs, restartClock.elapsed());
+    } else {
+        std::printf("soak: restart %d: rows %d (coins %lld) where the room has %d\n", restarts, shownCount,
+                    static_cast<long long>(shownCoins), int(session->server()->messages().size()));
+    }
+    paused = false;
+    loadClock.start();
 }
 
 void SoakDriver::sltSample() {
-    Sample sample;
+    turns->markOwnTurn();
+    SoakSample sample;
     sample.atSec = int((clock.elapsed() + 500) / 1000);
     sample.rssKiB = residentKiB();
+    sample.threads = SoakProcess::threads();
+    sample.descriptors = SoakProcess::descriptors();
+    sample.logBytes = SoakProcess::logBytes(options.logPath);
+    QByteArray longestWhat;
+    sample.longestTurnUs = turns->takeLongestUs(&longestWhat);
+    sample.longestOwnTurnUs = turns->takeLongestOwnUs();
     sample.rows = list ? list->count() : 0;
-    sample.roomSize = session->server() ? session->server()->messages().size() : 0;
-    sample.pinsDone = pinsDone;
-    sample.recallsDone = recallsDone;
-    sample.listReplies = listReplies;
+    sample.roomSize = session->server()->messages().size();
+    sample.pins = pinsDone;
+    sample.recalls = recallsDone;
+    sample.lists = listRequests;
+    sample.timeOuts = timeOuts;
+    sample.toasts = toasts;
     samples.append(sample);
-    std::printf("soak: t=%4ds rss=%s rows=%d room=%d pins=%d recalls=%d list-replies=%d\n", sample.atSec,
-                BenchTable::formatKiB(sample.rssKiB).toUtf8().constData(), sample.rows, sample.roomSize,
-                sample.pinsDone, sample.recallsDone, sample.listReplies);
+    std::printf("soak: t=%4ds rss=%s threads=%d fds=%d log=%lld B turn=%.1f ms rows=%d room=%d pins=%d "
+                "recalls=%d lists=%d time-outs=%d toasts=%d (longest turn: %s; the soak's own %.1f ms)\n",
+                sample.atSec, BenchTable::formatKiB(sample.rssKiB).toUtf8().constData(), sample.threads,
+                sample.descriptors, static_cast<long long>(sample.logBytes), sample.longestTurnUs / 1000.0,
+                sample.rows, sample.roomSize, sample.pins, sample.recalls, sample.lists, sample.timeOuts,
+                sample.toasts, longestWhat.constData(), sample.longestOwnTurnUs / 1000.0);
     std::fflush(stdout);
-    // Past the first sample, every interval must have carried recalls.
-    if (samples.size() > 1 && recallsDone == recallsAtLastSample)
-        stalled = true;
-    recallsAtLastSample = recallsDone;
 }
 
 void SoakDriver::finish() {
-    pinTimer.stop();
-    recallTimer.stop();
+    tickTimer.stop();
     sampleTimer.stop();
+    restartTimer.stop();
     if (samples.isEmpty() || samples.last().atSec < int(clock.elapsed() / 1000))
         sltSample();
-    printSummary();
-    const bool worked = !stalled && pinsDone > 0 && recallsDone > 0 && confirmStalls == 0;
-    emit sglFinished(worked ? 0 : 1);
-}
-
-void SoakDriver::printSummary() const {
-    BenchTable table(QStringLiteral("soak: resident memory while pinning and recalling"));
-    table.setHeader({QStringLiteral("sample"), QStringLiteral("list"), QStringLiteral("resident"),
-                     QStringLiteral("change"), QStringLiteral("work so far")});
-    // The first interval warms caches (fonts, pictures, the avatar files); flatness is judged after it.
-    const qint64 warm = samples.size() > 1 ? samples.at(1).rssKiB : samples.first().rssKiB;
-    for (const Sample& sample : samples) {
-        table.addRow({QStringLiteral("t=%1 s").arg(sample.atSec),
-                      QStringLiteral("%1 rows, room %2").arg(sample.rows).arg(sample.roomSize),
-                      BenchTable::formatKiB(sample.rssKiB),
-                      QStringLiteral("%1%2 MiB vs warm")
-                          .arg(sample.rssKiB >= warm ? "+" : "")
-                          .arg((sample.rssKiB - warm) / 1024.0, 0, 'f', 2),
-                      QStringLiteral("%1 pins, %2 recalls, %3 lists")
-                          .arg(sample.pinsDone)
-                          .arg(sample.recallsDone)
-                          .arg(sample.listReplies)});
-    }
-    const qint64 growth = samples.last().rssKiB - warm;
-    table.addNote(QStringLiteral("growth after warm-up: %1 MiB (%2)")
-                      .arg(growth / 1024.0, 0, 'f', 2)
-                      .arg(growth < 2048 ? QStringLiteral("FLAT") : QStringLiteral("GROWING")));
-    table.addNote(
-        QStringLiteral("pins sent %1, done %2, failed %3, skipped %4; delete clicks %5, recalls %6, "
-                       "refused %7, confirmation stalls %8; warnings logged %9")
-            .arg(pinsSent)
-            .arg(pinsDone)
-            .arg(pinsFailed)
-            .arg(pinsSkipped)
-            .arg(deleteClicks)
-            .arg(recallsDone)
-            .arg(recallsRefused)
-            .arg(confirmStalls)
-            .arg(int(warnings)));
-    table.print();
+    SoakReport::printTable(samples);
+    SoakTotals totals;
+    totals.pinsFailed = pinsFailed;
+    totals.recallsFailed = recallsFailed;
+    totals.failedReplies = failedReplies;
+    totals.restarts = restarts;
+    totals.restartsMatched = restartsMatched;
+    totals.slowestMatchMs = slowestMatchMs;
+    emit sglFinished(SoakReport::printVerdicts(samples, totals) ? 0 : 1);
 }

@@ -1,9 +1,10 @@
 #include "kxlog2.h"
 #include "privatebenchenvironment.h"
 #include "soakdriver.h"
+#include "soakturnclock.h"
 
-#include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,44 +21,51 @@ int positive(const QCommandLineParser& parser, const QCommandLineOption& option,
     return value;
 }
 
+QCommandLineOption numberOption(const char* name, const char* description, const char* value) {
+    return QCommandLineOption(QLatin1String(name), QLatin1String(description), QStringLiteral("N"),
+                              QLatin1String(value));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     PrivateBenchEnvironment environment;
-    QApplication app(argc, argv);
+    SoakTurnClock app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Soak of the paid-message plugin in the development host: viewers pin, the streamer deletes the "
-        "top row, resident memory is sampled."));
+        "Soak of the paid-message plugin in the development host: viewers pin and messages are recalled "
+        "through the sandbox's HTTP, the room held near its size, the sandbox restarted at intervals; the "
+        "process, the log on disk and the GUI thread are sampled."));
     parser.addHelpOption();
-    const QCommandLineOption durationOption(QStringLiteral("duration"), QStringLiteral("Seconds to run."),
-                                            QStringLiteral("SECONDS"), QStringLiteral("600"));
-    const QCommandLineOption pinOption(QStringLiteral("pins-per-sec"),
-                                       QStringLiteral("Viewer pins a second."), QStringLiteral("N"),
-                                       QStringLiteral("20"));
-    const QCommandLineOption recallOption(QStringLiteral("recalls-per-sec"),
-                                          QStringLiteral("Deletes of the top row a second."),
-                                          QStringLiteral("N"), QStringLiteral("20"));
-    const QCommandLineOption sampleOption(QStringLiteral("sample"),
-                                          QStringLiteral("Seconds between memory samples."),
-                                          QStringLiteral("SECONDS"), QStringLiteral("60"));
-    const QCommandLineOption logOption(QStringLiteral("log"),
-                                       QStringLiteral("Write the log records to this file (default: none)."),
-                                       QStringLiteral("FILE"), QStringLiteral("/dev/null"));
-    parser.addOptions({durationOption, pinOption, recallOption, sampleOption, logOption});
+    const QCommandLineOption duration = numberOption("duration", "Seconds to run.", "600");
+    const QCommandLineOption pins = numberOption("pins-per-sec", "Viewer pins a second.", "50");
+    const QCommandLineOption recalls = numberOption("recalls-per-sec", "Recalls a second.", "50");
+    const QCommandLineOption room = numberOption("room", "Messages the room is held near.", "1000");
+    const QCommandLineOption sample = numberOption("sample", "Seconds between samples.", "30");
+    const QCommandLineOption restart =
+        numberOption("restart-every", "Seconds between sandbox restarts.", "300");
+    const QCommandLineOption logOption(
+        QStringLiteral("log"), QStringLiteral("The log file (default: one in the run's private folder)."),
+        QStringLiteral("FILE"));
+    parser.addOptions({duration, pins, recalls, room, sample, restart, logOption});
     parser.process(app);
 
     SoakDriver::Options options;
-    options.durationSec = positive(parser, durationOption, "duration");
-    options.pinsPerSec = positive(parser, pinOption, "pins-per-sec");
-    options.recallsPerSec = positive(parser, recallOption, "recalls-per-sec");
-    options.sampleSec = positive(parser, sampleOption, "sample");
-    kx::setLogFile(parser.value(logOption).toStdString());
+    options.durationSec = positive(parser, duration, "duration");
+    options.pinsPerSec = positive(parser, pins, "pins-per-sec");
+    options.recallsPerSec = positive(parser, recalls, "recalls-per-sec");
+    options.roomSize = positive(parser, room, "room");
+    options.sampleSec = positive(parser, sample, "sample");
+    options.restartSec = positive(parser, restart, "restart-every");
+    options.logPath = parser.isSet(logOption) ? parser.value(logOption)
+                                              : QDir::temp().filePath(QStringLiteral("coinnote-soak.log"));
+    if (!kx::setLogFile(options.logPath.toStdString()))
+        return 1;
 
     int exitCode = 1;
-    SoakDriver driver(options);
+    SoakDriver driver(options, &app);
     QObject::connect(&driver, &SoakDriver::sglFinished, &app, [&exitCode](int code) {
         exitCode = code;
         QCoreApplication::quit();

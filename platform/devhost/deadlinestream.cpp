@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -35,8 +36,15 @@ DeadlineStream::DeadlineStream(socket_t socket, milliseconds requestTime, millis
     , deadline(steady_clock::now() + requestTime)
     , writeTime(writeTime) {}
 
+DeadlineStream::DeadlineStream(socket_t socket, std::string received, steady_clock::time_point deadline,
+                               milliseconds writeTime)
+    : fd(socket)
+    , deadline(deadline)
+    , writeTime(writeTime)
+    , early(std::move(received)) {}
+
 bool DeadlineStream::is_readable() const {
-    return start < end || waitFor(POLLIN, timeLeft());
+    return earlyTaken < early.size() || start < end || waitFor(POLLIN, timeLeft());
 }
 
 bool DeadlineStream::is_writable() const {
@@ -44,6 +52,12 @@ bool DeadlineStream::is_writable() const {
 }
 
 ssize_t DeadlineStream::read(char* ptr, size_t size) {
+    if (earlyTaken < early.size()) {
+        const size_t taken = std::min(size, early.size() - earlyTaken);
+        std::memcpy(ptr, early.data() + earlyTaken, taken);
+        earlyTaken += taken;
+        return static_cast<ssize_t>(taken);
+    }
     if (start == end) {
         if (!waitFor(POLLIN, timeLeft())) {
             timedOut = timeLeft().count() <= 0;

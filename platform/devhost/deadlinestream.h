@@ -4,6 +4,7 @@
 
 #include <array>
 #include <chrono>
+#include <string>
 
 // One connection of the sandbox as the HTTP library reads and writes it, with a deadline for the whole
 // request: a client that sends its request a byte at a time gets no more than the request time in all,
@@ -13,6 +14,9 @@
 class DeadlineStream : public httplib::Stream {
 public:
     DeadlineStream(socket_t socket, std::chrono::milliseconds requestTime,
+                   std::chrono::milliseconds writeTime);
+    // A connection of which the start has been read already (received), with the request's deadline.
+    DeadlineStream(socket_t socket, std::string received, std::chrono::steady_clock::time_point deadline,
                    std::chrono::milliseconds writeTime);
 
     bool is_readable() const override;
@@ -39,5 +43,8 @@ private:
     std::array<char, 4096> buffer{};
     size_t start = 0;
     size_t end = 0;
+    // What was read before the stream took the connection over; read first.
+    std::string early;
+    size_t earlyTaken = 0;
     bool timedOut = false;
 };

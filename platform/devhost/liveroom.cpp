@@ -15,8 +15,16 @@ LiveRoom::LiveRoom(std::shared_ptr<DevEventHub> eventHub, SandboxServer* sandbox
     hub->setFireReceiver([this](int eventId, const std::shared_ptr<LiveToolEventParamBase>& param) {
         handleHostEvent(eventId, param);
     });
-    if (server)
-        connect(server, &SandboxServer::sglPinned, this, &LiveRoom::sltPinned);
+    if (!server)
+        return;
+    connect(server, &SandboxServer::sglPinned, this, &LiveRoom::sltPinned);
+    // What a script does to the room through the sandbox, the room tells the plugin as it does its own.
+    connect(server, &SandboxServer::sglRecalled, this, [this](const SandboxMessage& removed) {
+        announce(QJsonObject{{"cmd", "onRecallMsg"}, {"ret", 0}, {"msg_data", removed.toRecallData()}});
+    });
+    connect(server, &SandboxServer::sglReset, this, [this] {
+        announceStickyChange(QStringLiteral("the sandbox room is back to its sample messages"));
+    });
 }
 
 LiveRoom::~LiveRoom() {

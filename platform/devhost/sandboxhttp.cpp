@@ -18,6 +18,8 @@ using std::chrono::steady_clock;
 // How long and how much of what a client still sends after its answer is read and dropped.
 constexpr milliseconds lingerTime(200);
 constexpr size_t lingerBytes = 256 * 1024;
+// Connections whose head is in but no worker is free yet; past them a connection is closed.
+constexpr size_t maxQueued = 256;
 
 // The stream of the connection this worker thread serves.
 thread_local const DeadlineStream* served = nullptr;
@@ -40,24 +42,60 @@ void closeAfterAnswer(socket_t fd) {
     ::close(fd);
 }
 
+// The library's accept loop hands each connection over on its own thread; the gate takes it from there.
+class HandOver : public httplib::TaskQueue {
+public:
+    void enqueue(std::function<void()> fn) override { fn(); }
+    void shutdown() override {}
+};
+
 } // namespace
 
 SandboxHttp::SandboxHttp(milliseconds requestTime, Dropped dropped)
-    : requestTime(requestTime)
-    , dropped(std::move(dropped)) {}
+    : dropped(std::move(dropped))
+    , pool(workers, maxQueued)
+    , gate(
+          requestTime,
+          [this](int sock, std::string received, SandboxGate::Clock::time_point deadline) {
+              auto job = [this, sock, received = std::move(received), deadline]() mutable {
+                  serve(sock, std::move(received), deadline);
+              };
+              if (pool.submit(std::move(job)))
+                  return;
+              ::close(sock);
+              if (this->dropped)
+                  this->dropped(SandboxGate::Drop::TooMany);
+          },
+          this->dropped) {
+    new_task_queue = [] { return new HandOver; };
+}
+
+SandboxHttp::~SandboxHttp() {
+    halt();
+}
+
+void SandboxHttp::halt() {
+    gate.shutdown();
+    pool.shutdown();
+}
 
 bool SandboxHttp::requestTimedOut() {
     return served && served->expired();
 }
 
 bool SandboxHttp::process_and_close_socket(socket_t sock) {
+    gate.admit(sock);
+    return true;
+}
+
+void SandboxHttp::serve(socket_t sock, std::string received, SandboxGate::Clock::time_point deadline) {
     // A connection that was waiting when the server stopped is not served.
-    if (svr_sock_ == INVALID_SOCKET) {
+    if (svr_sock_ == INVALID_SOCKET || pool.shuttingDown()) {
         ::close(sock);
-        return false;
+        return;
     }
     const milliseconds writeTime(write_timeout_sec_ * 1000 + write_timeout_usec_ / 1000);
-    DeadlineStream stream(sock, requestTime, writeTime);
+    DeadlineStream stream(sock, std::move(received), deadline, writeTime);
     bool closed = false;
     served = &stream;
     // One request per connection: the answer always closes it.
@@ -66,11 +104,10 @@ bool SandboxHttp::process_and_close_socket(socket_t sock) {
     // The library counts an answer whose writes failed as written: a request out of time had none.
     if (answered && !stream.expired()) {
         closeAfterAnswer(sock);
-        return true;
+        return;
     }
     if (stream.expired() && dropped)
-        dropped();
+        dropped(SandboxGate::Drop::OutOfTime);
     ::shutdown(sock, SHUT_RDWR);
     ::close(sock);
-    return false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QMetaType>
 #include <QString>
 
 // One paid message pinned in the sandbox room, as the server keeps it.
@@ -16,3 +17,5 @@ struct SandboxMessage {
     // What the room announces with a recall.
     QJsonObject toRecallData() const;
 };
+
+Q_DECLARE_METATYPE(SandboxMessage)

@@ -45,6 +45,18 @@ struct Answer {
 enum class Sending { Declared, DeclaredAfterContinue, Chunked, UntilClosed };
 
 // A pin as the host's form sends it, with a text of the given size.
+// Threads of this process now.
+int threadCount() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("Threads:"))
+            return line.mid(8).trimmed().toInt();
+    }
+    return -1;
+}
+
 QByteArray pinBody(int textBytes) {
     return QJsonDocument(QJsonObject{{"user_id", 7},
                                      {"user_name", "Bob"},
@@ -75,7 +87,10 @@ private slots:
     void failingServerAnswersHttp500();
     void slowServerAnswersNoEarlierThanItsDelay();
     void stopEndsDelayedAnswersAndRestartKeepsPort();
-    void idleConnectionsDoNotHoldOffOtherClients();
+    void unfinishedHeadsDoNotHoldOffOtherClients_data();
+    void unfinishedHeadsDoNotHoldOffOtherClients();
+    void aBurstOfConnectionsIsServedByAFewThreads();
+    void connectionsPastTheWaitingBoundAreClosed();
     void requestsForAnotherHostAreRefusedAndClosed_data();
     void requestsForAnotherHostAreRefusedAndClosed();
     void aRequestTricklingInIsDroppedAtItsDeadline();
@@ -538,11 +553,20 @@ void tst_SandboxServer::stopEndsDelayedAnswersAndRestartKeepsPort() {
     QCOMPARE(post(configPath, {{"host_id", "815"}}).envelope.value("code").toInt(-1), 0);
 }
 
-void tst_SandboxServer::idleConnectionsDoNotHoldOffOtherClients() {
-    // Clients that connect and send nothing, more than the library's default pool has workers: a request
-    // must still be answered while every one of them is held open (a server that waited for them to time
-    // out would have closed some by the time it answers).
-    constexpr int idleCount = 40;
+void tst_SandboxServer::unfinishedHeadsDoNotHoldOffOtherClients_data() {
+    QTest::addColumn<QByteArray>("sent");
+
+    QTest::addRow("nothing") << QByteArray();
+    QTest::addRow("a head's first bytes") << QByteArray("POST /quenzo/gappserv/paidMessage/getCon");
+}
+
+void tst_SandboxServer::unfinishedHeadsDoNotHoldOffOtherClients() {
+    QFETCH(QByteArray, sent);
+
+    // Many more clients than the sandbox has workers, each holding a connection whose head is not in: a
+    // request must still be answered while every one of them is held open (a server that waited for them
+    // to time out would have closed some by the time it answers).
+    constexpr int idleCount = 64;
     std::vector<int> idle;
     for (int i = 0; i < idleCount; ++i) {
         const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -551,6 +575,7 @@ void tst_SandboxServer::idleConnectionsDoNotHoldOffOtherClients() {
         address.sin_port = htons(server->port());
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         QVERIFY(fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
+        QVERIFY(::send(fd, sent.constData(), size_t(sent.size()), 0) == sent.size());
         idle.push_back(fd);
     }
     const Answer config = post(configPath, {{"host_id", "815"}});
@@ -565,6 +590,60 @@ void tst_SandboxServer::idleConnectionsDoNotHoldOffOtherClients() {
     QCOMPARE(config.status, 200);
     QCOMPARE(config.envelope.value("code").toInt(-1), 0);
     QCOMPARE(stillOpen, idleCount);
+}
+
+void tst_SandboxServer::aBurstOfConnectionsIsServedByAFewThreads() {
+    // Every thread that allocates keeps an allocator arena of its own: the sandbox's threads are a fixed few
+    // (the listener, the gate, the workers), however many clients come at once.
+    server->stop();
+    const int before = threadCount();
+    QVERIFY(server->start());
+    constexpr int clients = 100;
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    const QByteArray body = R"({"host_id":"815"})";
+    const QByteArray request =
+        "POST " + configPath.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(server->port()) +
+        "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
+        "\r\n\r\n" + body;
+    for (int i = 0; i < clients; ++i) {
+        sockets.push_back(std::make_unique<QTcpSocket>());
+        sockets.back()->connectToHost(QStringLiteral("127.0.0.1"), server->port());
+        sockets.back()->write(request);
+    }
+    int highest = 0;
+    int answered = 0;
+    for (const auto& socket : sockets) {
+        while (socket->state() != QAbstractSocket::UnconnectedState && socket->waitForDisconnected(100))
+            highest = qMax(highest, threadCount());
+        highest = qMax(highest, threadCount());
+        answered += socket->readAll().startsWith("HTTP/1.1 200 ") ? 1 : 0;
+    }
+    QCOMPARE(answered, clients);
+    // A few: ten at most, where a thread a connection (or a pool as large as the clients) would add 100.
+    QVERIFY2(highest - before <= 10,
+             qPrintable(
+                 QStringLiteral("%1 threads before the sandbox, %2 at most after").arg(before).arg(highest)));
+}
+
+void tst_SandboxServer::connectionsPastTheWaitingBoundAreClosed() {
+    // What waits for its head is bounded: past the bound a connection is closed at once, and said so.
+    constexpr int bound = 256;
+    constexpr int extra = 8;
+    std::vector<int> idle;
+    for (int i = 0; i < bound + extra; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(server->port());
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        QVERIFY(fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
+        idle.push_back(fd);
+    }
+    const QString tooMany = QStringLiteral("connection dropped: too many connections waiting");
+    QTRY_COMPARE(recordsWith(kx::LoglevelWarning, tooMany).size(), extra);
+    for (const int fd : idle)
+        ::close(fd);
+    QCOMPARE(post(configPath, {{"host_id", "815"}}).status, 200);
 }
 
 void tst_SandboxServer::requestsForAnotherHostAreRefusedAndClosed_data() {
@@ -639,8 +718,9 @@ void tst_SandboxServer::whatAWebPageCouldSendIsRefused_data() {
     // must ask first (a preflight), and gets no leave.
     const QByteArray preflight = "Origin: http://attacker.example\r\nAccess-Control-Request-Method: POST\r\n"
                                  "Access-Control-Request-Headers: content-type, x-sandbox-client\r\n";
-    QTest::addRow("pin without the script header")
-        << QByteArray("POST") << QByteArray("/sandbox/pin") << QByteArray() << 403;
+    for (const char* endpoint : {"pin", "recall", "fail", "delay", "fans", "reset"})
+        QTest::addRow("%s without the script header", endpoint)
+            << QByteArray("POST") << QByteArray("/sandbox/") + endpoint << QByteArray() << 403;
     QTest::addRow("preflight of a pin")
         << QByteArray("OPTIONS") << QByteArray("/sandbox/pin") << preflight << 405;
     QTest::addRow("preflight of a switch")

@@ -6,7 +6,7 @@
 # Environment:
 #   BUILD_DIR   the clang build folder (default /tmp/build-coinnote-fuzz)
 #   WORK_DIR    scratch folder for working corpora, crashers and logs (default: a new temporary folder)
-#   TARGETS     the targets to run (default: all six)
+#   TARGETS     the targets to run (default: all seven)
 #   MAX_LEN     the largest input in bytes (default 65536)
 #   MERGE=1     afterwards, add to the committed corpus only the new inputs that bring new coverage
 #
@@ -24,7 +24,7 @@ HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 REPO="$(cd "$HERE/../.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-/tmp/build-coinnote-fuzz}"
 WORK_DIR="${WORK_DIR:-$(mktemp -d /tmp/coinnote-fuzzrun-XXXXXX)}"
-TARGETS="${TARGETS:-fuzz_config_reply fuzz_list_reply fuzz_long_list_reply fuzz_switch_reply fuzz_live_message fuzz_answer_decoder}"
+TARGETS="${TARGETS:-fuzz_config_reply fuzz_list_reply fuzz_long_list_reply fuzz_switch_reply fuzz_live_message fuzz_answer_decoder fuzz_picture_decoder}"
 MAX_LEN="${MAX_LEN:-65536}"
 JOBS="${JOBS:-6}"
 
