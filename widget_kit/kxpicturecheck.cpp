@@ -1,10 +1,17 @@
 #include "kxpicturecheck.h"
 
+#include <QIODevice>
+#include <QtEndian>
+
 namespace {
 
 // In a PNG the header chunk comes first: after the signature, its length, type, width, height, bit depth,
 // colour type, compression and filter method, the interlace method (1: Adam7).
 constexpr int pngInterlaceByte = 28;
+constexpr int pngSignatureBytes = 8;
+// A chunk's length and type before its data, its CRC after.
+constexpr int pngChunkHeadBytes = 8;
+constexpr int pngChunkTailBytes = 4;
 
 } // namespace
 
@@ -34,4 +41,26 @@ int KxPictureCheck::maxSideOf(const QByteArray& head) {
 bool KxPictureCheck::sizeAllowed(const QSize& declared, int side) {
     return declared.width() > 0 && declared.height() > 0 && declared.width() <= side &&
            declared.height() <= side;
+}
+
+bool KxPictureCheck::pngChunksFit(QIODevice& file) {
+    const qint64 size = file.size();
+    const qint64 start = file.pos();
+    bool fits = true;
+    // A file that simply stops has nothing left to declare; the reader ends at its last byte.
+    for (qint64 at = pngSignatureBytes; fits && at < size;) {
+        const qint64 left = size - at - pngChunkHeadBytes - pngChunkTailBytes;
+        QByteArray head;
+        if (left >= 0 && file.seek(at))
+            head = file.read(pngChunkHeadBytes);
+        if (head.size() < pngChunkHeadBytes)
+            break;
+        const quint32 length = qFromBigEndian<quint32>(head.constData());
+        fits = length <= quint64(left);
+        if (head.mid(4, 4) == "IEND")
+            break;
+        at += pngChunkHeadBytes + qint64(length) + pngChunkTailBytes;
+    }
+    file.seek(start);
+    return fits;
 }

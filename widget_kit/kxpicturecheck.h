@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QSize>
 
+class QIODevice;
+
 // Which viewer pictures may be decoded at all: raster formats told by their first bytes, never by the file
 // name or by what Qt's plugins would guess, and real dimensions within a bound. Vector and other formats
 // are refused, so no picture can draw another file or cost more than a bounded decode.
@@ -21,4 +23,8 @@ public:
     static int maxSideOf(const QByteArray& head);
     // The dimensions a header declares are those of a picture that may be decoded.
     static bool sizeAllowed(const QSize& declared, int side);
+    // Every chunk of the PNG in file fits in what is left of it. The PNG reader sets aside what a chunk
+    // declares before it reads it: a text chunk declaring 1.5 GB in a file of 241 bytes costs 1.5 GB. The
+    // file's position is put back.
+    static bool pngChunksFit(QIODevice& file);
 };

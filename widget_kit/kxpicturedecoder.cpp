@@ -56,7 +56,7 @@ QSize drawnSize(const QSize& picture, const KxPictureDecoder::Request& request) 
 QImage readChecked(QFile& file, const KxPictureDecoder::Request& request) {
     const QByteArray head = file.peek(KxPictureCheck::headBytes);
     const QByteArray format = KxPictureCheck::formatOf(head);
-    if (format.isEmpty())
+    if (format.isEmpty() || (format == "png" && !KxPictureCheck::pngChunksFit(file)))
         return QImage();
     QImageReader reader(&file, format);
     reader.setAutoDetectImageFormat(false);

@@ -69,6 +69,18 @@ QByteArray interlacedPng(const QSize& size) {
     return png;
 }
 
+// A 64 x 64 PNG with a text chunk after its header that declares `declared` bytes and holds `data`.
+QByteArray pngWithTextChunk(quint32 declared, const QByteArray& data) {
+    const QByteArray png = encoded(solid(QSize(64, 64)), "PNG");
+    constexpr int afterHeader = 8 + 25; // the signature and the header chunk
+    QByteArray chunk(4, '\0');
+    qToBigEndian(declared, chunk.data());
+    const QByteArray typed = QByteArray("tEXt") + data;
+    QByteArray crc(4, '\0');
+    qToBigEndian(crc32Of(typed), crc.data());
+    return png.left(afterHeader) + chunk + typed + crc + png.mid(afterHeader);
+}
+
 QByteArray gifOf(const QSize& size) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("p.gif"));
@@ -163,6 +175,9 @@ void tst_KxPictureDecoder::onlyCheckedRasterPicturesDecode_data() {
     QTest::addRow("interlaced PNG 2049 x 8") << interlacedPng(QSize(2049, 8)) << false;
     QTest::addRow("GIF 2048 x 1024") << gifOf(QSize(2048, 1024)) << true;
     QTest::addRow("GIF 4 x 2049") << gifOf(QSize(4, 2049)) << false;
+    QTest::addRow("PNG with a text chunk") << pngWithTextChunk(20, QByteArray(20, 'a')) << true;
+    // The PNG reader would set aside the 1.5 GB the chunk declares before finding the file shorter.
+    QTest::addRow("PNG with a text chunk declaring 1.5 GB") << pngWithTextChunk(0x5D000000, "date") << false;
     QTest::addRow("SVG") << svgPicture() << false;
     QTest::addRow("SVG behind a PNG signature") << QByteArray("\x89PNG\r\n\x1a\n", 8) + svgPicture() << false;
     QTest::addRow("BMP") << encoded(solid(QSize(64, 64)), "BMP") << false;
