@@ -60,10 +60,12 @@ bool RotatingLogFile::write(const std::string& line) {
         written = writeAll(line.data(), line.size());
     else
         written = writeAll(line.data(), maxBytes - 1) && writeAll("\n", 1);
-    if (!written) {
-        std::fprintf(stderr, "KXLog2: cannot write log file %s, writing to standard error\n", path.c_str());
-        close();
-    }
+    // A full disk empties again: the file stays open and the next record tries it, so one failed write does
+    // not send the rest of the process's life to standard error. Said once a failing spell.
+    if (!written && !writesFailing)
+        std::fprintf(stderr, "KXLog2: cannot write log file %s, writing to standard error until it can\n",
+                     path.c_str());
+    writesFailing = !written;
     return written;
 }
 

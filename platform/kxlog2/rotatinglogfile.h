@@ -28,8 +28,8 @@ public:
     // A size under one record's worth is raised to it; kept files from 0 (the file only starts again).
     void setLimit(std::size_t maxBytes, int keptFiles);
 
-    // One whole line; a line longer than the size is cut to it. False when it could not go to the file,
-    // which is then closed.
+    // One whole line; a line longer than the size is cut to it. False when it could not go to the file; the
+    // file stays open for the next line.
     bool write(const std::string& line);
 
 private:
@@ -47,6 +47,7 @@ private:
     int writesSinceSizeRead = 0;
     std::size_t maxBytes = defaultMaxBytes;
     int keptFiles = defaultKeptFiles;
+    bool writesFailing = false;
 };
 
 } // namespace kx

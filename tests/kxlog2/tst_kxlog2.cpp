@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -13,7 +14,10 @@
 #include <thread>
 #include <vector>
 
+#include <csignal>
+
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,6 +62,24 @@ enum class Planted {
 constexpr std::size_t defaultMaxBytes = 16 * 1024 * 1024;
 constexpr int defaultKeptFiles = 4;
 
+// Files may grow to `bytes` only while it lives: a write past that fails as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit limit = saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved); }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved{};
+};
+
 // Everything after the timestamp, which is checked on its own.
 QByteArray withoutTimestamp(const std::string& line) {
     return QByteArray::fromStdString(line).mid(24);
@@ -74,6 +96,23 @@ private slots:
     void cleanup() {
         kx::setLogFile(std::string());
         kx::setLogFileLimit(defaultMaxBytes, defaultKeptFiles);
+    }
+
+    // A disk that was full and has room again: the records go back to the file.
+    void fileTakesRecordsAgainAfterAFailedWrite() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("module.log"));
+        kx::setLogFile(path.toStdString());
+        kx::LogMessage("a.cpp", 1, kx::LoglevelInfo, "").stream() << "before";
+        {
+            const FileSizeLimit full(rlim_t(QFileInfo(path).size()));
+            kx::LogMessage("a.cpp", 2, kx::LoglevelInfo, "").stream() << "while full";
+        }
+        kx::LogMessage("a.cpp", 3, kx::LoglevelInfo, "").stream() << "after";
+        const QStringList lines = fileLines(path);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(lines.at(0).endsWith(QLatin1String(" - before")));
+        QVERIFY(lines.at(1).endsWith(QLatin1String(" - after")));
     }
 
     void recordStartsWithTheLocalTimeInMilliseconds() {
