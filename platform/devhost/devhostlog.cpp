@@ -5,11 +5,18 @@
 
 #include <QDir>
 
+#ifndef Q_OS_WIN
 #include <unistd.h>
+#endif
 
 QString DevHostLog::folderPath() {
+#ifdef Q_OS_WIN
+    // The temporary folder is the user's own.
+    return QDir::temp().filePath(QStringLiteral("livetool-devhost"));
+#else
     // Named after the user: two developers on one machine each have their own.
     return QDir::temp().filePath(QStringLiteral("livetool-devhost-%1").arg(::geteuid()));
+#endif
 }
 
 QString DevHostLog::filePath() {

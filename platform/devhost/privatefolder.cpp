@@ -2,6 +2,30 @@
 
 #include <QFile>
 
+#ifdef Q_OS_WIN
+
+#include <QDir>
+#include <QFileInfo>
+
+// Windows gives each user a temporary folder of their own, so the shared-folder threat is a Unix one:
+// the folder only has to be a real folder, not a link or junction that leads elsewhere.
+bool PrivateFolder::make(const QString& path, QString* why) {
+    if (!QDir().mkpath(path)) {
+        *why = QStringLiteral("it cannot be made");
+        return false;
+    }
+    const QFileInfo info(path);
+    if (info.isSymLink() || info.isJunction())
+        *why = QStringLiteral("it is a link");
+    else if (!info.isDir())
+        *why = QStringLiteral("it is not a folder");
+    else
+        why->clear();
+    return why->isEmpty();
+}
+
+#else
+
 #include <cerrno>
 #include <cstring>
 
@@ -55,3 +79,5 @@ bool PrivateFolder::make(const QString& path, QString* why) {
     ::close(fd);
     return why->isEmpty();
 }
+
+#endif
