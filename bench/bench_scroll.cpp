@@ -62,6 +62,10 @@ int main(int argc, char** argv) {
     dialog->setMessageList(fixture.records(entries, 1));
     if (!shown.wait(120000))
         qFatal("the list was never shown");
+    // The steps are timed on a list whose every height is measured: the first screen comes before the
+    // rest are, and the steps taken meanwhile also measure what they bring into sight.
+    if (!QTest::qWaitFor([list]() { return list->estimatedHeights() == 0; }, 120000))
+        qFatal("the list's heights were never all measured");
     QTest::qWait(50);
     QScrollBar* bar = list->verticalScrollBar();
     const QPoint at = list->viewport()->rect().center();
