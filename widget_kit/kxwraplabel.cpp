@@ -91,18 +91,7 @@ const QTextLayout& KxWrapLabel::layoutFor(const QString& text, qreal width, qrea
     layout.setTextOption(option);
     layout.setCacheEnabled(true);
 
-    // Lines are spaced as QPainter spaces wrapped text, so a text of several lines looks as in a QLabel.
-    const qreal leading = fontMetrics().leading();
-    qreal y = -leading;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        y += leading;
-        line.setPosition(QPointF(0, y));
-        y += line.height();
-    }
-    layout.endLayout();
-    entry->height = qMax<qreal>(y, 0);
+    entry->height = layOutLines(layout, width, fontMetrics().leading());
     *height = entry->height;
     LaidOutText* kept = entry.release();
     laidOutTexts().insert(key, kept);
@@ -157,4 +146,17 @@ void KxWrapLabel::paintEvent(QPaintEvent*) {
     painter.setClipRect(contentsRect());
     painter.setPen(palette().color(foregroundRole()));
     layout.draw(&painter, cr.topLeft());
+}
+
+qreal KxWrapLabel::layOutLines(QTextLayout& layout, qreal width, qreal leading) {
+    qreal y = -leading;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        y += leading;
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout.endLayout();
+    return qMax<qreal>(y, 0);
 }

@@ -7,6 +7,8 @@
 // A plain-text label that wraps at word boundaries and, where a word is wider than the line, anywhere inside
 // it, so no part of the text is ever cut off at the edge. Frame, padding and indent behave as in QLabel.
 // heightForText measures a text without setting it, with the very layout that paints it.
+class QTextLayout;
+
 class KxWrapLabel : public QLabel {
     Q_OBJECT
 
@@ -16,6 +18,9 @@ public:
 
     // The height the label takes at the given width once it shows text; the label's own text is not used.
     int heightForText(const QString& text, int width) const;
+    // Lays out layout's lines at width, spaced as QPainter spaces wrapped text (leading between lines), so
+    // a text of several lines looks as in a QLabel; returns their height.
+    static qreal layOutLines(QTextLayout& layout, qreal width, qreal leading);
 
     bool hasHeightForWidth() const override;
     int heightForWidth(int width) const override;

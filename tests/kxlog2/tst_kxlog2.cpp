@@ -1,3 +1,4 @@
+#include "filesizelimit.h"
 #include "kxlog2.h"
 #include "logcapture.h"
 
@@ -61,24 +62,6 @@ enum class Planted {
 
 constexpr std::size_t defaultMaxBytes = 16 * 1024 * 1024;
 constexpr int defaultKeptFiles = 4;
-
-// Files may grow to `bytes` only while it lives: a write past that fails as on a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &saved);
-        rlimit limit = saved;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved); }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit saved{};
-};
 
 // Everything after the timestamp, which is checked on its own.
 QByteArray withoutTimestamp(const std::string& line) {

@@ -172,17 +172,7 @@ qreal linesHeight(const KxWrapLabel& label, QString text, const QVector<QTextLay
     QTextLayout layout(text, label.font());
     layout.setTextOption(option);
     layout.setFormats(spacing);
-    const qreal leading = label.fontMetrics().leading();
-    qreal y = -leading;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        y += leading;
-        line.setPosition(QPointF(0, y));
-        y += line.height();
-    }
-    layout.endLayout();
-    return qMax<qreal>(y, 0);
+    return KxWrapLabel::layOutLines(layout, width, label.fontMetrics().leading());
 }
 
 } // namespace
