@@ -8,6 +8,7 @@
 #include "namedpart.h"
 #include "rowid.h"
 #include "showntext.h"
+#include "styledlist.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -53,21 +54,8 @@ double contrast(const QColor& a, const QColor& b) {
 } // namespace
 
 // The list as the dialog holds it: inside a window that carries the stylesheet, at the list page's size.
-class ShownList {
+class ShownList : public StyledList {
 public:
-    ShownList() {
-        window.setObjectName(QStringLiteral("CoinNoteDlg"));
-        applyStyleSheet(&window, QStringLiteral(":/default/CoinNote.qss"), true);
-        window.setFixedSize(428, 380);
-        auto* layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        list = new CoinNoteList(&window);
-        list->setObjectName(QStringLiteral("listWidget"));
-        layout->addWidget(list);
-        window.show();
-        ready = QTest::qWaitForWindowExposed(&window);
-    }
-
     CoinNoteItemWdg* row(int index) const { return rowOf(list, index); }
     QString shownMessage(int index) const {
         CoinNoteItemWdg* r = row(index);
@@ -90,10 +78,6 @@ public:
         list->setMessageList(records);
         return !shown.isEmpty() || shown.wait(60000);
     }
-
-    QWidget window;
-    CoinNoteList* list = nullptr;
-    bool ready = false;
 };
 
 class tst_CoinNoteList : public QObject {

@@ -9,6 +9,7 @@
 #include "listprobe.h"
 #include "namedpart.h"
 #include "recordlist.h"
+#include "styledlist.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -42,20 +43,8 @@ QString numbered(int n) {
 }
 
 // The list in a window with the window's stylesheet, at the list page's size.
-class ReadList {
+class ReadList : public StyledList {
 public:
-    ReadList() {
-        window.setObjectName(QStringLiteral("CoinNoteDlg"));
-        applyStyleSheet(&window, QStringLiteral(":/default/CoinNote.qss"), true);
-        window.setFixedSize(428, 380);
-        auto* layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        list = new CoinNoteList(&window);
-        layout->addWidget(list);
-        window.show();
-        ready = QTest::qWaitForWindowExposed(&window);
-    }
-
     bool fill(const QList<CoinNoteInfo>& records) {
         QSignalSpy shown(list, &CoinNoteList::sglListShown);
         list->setMessageList(records);
@@ -70,10 +59,6 @@ public:
                 list->setCurrentRow(i);
     }
     QAccessibleInterface* view() const { return QAccessible::queryAccessibleInterface(list); }
-
-    QWidget window;
-    CoinNoteList* list = nullptr;
-    bool ready = false;
 };
 
 // The refills the current row and the reader's nodes are tried with: the list before, its current record,

@@ -5,6 +5,7 @@
 #include "lateheights.h"
 #include "listprobe.h"
 #include "shownrecords.h"
+#include "styledlist.h"
 
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -25,17 +26,8 @@ QList<CoinNoteInfo> numberedRecords(int n, const QString& tag) {
 } // namespace
 
 // The list in a window with the stylesheet, and a row that measures as the list's rows do.
-struct LongShownList {
+struct LongShownList : public StyledList {
     LongShownList() {
-        window.setObjectName(QStringLiteral("CoinNoteDlg"));
-        applyStyleSheet(&window, QStringLiteral(":/default/CoinNote.qss"), true);
-        window.setFixedSize(428, 380);
-        auto* layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        list = new CoinNoteList(&window);
-        layout->addWidget(list);
-        window.show();
-        ready = QTest::qWaitForWindowExposed(&window);
         reference.setStyleSheet(window.styleSheet());
         reference.ensurePolished();
     }
@@ -69,10 +61,7 @@ struct LongShownList {
         return item ? qMakePair(list->row(item), -list->visualItemRect(item).top()) : qMakePair(-1, 0);
     }
 
-    QWidget window;
-    CoinNoteList* list = nullptr;
     CoinNoteItemWdg reference;
-    bool ready = false;
 };
 
 class tst_LateHeights : public QObject {

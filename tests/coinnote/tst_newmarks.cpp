@@ -5,6 +5,7 @@
 #include "kxstylesheet.h"
 #include "listprobe.h"
 #include "newmarks.h"
+#include "styledlist.h"
 
 #include <QAccessible>
 #include <QImage>
@@ -33,20 +34,8 @@ QStringList numbered(int n) {
 } // namespace
 
 // The list as the window holds it, inside a window that carries the stylesheet, on a clock the test moves.
-class MarkedList {
+class MarkedList : public StyledList {
 public:
-    MarkedList() {
-        window.setObjectName(QStringLiteral("CoinNoteDlg"));
-        applyStyleSheet(&window, QStringLiteral(":/default/CoinNote.qss"), true);
-        window.setFixedSize(428, 380);
-        auto* layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        list = new CoinNoteList(&window);
-        layout->addWidget(list);
-        window.show();
-        ready = QTest::qWaitForWindowExposed(&window);
-    }
-
     bool fill(const QStringList& ids) {
         QSignalSpy shown(list, &CoinNoteList::sglListShown);
         list->setMessageList(recordsWith(ids));
@@ -71,9 +60,6 @@ public:
     }
 
     FakeClock clock;
-    QWidget window;
-    CoinNoteList* list = nullptr;
-    bool ready = false;
 };
 
 class tst_NewMarks : public QObject {
