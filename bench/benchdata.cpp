@@ -78,4 +78,12 @@ bool writeAvatar(const QString& path, int userId) {
     return image.save(path, "PNG");
 }
 
+QList<int> sizesFrom(const QString& value) {
+    QList<int> sizes;
+    for (const QString& size : value.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        if (size.toInt() > 0)
+            sizes.append(size.toInt());
+    return sizes;
+}
+
 } // namespace benchdata

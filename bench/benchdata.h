@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -19,5 +20,7 @@ QString listReplyText(int count, int serial = -1);
 QStringList shownTexts(int count, int serial = -1);
 // A payer's picture as the sandbox draws it: a 96 x 96 coloured disc, saved as PNG.
 bool writeAvatar(const QString& path, int userId);
+// The list sizes an option such as --sizes=1000,10000 names: its positive numbers, in order.
+QList<int> sizesFrom(const QString& value);
 
 } // namespace benchdata

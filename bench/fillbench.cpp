@@ -96,10 +96,7 @@ FillBench::Options FillBench::parse(int argc, char** argv) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         const QString value = arg.section(QLatin1Char('='), 1);
         if (arg.startsWith(QLatin1String("--sizes="))) {
-            options.sizes.clear();
-            for (const QString& size : value.split(QLatin1Char(','), Qt::SkipEmptyParts))
-                if (size.toInt() > 0)
-                    options.sizes.append(size.toInt());
+            options.sizes = benchdata::sizesFrom(value);
         } else if (arg.startsWith(QLatin1String("--fills="))) {
             options.fills = std::max(0, value.toInt());
         } else if (arg.startsWith(QLatin1String("--cap-seconds="))) {
