@@ -29,7 +29,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonObject>
-#include <QListWidget>
+#include <QListView>
 #include <QMainWindow>
 #include <QTimer>
 
@@ -334,11 +334,12 @@ int main(int argc, char** argv) {
         if (parts.contains(QStringLiteral("burst"))) {
             // The window open with its rows, as the streamer has it while the room is busy.
             QWidget* dialog = hostWindow.findChild<QWidget*>(QStringLiteral("CoinNoteDlg"));
-            auto* list = dialog ? dialog->findChild<QListWidget*>(QStringLiteral("listWidget")) : nullptr;
+            auto* list = dialog ? dialog->findChild<QListView*>(QStringLiteral("listWidget")) : nullptr;
             if (!list)
                 qFatal("the plugin made no list");
             session.pluginHost()->showWindow();
-            waitUntil([&] { return list->count() == session.server()->messages().size(); }, 10000);
+            waitUntil([&] { return list->model()->rowCount() == session.server()->messages().size(); },
+                      10000);
             measureBurst(table, session);
         }
         session.shutdown();

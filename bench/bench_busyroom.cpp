@@ -24,7 +24,7 @@
 #include <QEventLoop>
 #include <QJsonObject>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QMainWindow>
 #include <QTimer>
 
@@ -150,7 +150,7 @@ public:
         : session(session)
         , server(*session.server()) {
         dialog = hostWindow.findChild<QWidget*>(QStringLiteral("CoinNoteDlg"));
-        list = dialog ? dialog->findChild<QListWidget*>(QStringLiteral("listWidget")) : nullptr;
+        list = dialog ? dialog->findChild<QListView*>(QStringLiteral("listWidget")) : nullptr;
         if (!list)
             qFatal("the plugin made no list");
     }
@@ -209,7 +209,7 @@ public:
         tick.stop();
         result.rowsMatch = rowsEqualServer();
         result.rowsNote =
-            QStringLiteral("%1 rows, server %2").arg(list->count()).arg(server.messages().size());
+            QStringLiteral("%1 rows, server %2").arg(list->model()->rowCount()).arg(server.messages().size());
         // Let the exchanges still out end before the counts are read, so that none is counted as lost.
         waitUntil([this] { return answeredCount() >= log.sentCount(); }, 10000);
 
@@ -266,11 +266,11 @@ private:
     // The same number of rows, and every row that has its widget shows the server's entry at its place.
     bool rowsEqualServer() const {
         const QList<SandboxMessage> messages = server.messages();
-        if (list->count() != messages.size())
+        if (list->model()->rowCount() != messages.size())
             return false;
         int seen = 0;
-        for (int i = 0; i < list->count(); ++i) {
-            const QWidget* row = list->itemWidget(list->item(i));
+        for (int i = 0; i < list->model()->rowCount(); ++i) {
+            const QWidget* row = list->indexWidget(list->model()->index(i, 0));
             const auto* name = row ? row->findChild<QLabel*>(QStringLiteral("lbUserName")) : nullptr;
             if (!name)
                 continue;
@@ -284,7 +284,7 @@ private:
     DevSession& session;
     SandboxServer& server;
     QWidget* dialog = nullptr;
-    QListWidget* list = nullptr;
+    QListView* list = nullptr;
     ListLog log;
 };
 

@@ -20,7 +20,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QListWidget>
+#include <QListView>
 #include <QMainWindow>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -111,7 +111,7 @@ public:
         // list while hidden, and the next opening would find its rows already there.
         QObject::disconnect(session.server(), &SandboxServer::sglPinned, session.room(), nullptr);
         QWidget* dialog = hostWindow.findChild<QWidget*>(QStringLiteral("CoinNoteDlg"));
-        list = dialog ? dialog->findChild<QListWidget*>(QStringLiteral("listWidget")) : nullptr;
+        list = dialog ? dialog->findChild<QListView*>(QStringLiteral("listWidget")) : nullptr;
         if (!list)
             std::fprintf(stderr, "the plugin made no list\n");
         else
@@ -202,7 +202,7 @@ public:
 private:
     QMainWindow hostWindow;
     DevSession session;
-    QListWidget* list = nullptr;
+    QListView* list = nullptr;
     std::unique_ptr<QSignalSpy> shownLists;
 };
 

@@ -12,7 +12,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QListWidget>
+#include <QListView>
 #include <QTest>
 
 namespace {
@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
     table.addNote(
         QStringLiteral(
             "rows left in the list: %1; freed heap returned with malloc_trim(0) before each reading")
-            .arg(fixture.list()->count()));
+            .arg(fixture.list()->model()->rowCount()));
     table.print();
     return 0;
 }

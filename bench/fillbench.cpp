@@ -16,7 +16,6 @@
 
 #include <QApplication>
 #include <QListView>
-#include <QListWidget>
 #include <QTest>
 
 #include <malloc.h>
@@ -138,7 +137,7 @@ int FillBench::runChild(Path path, const Options& options, int argc, char** argv
     dialog->show();
     if (!QTest::qWaitForWindowExposed(dialog))
         qFatal("the dialog was never exposed");
-    const QListWidget* list = fixture.list();
+    const QListView* list = fixture.list();
     FakeNetrove& net = FakeNetrove::instance();
 
     const auto prepare = [&](int count, int serial) {

@@ -3,7 +3,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QTimer>
 
 #include <algorithm>
@@ -27,16 +27,16 @@ QString FillWatch::shownText(const QString& msg) {
     return msg.left(cut) + QStringLiteral("...");
 }
 
-bool FillWatch::rowsShown(const QListWidget* list, int count, const QString& firstText) {
+bool FillWatch::rowsShown(const QListView* list, int count, const QString& firstText) {
     // A list that changes its items over several turns holds its last picture until they are all in.
-    if (list->count() != count || count == 0 || !list->updatesEnabled())
+    if (list->model()->rowCount() != count || count == 0 || !list->updatesEnabled())
         return false;
-    const QWidget* row = list->itemWidget(list->item(0));
+    const QWidget* row = list->indexWidget(list->model()->index(0, 0));
     const QLabel* message = row ? row->findChild<QLabel*>(QStringLiteral("lbMsg")) : nullptr;
     return message && message->text() == firstText;
 }
 
-FillWatch::Result FillWatch::run(const QListWidget* list, int count, const QString& firstText,
+FillWatch::Result FillWatch::run(const QListView* list, int count, const QString& firstText,
                                  const std::function<void()>& start, int limitMs,
                                  const std::function<bool()>& settled) {
     return runUntil([list, count, firstText] { return rowsShown(list, count, firstText); }, start, limitMs,

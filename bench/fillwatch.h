@@ -5,7 +5,7 @@
 
 #include <functional>
 
-class QListWidget;
+class QListView;
 
 // Runs one fill of a shown list inside a real event loop and watches it as the streamer would: how long
 // until the new rows are shown, and the longest stretch without an event-loop turn. "Shown" holds for any
@@ -29,13 +29,13 @@ public:
 
     // A message as a row shows it: longer than 400 characters, its first 397 and "...".
     static QString shownText(const QString& msg);
-    static bool rowsShown(const QListWidget* list, int count, const QString& firstText);
+    static bool rowsShown(const QListView* list, int count, const QString& firstText);
 
     // Starts the fill (`start`, e.g. delivering the list reply) from the event loop, then runs the loop until
     // the rows are shown and have settled. Gives up at the first turn after `limitMs` without the rows; a
     // fill that never returns to the loop cannot be stopped here.
     // `settled`, when given, tells when every row is measured; the loop runs on until then.
-    static Result run(const QListWidget* list, int count, const QString& firstText,
+    static Result run(const QListView* list, int count, const QString& firstText,
                       const std::function<void()>& start, int limitMs,
                       const std::function<bool()>& settled = {});
     // The same with any condition for "shown": a list that shows no change (an unchanged refill), or

@@ -9,7 +9,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QListWidget>
+#include <QListView>
 
 ManagerFixture::ManagerFixture()
     : hub(std::make_shared<FakeLiveEventHub>())
@@ -55,6 +55,6 @@ CoinNoteDlg* ManagerFixture::dialog() const {
     return hostWindow.findChild<CoinNoteDlg*>(QStringLiteral("CoinNoteDlg"));
 }
 
-QListWidget* ManagerFixture::list() const {
-    return dialog()->findChild<QListWidget*>(QStringLiteral("listWidget"));
+QListView* ManagerFixture::list() const {
+    return dialog()->findChild<QListView*>(QStringLiteral("listWidget"));
 }

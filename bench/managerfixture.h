@@ -12,7 +12,7 @@ class CoinNote;
 class CoinNoteDlg;
 class CoinNoteMgr;
 class FakeLiveEventHub;
-class QListWidget;
+class QListView;
 
 // The module's manager and dialog as the host makes them, over the test doubles of the hub and the HTTP
 // library, with log records dropped. The process must have pointed TMPDIR at a private folder before the
@@ -33,7 +33,7 @@ public:
 
     CoinNoteMgr* manager() const { return mgr.get(); }
     CoinNoteDlg* dialog() const;
-    QListWidget* list() const;
+    QListView* list() const;
 
 private:
     QWidget hostWindow;

@@ -14,7 +14,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QJsonDocument>
-#include <QListWidget>
+#include <QListView>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -106,7 +106,7 @@ bool SoakDriver::start(QString* error) {
     hostWindow = new DevHostWindow(session);
     hostWindow->show();
     QWidget* dialog = hostWindow->findChild<QWidget*>(QStringLiteral("CoinNoteDlg"));
-    list = dialog ? dialog->findChild<QListWidget*>(QStringLiteral("listWidget")) : nullptr;
+    list = dialog ? dialog->findChild<QListView*>(QStringLiteral("listWidget")) : nullptr;
     if (!list || !connect(list, SIGNAL(sglListShown(int, qint64)), this, SLOT(sltShown(int, qint64)))) {
         *error = QStringLiteral("the plugin made no paid-message dialog with its list");
         return false;
@@ -197,7 +197,8 @@ bool SoakDriver::rowsMatchRoom() const {
     const QList<SandboxMessage> room = session->server()->messages();
     for (const SandboxMessage& message : room)
         coins += message.coins;
-    return shownCount == room.size() && shownCoins == coins && list && list->count() == room.size();
+    return shownCount == room.size() && shownCoins == coins && list &&
+           list->model()->rowCount() == room.size();
 }
 
 void SoakDriver::sltRestart() {
@@ -257,7 +258,7 @@ void SoakDriver::sltSample() {
     QByteArray longestWhat;
     sample.longestTurnUs = turns->takeLongestUs(&longestWhat);
     sample.longestOwnTurnUs = turns->takeLongestOwnUs();
-    sample.rows = list ? list->count() : 0;
+    sample.rows = list ? list->model()->rowCount() : 0;
     sample.roomSize = session->server()->messages().size();
     sample.pins = pinsDone;
     sample.recalls = recallsDone;

@@ -18,7 +18,7 @@
 class DevHostWindow;
 class DevSession;
 class LogCapture;
-class QListWidget;
+class QListView;
 class QNetworkAccessManager;
 class SoakTurnClock;
 
@@ -74,7 +74,7 @@ private:
     DevSession* session = nullptr;
     DevHostWindow* hostWindow = nullptr;
     QNetworkAccessManager* network = nullptr;
-    QPointer<QListWidget> list;
+    QPointer<QListView> list;
     QTimer tickTimer;
     QTimer sampleTimer;
     QTimer restartTimer;

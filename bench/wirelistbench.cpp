@@ -16,7 +16,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QTest>
 
 #include <malloc.h>
@@ -41,12 +41,12 @@ void report(const QString& line) {
 
 // The list's first row in the viewport, showing the new list's first text: what the streamer sees first,
 // however the list fills the rest.
-bool firstScreenShown(const QListWidget* list, const QString& firstText) {
-    if (list->count() == 0 || !list->updatesEnabled())
+bool firstScreenShown(const QListView* list, const QString& firstText) {
+    if (list->model()->rowCount() == 0 || !list->updatesEnabled())
         return false;
-    QListWidgetItem* first = list->item(0);
-    const QWidget* row = list->itemWidget(first);
-    if (!row || !row->isVisible() || !list->visualItemRect(first).intersects(list->viewport()->rect()))
+    const QModelIndex first = list->model()->index(0, 0);
+    const QWidget* row = list->indexWidget(first);
+    if (!row || !row->isVisible() || !list->visualRect(first).intersects(list->viewport()->rect()))
         return false;
     const QLabel* message = row->findChild<QLabel*>(QStringLiteral("lbMsg"));
     return message && message->text() == firstText;
@@ -67,7 +67,7 @@ struct Stage {
     QWidget hostWindow;
     std::shared_ptr<CoinNote> plugin = std::make_shared<CoinNote>();
     std::unique_ptr<CoinNoteMgr> manager;
-    const QListWidget* list = nullptr;
+    const QListView* list = nullptr;
 
     Stage() {
         Zentrin::Netrove::configure(
@@ -78,7 +78,7 @@ struct Stage {
         dialog->show();
         if (!QTest::qWaitForWindowExposed(dialog))
             qFatal("the dialog was never exposed");
-        list = dialog->findChild<QListWidget*>(QStringLiteral("listWidget"));
+        list = dialog->findChild<QListView*>(QStringLiteral("listWidget"));
     }
 };
 

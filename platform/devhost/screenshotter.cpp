@@ -8,7 +8,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QListWidget>
+#include <QListView>
 #include <QMetaObject>
 #include <QPainter>
 #include <QPixmap>
@@ -148,22 +148,22 @@ QWidget* Screenshotter::pluginDialog() const {
     const auto children = hostWindow->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
     for (QWidget* child : children) {
         if (child->isWindow() && child->isVisible() &&
-            child->findChild<QListWidget*>(QStringLiteral("listWidget")))
+            child->findChild<QListView*>(QStringLiteral("listWidget")))
             return child;
     }
     return nullptr;
 }
 
 bool Screenshotter::isReady(QWidget* dialog) const {
-    const auto* list = dialog->findChild<QListWidget*>(QStringLiteral("listWidget"));
+    const auto* list = dialog->findChild<QListView*>(QStringLiteral("listWidget"));
     const auto* pages = dialog->findChild<QStackedWidget*>(QStringLiteral("stackedWidget"));
     if (!list || !pages)
         return false;
     SandboxServer* server = session->server();
     if (!server)
-        return list->count() > 0 && pages->currentIndex() == 1;
+        return list->model()->rowCount() > 0 && pages->currentIndex() == 1;
     const QList<SandboxMessage> messages = server->messages();
-    if (list->count() != messages.size() || pages->currentIndex() != (messages.isEmpty() ? 0 : 1))
+    if (list->model()->rowCount() != messages.size() || pages->currentIndex() != (messages.isEmpty() ? 0 : 1))
         return false;
     // The folder is chosen once a check, not once a message.
     const QString folder = AvatarFolder::choose().dir;

@@ -3,8 +3,8 @@
 #include "coinnoteinfo.h"
 #include "coinnoteitemwdg.h"
 
+#include "coinnotelist.h"
 #include <QList>
-#include <QListWidget>
 #include <QPair>
 #include <QRect>
 
@@ -21,16 +21,16 @@ inline CoinNoteInfo record(const QString& id, const QString& name, const QString
 }
 
 // The row widget of the list's item at index, null while it has none.
-inline CoinNoteItemWdg* rowOf(const QListWidget* list, int index) {
-    return qobject_cast<CoinNoteItemWdg*>(list->itemWidget(list->item(index)));
+inline CoinNoteItemWdg* rowOf(const CoinNoteList* list, int index) {
+    return qobject_cast<CoinNoteItemWdg*>(list->indexWidget(list->model()->index(index, 0)));
 }
 
 // The items the viewport shows, each with the row it carries (null where it has none).
-inline QList<QPair<int, CoinNoteItemWdg*>> visibleItemsOf(const QListWidget* list) {
+inline QList<QPair<int, CoinNoteItemWdg*>> visibleItemsOf(const CoinNoteList* list) {
     QList<QPair<int, CoinNoteItemWdg*>> shown;
     const QRect view = list->viewport()->rect();
     for (int i = 0; i < list->count(); ++i)
-        if (list->visualItemRect(list->item(i)).intersects(view))
+        if (list->visualRect(list->model()->index(i, 0)).intersects(view))
             shown.append({i, rowOf(list, i)});
     return shown;
 }

@@ -13,6 +13,7 @@
 #include "privatetempdir.h"
 #include "sharedtooltip.h"
 
+#include "coinnotelist.h"
 #include <QAbstractButton>
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -22,7 +23,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QListWidget>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QWidget>
@@ -89,8 +89,8 @@ public:
     }
     // The dialog the manager made in the host window, found as the host would; null without one.
     CoinNoteDlg* dialog() const { return window.findChild<CoinNoteDlg*>(QStringLiteral("CoinNoteDlg")); }
-    QListWidget* listWidget() const {
-        return dialog()->findChild<QListWidget*>(QStringLiteral("listWidget"));
+    CoinNoteList* listWidget() const {
+        return dialog()->findChild<CoinNoteList*>(QStringLiteral("listWidget"));
     }
     QAbstractButton* switchButton() const {
         return dialog()->findChild<QAbstractButton*>(QStringLiteral("btnSwitch"));

@@ -4,7 +4,7 @@
 #include "kxpicbtn.h"
 #include "namedpart.h"
 
-#include <QListWidget>
+#include "coinnotelist.h"
 #include <QSignalBlocker>
 #include <QSignalSpy>
 #include <QString>
@@ -15,7 +15,7 @@ inline QString idOfRow(CoinNoteItemWdg* row) {
     if (!row)
         return QString();
     QWidget* list = row->parentWidget() ? row->parentWidget()->parentWidget() : nullptr;
-    const QSignalBlocker hold(qobject_cast<QListWidget*>(list));
+    const QSignalBlocker hold(qobject_cast<CoinNoteList*>(list));
     QSignalSpy sent(row, &CoinNoteItemWdg::sglDeleteItem);
     namedPart<KxPicBtn>(row, "btnDelete")->click();
     return sent.isEmpty() ? QStringLiteral("<none>") : sent.first().first().toString();

@@ -7,13 +7,13 @@
 #include "plantedfolder.h"
 #include "privatetempdir.h"
 
+#include "coinnotelist.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QListWidget>
 #include <QProcess>
 #include <QWidget>
 #include <QtTest>
@@ -175,11 +175,12 @@ void tst_AvatarFolders::plantedSharedFolderSendsPicturesToTheUsersOwn() {
         QVERIFY(QFileInfo(ownFolder).isDir() && !QFileInfo(ownFolder).isSymLink());
     }
     // The rows are made, each pointing at its payer's file where the pictures go (or would go).
-    auto* list = dialog->findChild<QListWidget*>(QStringLiteral("listWidget"));
+    auto* list = dialog->findChild<CoinNoteList*>(QStringLiteral("listWidget"));
     QCOMPARE(list->count(), 2);
-    QTRY_VERIFY(list->itemWidget(list->item(1)));
+    QTRY_VERIFY(list->indexWidget(list->model()->index(1, 0)));
     for (int i = 0; i < 2; ++i) {
-        auto* avatar = list->itemWidget(list->item(i))->findChild<KxRoundImgLabel*>(QStringLiteral("lbImg"));
+        auto* avatar = list->indexWidget(list->model()->index(i, 0))
+                           ->findChild<KxRoundImgLabel*>(QStringLiteral("lbImg"));
         QVERIFY(avatar);
         QCOMPARE(avatar->imagePath(), pictures + QLatin1Char('/') + (i == 0 ? "815.png" : "9.png"));
     }

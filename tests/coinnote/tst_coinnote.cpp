@@ -13,13 +13,13 @@
 #include "namedpart.h"
 #include "sharedtooltip.h"
 
+#include "coinnotelist.h"
 #include <QAccessible>
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
-#include <QListWidget>
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
@@ -60,13 +60,14 @@ public:
                             QStringLiteral(R"({"code":0,"body":{"switch":1}})"));
         net.completeRequest(net.requests().size() - 1, 0,
                             QStringLiteral(R"({"code":0,"body":{"message_list":%1}})").arg(entries));
-        QListWidget* list = dialog()->findChild<QListWidget*>(QStringLiteral("listWidget"));
-        return QTest::qWaitFor([list]() { return list->count() > 0 && list->itemWidget(list->item(0)); });
+        CoinNoteList* list = dialog()->findChild<CoinNoteList*>(QStringLiteral("listWidget"));
+        return QTest::qWaitFor(
+            [list]() { return list->count() > 0 && list->indexWidget(list->model()->index(0, 0)); });
     }
     // The row widget of the list's item at index, once it has one.
     QWidget* row(int index) const {
-        QListWidget* list = dialog()->findChild<QListWidget*>(QStringLiteral("listWidget"));
-        return list->itemWidget(list->item(index));
+        CoinNoteList* list = dialog()->findChild<CoinNoteList*>(QStringLiteral("listWidget"));
+        return list->indexWidget(list->model()->index(index, 0));
     }
     // Runs act on the confirmation once its modal run shows it, from a timer inside that run.
     void whenConfirming(const std::function<void(MsgDlg*)>& act) {
@@ -320,9 +321,9 @@ void tst_CoinNote::hubMissingNeverCalledThrough() {
     net.completeRequest(net.requests().size() - 1, 0, QStringLiteral(R"({"code":0,"body":{"switch":1}})"));
     net.completeRequest(net.requests().size() - 1, 0,
                         QStringLiteral(R"({"code":0,"body":{"message_list":[{"msg_id":"m1"}]}})"));
-    auto* list = dialog->findChild<QListWidget*>(QStringLiteral("listWidget"));
+    auto* list = dialog->findChild<CoinNoteList*>(QStringLiteral("listWidget"));
     QCOMPARE(list->count(), 1);
-    QTRY_VERIFY(list->itemWidget(list->item(0)));
+    QTRY_VERIFY(list->indexWidget(list->model()->index(0, 0)));
     bool confirmed = false;
     // The confirmation runs modally: answered from a timer inside its own event loop.
     QTimer poll;
@@ -336,7 +337,9 @@ void tst_CoinNote::hubMissingNeverCalledThrough() {
         confirmed = true;
     });
     poll.start();
-    list->itemWidget(list->item(0))->findChild<QPushButton*>(QStringLiteral("btnDelete"))->click();
+    list->indexWidget(list->model()->index(0, 0))
+        ->findChild<QPushButton*>(QStringLiteral("btnDelete"))
+        ->click();
     QTRY_VERIFY(confirmed);
     QTRY_VERIFY(!dialog->findChild<MsgDlg*>(QStringLiteral("MsgDlg"))->isVisible());
 }
@@ -450,7 +453,7 @@ void tst_CoinNote::tabGoesSwitchListCloseAndSpaceOrAScreenReaderFlipsTheSwitch()
     PluginFixture f;
     QVERIFY(f.init());
     // The list takes the keyboard as the list of a window does.
-    auto* list = f.dialog()->findChild<QListWidget*>(QStringLiteral("listWidget"));
+    auto* list = f.dialog()->findChild<CoinNoteList*>(QStringLiteral("listWidget"));
     list->setFocusPolicy(Qt::StrongFocus);
     QVERIFY(f.showList(QStringLiteral(R"([{"msg_id":"a1","user_name":"Ann","msg":"first","coins":100}])")));
     CoinNoteDlg* dialog = f.dialog();
@@ -653,7 +656,7 @@ void tst_CoinNote::countsTakeTheHostLanguagesPluralForms() {
     QTRY_VERIFY(namedPart<QLabel>(dialog, "lbSummary")->isVisible());
     QTEST(namedPart<QLabel>(dialog, "lbSummary")->text(), "summary");
     QCOMPARE(f.row(0)->accessibleDescription(), firstRow);
-    auto* list = namedPart<QListWidget>(dialog, "listWidget");
+    auto* list = namedPart<CoinNoteList>(dialog, "listWidget");
     QAccessibleInterface* row = QAccessible::queryAccessibleInterface(list)->child(0);
     QVERIFY(row);
     QVERIFY2(row->text(QAccessible::Name).endsWith(firstRow), qPrintable(row->text(QAccessible::Name)));

@@ -16,6 +16,7 @@
 #include "rowid.h"
 #include "sharedtooltip.h"
 
+#include "coinnotelist.h"
 #include <QAccessible>
 #include <QApplication>
 #include <QBuffer>
@@ -24,7 +25,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
-#include <QListWidget>
 #include <QMetaMethod>
 #include <QPainter>
 #include <QPointer>
@@ -170,7 +170,7 @@ public:
     }
     KxPicBtn* switchButton() const { return part<KxPicBtn>("btnSwitch"); }
     QStackedWidget* pages() const { return part<QStackedWidget>("stackedWidget"); }
-    QListWidget* list() const { return part<QListWidget>("listWidget"); }
+    CoinNoteList* list() const { return part<CoinNoteList>("listWidget"); }
     CoinNoteItemWdg* row(int index) const { return rowOf(list(), index); }
     QList<QPair<int, CoinNoteItemWdg*>> visibleItems() const { return visibleItemsOf(list()); }
     int liveRows() const { return liveRowsUnder(dlg); }
@@ -293,7 +293,8 @@ void tst_CoinNoteDlg::refillShowsOneRowPerRecordInOrder() {
             QVERIFY(row);
             QCOMPARE(idOfRow(row), records.at(i).msgId);
             QCOMPARE(namedPart<QLabel>(row, "lbUserName")->text(), records.at(i).userName);
-            QCOMPARE(w.list()->item(i)->sizeHint(), QSize(390, row->height()));
+            QCOMPARE(w.list()->model()->index(i, 0).data(Qt::SizeHintRole).toSize(),
+                     QSize(390, row->height()));
         }
     }
     QVERIFY(w.row(1)->height() > w.row(0)->height());
@@ -682,7 +683,7 @@ void tst_CoinNoteDlg::rowFarDownRecallsItsOwnMessage() {
     w.answerLast(listPath, listReply(numberedEntries(500)));
     QTRY_COMPARE(w.list()->count(), 500);
 
-    w.list()->scrollToItem(w.list()->item(437), QAbstractItemView::PositionAtTop);
+    w.list()->scrollTo(w.list()->model()->index(437, 0), QAbstractItemView::PositionAtTop);
     QTRY_VERIFY(w.row(437));
     whenConfirmationShows(w.dlg, [](MsgDlg* msg) { leave(msg, Exit::Confirm); });
     namedPart<KxPicBtn>(w.row(437), "btnDelete")->click();

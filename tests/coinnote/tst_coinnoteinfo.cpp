@@ -9,13 +9,13 @@
 #include "privatetempdir.h"
 #include "rowid.h"
 
+#include "coinnotelist.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
-#include <QListWidget>
 #include <QWidget>
 #include <QtTest>
 
@@ -166,15 +166,15 @@ void tst_CoinNoteInfo::listKeepsServerOrderDuplicatesAndNonObjects() {
 
     mgr.onGetAllCoinNoteResult(0, QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact)), 0);
 
-    auto* list = dialog->findChild<QListWidget*>(QStringLiteral("listWidget"));
+    auto* list = dialog->findChild<CoinNoteList*>(QStringLiteral("listWidget"));
     QTRY_COMPARE(list->count(), 6);
     const QList<FakeNetrove::DownloadCall> downloads = net.downloads();
     QCOMPARE(downloads.size(), 6);
     QList<CoinNoteItemWdg*> rows;
     for (int i = 0; i < list->count(); ++i) {
-        list->scrollToItem(list->item(i));
-        QTRY_VERIFY(list->itemWidget(list->item(i)));
-        rows.append(qobject_cast<CoinNoteItemWdg*>(list->itemWidget(list->item(i))));
+        list->scrollTo(list->model()->index(i, 0));
+        QTRY_VERIFY(list->indexWidget(list->model()->index(i, 0)));
+        rows.append(qobject_cast<CoinNoteItemWdg*>(list->indexWidget(list->model()->index(i, 0))));
         QVERIFY(rows.last());
     }
     const auto message = [&rows](int i) {

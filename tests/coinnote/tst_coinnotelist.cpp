@@ -66,10 +66,10 @@ public:
 
     // The item at the top edge of the view and how far the view starts into it.
     QPair<int, int> top() const {
-        QListWidgetItem* item = list->itemAt(QPoint(10, 0));
-        if (!item)
+        const QModelIndex item = list->indexAt(QPoint(10, 0));
+        if (!item.isValid())
             return {-1, 0};
-        return {list->row(item), -list->visualItemRect(item).top()};
+        return {item.row(), -list->visualRect(item).top()};
     }
 
     // Fills the list and waits until the fill is in.
@@ -134,7 +134,7 @@ void tst_CoinNoteList::longListKeepsRowWidgetsToAboutOneScreen() {
     QCOMPARE(s.list->count(), records);
 
     for (int target : {0, records / 2, records - 1}) {
-        s.list->scrollToItem(s.list->item(target), QAbstractItemView::PositionAtTop);
+        s.list->scrollTo(s.list->model()->index(target, 0), QAbstractItemView::PositionAtTop);
         QTRY_VERIFY(s.row(target));
         QTRY_VERIFY(s.liveRows() <= 16);
         QVERIFY(s.list->findChildren<CoinNoteItemWdg*>().size() <= 16 + 12);
@@ -144,8 +144,10 @@ void tst_CoinNoteList::longListKeepsRowWidgetsToAboutOneScreen() {
             QVERIFY2(item.second, qPrintable(QStringLiteral("item %1 has no row").arg(item.first)));
             QCOMPARE(namedPart<QLabel>(item.second, "lbUserName")->toolTip(), list.at(item.first).userName);
             QCOMPARE(namedPart<QLabel>(item.second, "lbMsg")->text(), list.at(item.first).msg);
-            QCOMPARE(item.second->geometry().top(), s.list->visualItemRect(s.list->item(item.first)).top());
-            QCOMPARE(s.list->item(item.first)->sizeHint(), QSize(390, item.second->height()));
+            QCOMPARE(item.second->geometry().top(),
+                     s.list->visualRect(s.list->model()->index(item.first, 0)).top());
+            QCOMPARE(s.list->model()->index(item.first, 0).data(Qt::SizeHintRole).toSize(),
+                     QSize(390, item.second->height()));
         }
         // Every visible item paints its bubble: a band without a row would show only the window's grey. An
         // item cut by the viewport's edge may show only its margin above or below the bubble, so each row's
@@ -207,8 +209,8 @@ void tst_CoinNoteList::longFillLetsTheEventLoopRunAndKeepsOldRowsUntilReady() {
     QVERIFY(turns > 1);
     QTRY_VERIFY(s.row(0));
     QCOMPARE(s.shownMessage(0), big.at(0).msg);
-    QCOMPARE(s.list->item(9999)->sizeHint().width(), 390);
-    QVERIFY(s.list->item(9999)->sizeHint().height() >= 70);
+    QCOMPARE(s.list->model()->index(9999, 0).data(Qt::SizeHintRole).toSize().width(), 390);
+    QVERIFY(s.list->model()->index(9999, 0).data(Qt::SizeHintRole).toSize().height() >= 70);
 }
 
 void tst_CoinNoteList::newerListCancelsAnUnfinishedFill() {
@@ -252,7 +254,7 @@ void tst_CoinNoteList::refillKeepsTheFirstVisibleRecordInView() {
     QVERIFY(s.ready);
     QList<CoinNoteInfo> list = numberedRecords(100);
     QVERIFY(s.fill(list));
-    s.list->scrollToItem(s.list->item(scrolledTo), QAbstractItemView::PositionAtTop);
+    s.list->scrollTo(s.list->model()->index(scrolledTo, 0), QAbstractItemView::PositionAtTop);
     s.list->verticalScrollBar()->setValue(s.list->verticalScrollBar()->value() + into);
     QCOMPARE(s.top(), qMakePair(scrolledTo, into));
 
@@ -295,12 +297,9 @@ void tst_CoinNoteList::refillChangesOnlyWhatDiffers() {
         list.append(record(QStringLiteral("m-%1").arg(i), QStringLiteral("v%1").arg(i),
                            QStringLiteral("text %1").arg(i), 10 + i));
     QVERIFY(s.fill(list));
-    QHash<QString, QListWidgetItem*> itemOf;
     QHash<QString, CoinNoteItemWdg*> rowOf;
-    for (int i = 0; i < list.size(); ++i) {
-        itemOf.insert(list.at(i).msgId, s.list->item(i));
+    for (int i = 0; i < list.size(); ++i)
         rowOf.insert(list.at(i).msgId, s.row(i));
-    }
 
     QString changedId;
     if (change == QLatin1String("prepend")) {
@@ -318,26 +317,22 @@ void tst_CoinNoteList::refillChangesOnlyWhatDiffers() {
     QVERIFY(s.fill(list));
 
     QCOMPARE(s.list->count(), list.size());
-    QSet<QListWidgetItem*> seen;
     for (int i = 0; i < list.size(); ++i) {
         const QString& id = list.at(i).msgId;
-        QListWidgetItem* item = s.list->item(i);
-        QVERIFY(!seen.contains(item));
-        seen.insert(item);
+        const QModelIndex item = s.list->model()->index(i, 0);
         QTRY_VERIFY(s.row(i));
         QCOMPARE(namedPart<QLabel>(s.row(i), "lbMsg")->text(), list.at(i).msg);
         QVERIFY(namedPart<QLabel>(s.row(i), "lbCoin")
                     ->text()
                     .contains(CoinNoteItemWdg::shownAmount(list.at(i).coins)));
-        QCOMPARE(item->sizeHint().height(), s.row(i)->height());
+        QCOMPARE(item.data(Qt::SizeHintRole).toSize().height(), s.row(i)->height());
         int firstIndexOfId = 0;
         while (list.at(firstIndexOfId).msgId != id)
             ++firstIndexOfId;
         const bool firstOfId = firstIndexOfId == i;
-        if (!itemOf.contains(id) || !firstOfId)
+        if (!rowOf.contains(id) || !firstOfId)
             continue;
-        // The same item; and, where the record did not change, the same row widget, untouched.
-        QCOMPARE(item, itemOf.value(id));
+        // Where the record did not change, the same row widget, untouched.
         if (id != changedId && change != QLatin1String("move") && change != QLatin1String("duplicate"))
             QCOMPARE(s.row(i), rowOf.value(id));
     }
@@ -392,7 +387,7 @@ void tst_CoinNoteList::spareRowsStayOutOfSight() {
     }());
     QSet<QWidget*> attached;
     for (int i = 0; i < s.list->count(); ++i)
-        if (QWidget* widget = s.list->itemWidget(s.list->item(i)))
+        if (QWidget* widget = s.list->indexWidget(s.list->model()->index(i, 0)))
             attached.insert(widget);
     for (CoinNoteItemWdg* row : s.list->findChildren<CoinNoteItemWdg*>())
         QVERIFY2(!row->isVisible() || attached.contains(row), "a spare row shows in the viewport");
@@ -450,7 +445,7 @@ void tst_CoinNoteList::keysMoveTheCurrentRowIntoView() {
     else
         QVERIFY(s.list->currentRow() > 0 && s.list->currentRow() < 199);
     QTRY_VERIFY(s.row(s.list->currentRow()));
-    const QRect rect = s.list->visualItemRect(s.list->currentItem());
+    const QRect rect = s.list->visualRect(s.list->currentIndex());
     QVERIFY(s.list->viewport()->rect().intersects(rect));
 }
 
@@ -492,15 +487,15 @@ void tst_CoinNoteList::deleteKeyActsOnlyOnARowInSight() {
     QTRY_VERIFY(s.list->hasFocus());
     QTest::keyClick(s.list, Qt::Key_Down);
     QCOMPARE(s.list->currentRow(), 1);
-    const QRect row = s.list->visualItemRect(s.list->currentItem());
+    const QRect row = s.list->visualRect(s.list->currentIndex());
     QScrollBar* bar = s.list->verticalScrollBar();
     bar->setValue(bar->value() + (wholeRowsAway ? 20 * row.height() : row.bottom() - row.height() / 2));
-    QVERIFY(!s.list->viewport()->rect().contains(s.list->visualItemRect(s.list->currentItem())));
+    QVERIFY(!s.list->viewport()->rect().contains(s.list->visualRect(s.list->currentIndex())));
 
     QSignalSpy asked(s.list, &CoinNoteList::sglDeleteRequested);
     QTest::keyClick(s.list, Qt::Key_Delete);
     QCOMPARE(asked.size(), 0);
-    QVERIFY(s.list->viewport()->rect().contains(s.list->visualItemRect(s.list->currentItem())));
+    QVERIFY(s.list->viewport()->rect().contains(s.list->visualRect(s.list->currentIndex())));
     QTest::keyClick(s.list, Qt::Key_Delete);
     QCOMPARE(asked.size(), 1);
     QCOMPARE(asked.first().first().toString(), list.at(1).msgId);
@@ -535,7 +530,7 @@ void tst_CoinNoteList::currentRowShowsAMarkThatStandsOut() {
     s.list->setFocus();
     QTRY_VERIFY(s.list->hasFocus());
     QTest::keyClick(s.list, Qt::Key_Down);
-    const QRect rect = s.list->visualItemRect(s.list->currentItem());
+    const QRect rect = s.list->visualRect(s.list->currentIndex());
     const QImage marked = s.list->viewport()->grab().toImage();
 
     const QColor background(0x20, 0x21, 0x23);
@@ -603,7 +598,7 @@ void tst_CoinNoteList::screenReaderReachesEveryRowAndItsButton() {
         QCOMPARE(asked.first().first().toString(), list.at(i).msgId);
     }
     // Scrolled to it, a row is on screen, and the button sits on the row's own button.
-    s.list->scrollToItem(s.list->item(250), QAbstractItemView::PositionAtTop);
+    s.list->scrollTo(s.list->model()->index(250, 0), QAbstractItemView::PositionAtTop);
     QTRY_VERIFY(s.row(250));
     QVERIFY(!view->child(250)->state().offscreen);
     auto* deleteButton = namedPart<KxPicBtn>(s.row(250), "btnDelete");
@@ -671,7 +666,7 @@ void tst_CoinNoteList::messagesAddedAtTheEndComeIntoSight() {
 
     button->click();
     QTRY_VERIFY(s.row(60));
-    QVERIFY(s.list->viewport()->rect().intersects(s.list->visualItemRect(s.list->item(60))));
+    QVERIFY(s.list->viewport()->rect().intersects(s.list->visualRect(s.list->model()->index(60, 0))));
     QVERIFY(!button->isVisible());
 }
 

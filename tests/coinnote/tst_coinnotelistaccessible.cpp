@@ -304,8 +304,8 @@ void tst_CoinNoteListAccessible::currentRowOutOfSightMarksTheEdge() {
     QVERIFY(shown.pixelColor(viewport->width() / 2, otherY) != blue);
 
     // Brought into sight, the frame is round the row and the edge bar is gone.
-    s.list->scrollToItem(s.list->currentItem(), QAbstractItemView::PositionAtCenter);
-    const QRect row = s.list->visualItemRect(s.list->currentItem());
+    s.list->scrollTo(s.list->currentIndex(), QAbstractItemView::PositionAtCenter);
+    const QRect row = s.list->visualRect(s.list->currentIndex());
     QTRY_COMPARE(viewport->grab().toImage().pixelColor(row.left() + 3, row.center().y()), blue);
     shown = viewport->grab().toImage();
     const int edge = below ? viewport->height() - 2 : 1;

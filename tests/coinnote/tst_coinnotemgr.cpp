@@ -952,7 +952,7 @@ void tst_CoinNoteMgr::staleStripMovesNoRowAndLeavesDeleteButtonsClear() {
     const auto rows = [&f, &inDialog]() {
         QList<QRect> rects;
         for (int i = 0; i < f.listWidget()->count(); ++i) {
-            const QRect item = f.listWidget()->visualItemRect(f.listWidget()->item(i));
+            const QRect item = f.listWidget()->visualRect(f.listWidget()->model()->index(i, 0));
             rects << item.translated(inDialog(f.listWidget()->viewport()).topLeft());
         }
         return rects;

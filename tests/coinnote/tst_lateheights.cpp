@@ -53,12 +53,13 @@ struct LongShownList : public StyledList {
             QVERIFY2(item.second, qPrintable(QStringLiteral("item %1 has no row").arg(item.first)));
             QCOMPARE(item.second->height(), measured(item.first));
             QCOMPARE(list->itemHeight(item.first), item.second->height());
-            QCOMPARE(item.second->geometry().top(), list->visualItemRect(list->item(item.first)).top());
+            QCOMPARE(item.second->geometry().top(),
+                     list->visualRect(list->model()->index(item.first, 0)).top());
         }
     }
     QPair<int, int> top() const {
-        QListWidgetItem* item = list->itemAt(QPoint(10, 0));
-        return item ? qMakePair(list->row(item), -list->visualItemRect(item).top()) : qMakePair(-1, 0);
+        const QModelIndex item = list->indexAt(QPoint(10, 0));
+        return item.isValid() ? qMakePair(item.row(), -list->visualRect(item).top()) : qMakePair(-1, 0);
     }
 
     CoinNoteItemWdg reference;
@@ -92,14 +93,14 @@ void tst_LateHeights::firstScreenIsMeasuredAndTheRestFollows() {
     QVERIFY(!s.allMeasured());
     QScrollBar* bar = s.list->verticalScrollBar();
     if (where == QLatin1String("middle"))
-        s.list->scrollToItem(s.list->item(2000), QAbstractItemView::PositionAtTop);
+        s.list->scrollTo(s.list->model()->index(2000, 0), QAbstractItemView::PositionAtTop);
     else if (where == QLatin1String("end"))
         bar->setValue(bar->maximum());
-    QTRY_VERIFY(s.list->itemWidget(s.list->itemAt(QPoint(10, 1))));
+    QTRY_VERIFY(s.list->indexWidget(s.list->indexAt(QPoint(10, 1))));
     s.checkVisibleRows();
     QTRY_VERIFY_WITH_TIMEOUT(s.list->estimatedHeights() == 0, 60000);
     QVERIFY(s.allMeasured());
-    QTRY_VERIFY(s.list->itemWidget(s.list->itemAt(QPoint(10, 1))));
+    QTRY_VERIFY(s.list->indexWidget(s.list->indexAt(QPoint(10, 1))));
     s.checkVisibleRows();
     // The content is as tall as the measured rows: the scroll bar reaches the last one.
     int content = 0;
@@ -114,7 +115,7 @@ void tst_LateHeights::viewStaysWhileHeightsLand() {
     LongShownList s;
     QVERIFY(s.ready);
     QVERIFY(s.fill(numberedRecords(4000, QStringLiteral("b"))));
-    s.list->scrollToItem(s.list->item(3000), QAbstractItemView::PositionAtTop);
+    s.list->scrollTo(s.list->model()->index(3000, 0), QAbstractItemView::PositionAtTop);
     QScrollBar* bar = s.list->verticalScrollBar();
     bar->setValue(bar->value() + 9);
     const QPair<int, int> reading = s.top();
@@ -143,7 +144,7 @@ void tst_LateHeights::theSameListAgainGoesOnMeasuring() {
     QVERIFY(s.list->estimatedHeights() <= left);
     QTRY_VERIFY_WITH_TIMEOUT(s.list->estimatedHeights() == 0, 60000);
     QVERIFY(s.allMeasured());
-    QTRY_VERIFY(s.list->itemWidget(s.list->itemAt(QPoint(10, 1))));
+    QTRY_VERIFY(s.list->indexWidget(s.list->indexAt(QPoint(10, 1))));
     s.checkVisibleRows();
 }
 

@@ -5,8 +5,8 @@
 #include "msgdlg.h"
 #include "namedpart.h"
 
+#include "coinnotelist.h"
 #include <QGuiApplication>
-#include <QListWidget>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QtTest>
@@ -100,7 +100,7 @@ void tst_SmallScreen::windowTallerThanTheScreenLiesInsideWithAShorterList() {
     auto* search = namedPart<QWidget>(dialog, "wdgSearch");
     const int searchHeight = search->isVisible() ? search->height() : 0;
     QCOMPARE(searchHeight, 36);
-    auto* list = namedPart<QListWidget>(dialog, "listWidget");
+    auto* list = namedPart<CoinNoteList>(dialog, "listWidget");
     QCOMPARE(list->height(), area.height() - 2 - 35 - 83 - 1 - searchHeight);
     QCOMPARE(globalRect(list).bottom(), dialog->geometry().bottom() - 1);
 }
@@ -150,8 +150,8 @@ void tst_SmallScreen::confirmationOpensInsideTheScreen() {
     CoinNoteDlg* dialog = f.open();
     QVERIFY(dialog);
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
-    auto* list = namedPart<QListWidget>(dialog, "listWidget");
-    QTRY_VERIFY(list->itemWidget(list->item(0)));
+    auto* list = namedPart<CoinNoteList>(dialog, "listWidget");
+    QTRY_VERIFY(list->indexWidget(list->model()->index(0, 0)));
     dialog->move(dialog->x() + 300, dialog->y());
 
     QRect shown;
@@ -166,7 +166,9 @@ void tst_SmallScreen::confirmationOpensInsideTheScreen() {
         confirmation->reject();
     });
     poll.start();
-    list->itemWidget(list->item(0))->findChild<QPushButton*>(QStringLiteral("btnDelete"))->click();
+    list->indexWidget(list->model()->index(0, 0))
+        ->findChild<QPushButton*>(QStringLiteral("btnDelete"))
+        ->click();
     QTRY_VERIFY(!shown.isNull());
     QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().contains(shown));
 }

@@ -17,7 +17,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QMainWindow>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -186,7 +186,7 @@ private:
     DevSession* session = nullptr;
     SandboxServer* server = nullptr;
     QWidget* dialog = nullptr;
-    QListWidget* list = nullptr;
+    QListView* list = nullptr;
     QAbstractButton* btnSwitch = nullptr;
     std::unique_ptr<LogCapture> log;
 };
@@ -206,7 +206,7 @@ void tst_E2e::initTestCase() {
     hostWindow->show();
     dialog = hostWindow->findChild<QWidget*>(QStringLiteral("CoinNoteDlg"));
     QVERIFY(dialog);
-    list = dialog->findChild<QListWidget*>(QStringLiteral("listWidget"));
+    list = dialog->findChild<QListView*>(QStringLiteral("listWidget"));
     btnSwitch = dialog->findChild<QAbstractButton*>(QStringLiteral("btnSwitch"));
     QVERIFY(list && btnSwitch);
 }
@@ -262,8 +262,8 @@ void tst_E2e::cleanup() {
 QStringList tst_E2e::rowNames() const {
     // Read while the list may still be filling: a row without its widget yet reads as empty.
     QStringList names;
-    for (int i = 0; i < list->count(); ++i) {
-        const QWidget* rowWidget = list->itemWidget(list->item(i));
+    for (int i = 0; i < list->model()->rowCount(); ++i) {
+        const QWidget* rowWidget = list->indexWidget(list->model()->index(i, 0));
         const auto* name = rowWidget ? rowWidget->findChild<QLabel*>(QStringLiteral("lbUserName")) : nullptr;
         names.append(name ? name->text() : QString());
     }
@@ -279,8 +279,8 @@ QStringList tst_E2e::serverNames() const {
 
 QWidget* tst_E2e::row(int index) const {
     // As a person would: a row is reached once it is in view.
-    list->scrollToItem(list->item(index));
-    return list->itemWidget(list->item(index));
+    list->scrollTo(list->model()->index(index, 0));
+    return list->indexWidget(list->model()->index(index, 0));
 }
 
 void tst_E2e::confirmWhenAsked() {
@@ -384,7 +384,7 @@ void tst_E2e::confirmedDeleteRecallsMessageAndRowGoes() {
     QTRY_VERIFY(exchanges.answered(rows));
     QCOMPARE(exchanges.answer(rows).code, 0);
     QTRY_COMPARE(rowNames(), serverNames());
-    QCOMPARE(list->count(), 4);
+    QCOMPARE(list->model()->rowCount(), 4);
     QVERIFY(!rowNames().contains(target.userName));
 }
 
@@ -413,7 +413,7 @@ void tst_E2e::forgedRecallRemovesNothing() {
     session->room()->announce(QJsonObject{{"cmd", "onActivity"}});
     QTRY_COMPARE(announced.count(), 1);
     QCOMPARE(exchanges.next(listRequest).ordinal, rows.ordinal);
-    QCOMPARE(list->count(), 5);
+    QCOMPARE(list->model()->rowCount(), 5);
     QCOMPARE(rowNames(), serverNames());
 }
 
@@ -434,7 +434,7 @@ void tst_E2e::viewerPinShowsNewRowWithoutClick() {
     QTRY_VERIFY(exchanges.answered(rows));
     QCOMPARE(exchanges.answer(rows).code, 0);
     QTRY_COMPARE(rowNames(), serverNames());
-    QCOMPARE(list->count(), 6);
+    QCOMPARE(list->model()->rowCount(), 6);
     QCOMPARE(rowNames().last(), QStringLiteral("路人甲"));
     QTRY_VERIFY(QFileInfo(Screenshotter::avatarCacheFile(3001)).size() > 0);
 }
@@ -444,7 +444,7 @@ void tst_E2e::resetRoomBringsTheSampleListBackWithoutAClick() {
     server->pin(3003, QStringLiteral("Dave"), QStringLiteral("soon gone"), 7);
     QTRY_VERIFY(exchanges.answered(pinned));
     QTRY_COMPARE(rowNames(), serverNames());
-    QCOMPARE(list->count(), 6);
+    QCOMPARE(list->model()->rowCount(), 6);
 
     auto* reset = hostWindow->findChild<QAbstractButton*>(QStringLiteral("btnResetRoom"));
     QVERIFY(reset);
@@ -455,7 +455,7 @@ void tst_E2e::resetRoomBringsTheSampleListBackWithoutAClick() {
     QTRY_VERIFY(exchanges.answered(afterReset));
     QCOMPARE(exchanges.answer(afterReset).code, 0);
     QTRY_COMPARE(rowNames(), serverNames());
-    QCOMPARE(list->count(), 5);
+    QCOMPARE(list->model()->rowCount(), 5);
 }
 
 int tst_E2e::warningsWith(const QString& part) {

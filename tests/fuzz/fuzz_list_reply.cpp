@@ -8,7 +8,7 @@
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QListWidget>
+#include <QListView>
 #include <QScrollBar>
 #include <QStackedWidget>
 
@@ -18,7 +18,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzFixture& fixture = FuzzFixture::instance();
     const QByteArray body(reinterpret_cast<const char*>(data), int(size));
-    const int rowsBefore = fixture.messageList().count();
+    const int rowsBefore = fixture.messageList().model()->rowCount();
     const int pageBefore = fixture.pages().currentIndex();
 
     fixture.askForList();
@@ -34,9 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                 .size();
         fixture.check(FakeNetrove::instance().downloads().size() == entries, "one download per entry");
         // A long list (or a slow machine) fills over later event-loop turns: wait for it, not for the clock.
-        for (int turn = 0; fixture.messageList().count() != entries && turn < 1000000; ++turn)
+        for (int turn = 0; fixture.messageList().model()->rowCount() != entries && turn < 1000000; ++turn)
             QCoreApplication::processEvents();
-        fixture.check(fixture.messageList().count() == entries, "one item per entry");
+        fixture.check(fixture.messageList().model()->rowCount() == entries, "one item per entry");
         fixture.check(fixture.pages().currentIndex() == (entries > 0 ? 1 : 0), "the page fits the list");
         // Nothing scrolls here, and a list that fitted is no list whose end the view follows: whatever the
         // list grew to, the view is at its top. Rows are made only for the items in or near the viewport, so
@@ -44,12 +44,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fixture.check(fixture.messageList().verticalScrollBar()->value() == 0, "the view stays at the top");
         int rows = 0;
         for (int i = 0; i < entries; ++i)
-            rows += fixture.messageList().itemWidget(fixture.messageList().item(i)) ? 1 : 0;
-        fixture.check(entries == 0 || fixture.messageList().itemWidget(fixture.messageList().item(0)),
+            rows += fixture.messageList().indexWidget(fixture.messageList().model()->index(i, 0)) ? 1 : 0;
+        fixture.check(entries == 0 ||
+                          fixture.messageList().indexWidget(fixture.messageList().model()->index(0, 0)),
                       "the first item has its row");
         fixture.check(rows <= 16, "rows only near the viewport");
     } else {
-        fixture.check(fixture.messageList().count() == rowsBefore, "a refused answer keeps the rows");
+        fixture.check(fixture.messageList().model()->rowCount() == rowsBefore,
+                      "a refused answer keeps the rows");
         fixture.check(fixture.pages().currentIndex() == pageBefore, "a refused answer keeps the page");
         fixture.check(FakeNetrove::instance().downloads().isEmpty(), "a refused answer downloads nothing");
     }

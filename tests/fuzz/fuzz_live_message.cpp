@@ -7,7 +7,7 @@
 #include <QByteArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QListWidget>
+#include <QListView>
 #include <QString>
 
 #include <cstddef>
@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool refresh = asksForRefresh(QJsonDocument::fromJson(text.toUtf8()).object());
     fixture.check(fixture.requestCount() == before + (refresh ? 1 : 0), "one list request per notification");
     fixture.answerPendingRequests(before, smallList);
-    fixture.check(fixture.messageList().count() == (refresh ? smallListRows : 0), "the refresh refills");
+    fixture.check(fixture.messageList().model()->rowCount() == (refresh ? smallListRows : 0),
+                  "the refresh refills");
     fixture.finishInput();
     return 0;
 }

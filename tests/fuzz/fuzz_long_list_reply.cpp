@@ -16,7 +16,7 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QJsonValue>
-#include <QListWidget>
+#include <QListView>
 #include <QStackedWidget>
 
 #include <atomic>
@@ -57,7 +57,7 @@ void checkPieces(const QByteArray& utf8) {
 // that request tells the worker's part is over.
 void checkModule(const QByteArray& padded) {
     FuzzFixture& fixture = FuzzFixture::instance();
-    const int rowsBefore = fixture.messageList().count();
+    const int rowsBefore = fixture.messageList().model()->rowCount();
     const int pageBefore = fixture.pages().currentIndex();
     fixture.askForList();
     fixture.answerLastRequest(padded);
@@ -72,12 +72,13 @@ void checkModule(const QByteArray& padded) {
     if (FuzzFixture::readReply(padded, ok, reply) && ok) {
         const int entries = listOf(reply).size();
         fixture.check(FakeNetrove::instance().downloads().size() == entries, "one download per entry");
-        for (int turn = 0; fixture.messageList().count() != entries && turn < 1000000; ++turn)
+        for (int turn = 0; fixture.messageList().model()->rowCount() != entries && turn < 1000000; ++turn)
             QCoreApplication::processEvents();
-        fixture.check(fixture.messageList().count() == entries, "one item per entry");
+        fixture.check(fixture.messageList().model()->rowCount() == entries, "one item per entry");
         fixture.check(fixture.pages().currentIndex() == (entries > 0 ? 1 : 0), "the page fits the list");
     } else {
-        fixture.check(fixture.messageList().count() == rowsBefore, "a refused answer keeps the rows");
+        fixture.check(fixture.messageList().model()->rowCount() == rowsBefore,
+                      "a refused answer keeps the rows");
         fixture.check(fixture.pages().currentIndex() == pageBefore, "a refused answer keeps the page");
         fixture.check(FakeNetrove::instance().downloads().isEmpty(), "a refused answer downloads nothing");
     }

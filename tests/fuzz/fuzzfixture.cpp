@@ -16,7 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QJsonValue>
-#include <QListWidget>
+#include <QListView>
 #include <QStackedWidget>
 #include <QWidget>
 #include <QtGlobal>
@@ -91,8 +91,8 @@ QAbstractButton& FuzzFixture::switchButton() const {
     return dialogPart<QAbstractButton>(hostWindow.get(), "btnSwitch");
 }
 
-QListWidget& FuzzFixture::messageList() const {
-    return dialogPart<QListWidget>(hostWindow.get(), "listWidget");
+QListView& FuzzFixture::messageList() const {
+    return dialogPart<QListView>(hostWindow.get(), "listWidget");
 }
 
 QStackedWidget& FuzzFixture::pages() const {

@@ -11,7 +11,7 @@ class FakeClock;
 class FakeLiveEventHub;
 class QAbstractButton;
 class QApplication;
-class QListWidget;
+class QListView;
 class QStackedWidget;
 class QWidget;
 
@@ -27,7 +27,7 @@ public:
 
     // The dialog's parts the checks read.
     QAbstractButton& switchButton() const;
-    QListWidget& messageList() const;
+    QListView& messageList() const;
     QStackedWidget& pages() const;
 
     // Makes the manager ask for the list, as the room's announcement of a recall does, and lets the

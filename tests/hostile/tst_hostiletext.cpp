@@ -12,7 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QtTest>
 
 namespace {
@@ -93,13 +93,13 @@ void tst_HostileText::hostileMessageGivesACappedRow() {
         "{\"code\":0,\"body\":{\"message_list\":[" + entryJson(msgJson) + "," + entryJson(msgJson) + "]}}";
     net.completeRequest(net.requests().size() - 1, 0, QString::fromUtf8(reply));
 
-    auto* list = dlg->findChild<QListWidget*>(QStringLiteral("listWidget"));
+    auto* list = dlg->findChild<QListView*>(QStringLiteral("listWidget"));
     QVERIFY(list);
     // Measuring a text this long may take longer than the dialog's slice on a loaded machine; the fill then
     // ends on a later event-loop turn.
-    QTRY_COMPARE(list->count(), 2);
-    for (int i = 0; i < list->count(); ++i) {
-        auto* row = qobject_cast<CoinNoteItemWdg*>(list->itemWidget(list->item(i)));
+    QTRY_COMPARE(list->model()->rowCount(), 2);
+    for (int i = 0; i < list->model()->rowCount(); ++i) {
+        auto* row = qobject_cast<CoinNoteItemWdg*>(list->indexWidget(list->model()->index(i, 0)));
         QVERIFY(row);
         const QString shown = row->findChild<QLabel*>(QStringLiteral("lbMsg"))->text();
         QVERIFY2(shown.size() <= maxShown, qPrintable(QString::number(shown.size())));

@@ -12,7 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QListWidget>
+#include <QListView>
 #include <QPointer>
 #include <QTimer>
 #include <QtTest>
@@ -90,8 +90,8 @@ void tst_Teardown::pluginDestroyedUnderLoadLeavesNothingBehind() {
     // One list request is out at a time, at the announcements' pace; the others wait as one more refresh.
     QTRY_COMPARE(net.pendingRequests(), 1);
     QCOMPARE(net.pendingDownloads(), inFlight);
-    auto* list = dlg->findChild<QListWidget*>(QStringLiteral("listWidget"));
-    QCOMPARE(list->count(), inFlight);
+    auto* list = dlg->findChild<QListView*>(QStringLiteral("listWidget"));
+    QCOMPARE(list->model()->rowCount(), inFlight);
 
     // The streamer clicks a delete button; once the confirmation runs modally and a toast fades, the host
     // drops the plugin from inside that modal loop.
@@ -121,9 +121,9 @@ void tst_Teardown::pluginDestroyedUnderLoadLeavesNothingBehind() {
     });
     poll.start();
     // A row far down the list has its widget once it is scrolled into view, as the streamer would.
-    list->scrollToItem(list->item(inFlight / 2));
-    QTRY_VERIFY(list->itemWidget(list->item(inFlight / 2)));
-    auto* row = qobject_cast<CoinNoteItemWdg*>(list->itemWidget(list->item(inFlight / 2)));
+    list->scrollTo(list->model()->index(inFlight / 2, 0));
+    QTRY_VERIFY(list->indexWidget(list->model()->index(inFlight / 2, 0)));
+    auto* row = qobject_cast<CoinNoteItemWdg*>(list->indexWidget(list->model()->index(inFlight / 2, 0)));
     row->findChild<KxPicBtn*>(QStringLiteral("btnDelete"))->click();
 
     QTRY_VERIFY_WITH_TIMEOUT(!plugin, 20000);

@@ -10,7 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QListWidget>
+#include <QListView>
 #include <QWidget>
 #include <QtTest>
 
@@ -57,8 +57,8 @@ struct OpenedPlugin {
         plugin.reset();
     }
     int rows() const {
-        const auto* list = host.findChild<QListWidget*>(QStringLiteral("listWidget"));
-        return list ? list->count() : -1;
+        const auto* list = host.findChild<QListView*>(QStringLiteral("listWidget"));
+        return list ? list->model()->rowCount() : -1;
     }
 };
 

@@ -1,13 +1,13 @@
 #include "coinnotelist.h"
 #include "coinnoteitemwdg.h"
 #include "coinnotelistaccessible.h"
-#include "coinnotelistitem.h"
 #include "coinnoterowdelegate.h"
 #include "deletekey.h"
 #include "keptplaces.h"
 #include "listfill.h"
 #include "longlist.h"
 #include "politenotice.h"
+#include "shownrowsmodel.h"
 
 #include <QAccessible>
 #include <QKeyEvent>
@@ -29,8 +29,9 @@ constexpr int maxWheelStep = 80;
 } // namespace
 
 CoinNoteList::CoinNoteList(QWidget* parent)
-    : QListWidget(parent)
+    : QListView(parent)
     , arrivals([this](const QString& text) { PoliteNotice::of(window())->say(text); }, this) {
+    setModel(&rows);
     setItemDelegate(new CoinNoteRowDelegate(this));
     // By pixels, so a message taller than the view can be read whole; the top record is kept by hand.
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -40,6 +41,11 @@ CoinNoteList::CoinNoteList(QWidget* parent)
     QScrollBar* bar = verticalScrollBar();
     connect(bar, &QScrollBar::valueChanged, this, &CoinNoteList::updateVisibleRows);
     connect(bar, &QScrollBar::rangeChanged, this, &CoinNoteList::updateVisibleRows);
+    // A reset lets go of every row widget (the delegate pools them).
+    connect(&rows, &QAbstractItemModel::modelReset, this, [this]() {
+        firstRow = lastRow = -1;
+        pool.setRowsInUse(0);
+    });
 
     // The measuring row is made and exercised once on idle turns after the plugin started, so the fonts,
     // pictures and rich text a row needs are loaded before the first opening, without lengthening init.
@@ -98,9 +104,9 @@ void CoinNoteList::setMessageList(const QList<CoinNoteInfo>& list) {
 }
 
 void CoinNoteList::fillWith(const QList<CoinNoteInfo>& list, bool anew) {
-    // A fill already changing items goes on to its end (the items match no list in between); this one
+    // A fill that shows its records already goes on to its end (its view is not placed yet); this one
     // follows it.
-    if (fill && fill->stage() >= ListFill::Remove) {
+    if (fill && fill->stage() == ListFill::Finish) {
         disposer.dispose(queuedList);
         queuedList = list;
         hasQueued = true;
@@ -111,10 +117,10 @@ void CoinNoteList::fillWith(const QList<CoinNoteInfo>& list, bool anew) {
     disposer.dispose(queuedList);
     // The match must find every height measured so far in the shown records.
     late.applyNow();
-    // An unfinished fill has changed no item yet: it starts again with this list, and the list it was
-    // bringing goes like a replaced one.
+    // An unfinished fill has shown none of its records yet: it starts again with this list, and the list it
+    // was bringing goes like a replaced one.
     if (!fill)
-        fill = spareFill ? std::move(spareFill) : std::make_unique<ListFill>(this);
+        fill = spareFill ? std::move(spareFill) : std::make_unique<ListFill>(this, &rows);
     const bool immediate = list.size() <= LongList::filledAtOnceEntries &&
                            shown.records.size() <= LongList::replacedAtOnceEntries;
     // Anew: matching 100 000 shown records to a search's rows takes tens of milliseconds, for rows that
@@ -191,7 +197,7 @@ void CoinNoteList::finishFill() {
     followRecords(done->match(), shownBefore);
     const int n = shown.records.size();
     // The keyboard needs a current row to start from.
-    if (hasFocus() && !currentItem() && n > 0)
+    if (hasFocus() && !currentIndex().isValid() && n > 0)
         setCurrentRow(shown.recordAtY(verticalScrollBar()->value()), QItemSelectionModel::NoUpdate);
     updateVisibleRows();
     newMessages.update();
@@ -233,8 +239,13 @@ void CoinNoteList::followRecords(const ListMatch& match, int shownBefore) {
     currentRecord.forget();
     if (now < 0)
         return;
+    // A reset lost the current index: put back, it must not scroll the view off its kept place.
     quietCurrent = true;
-    setCurrentRow(now, QItemSelectionModel::NoUpdate);
+    const bool scrolls = hasAutoScroll();
+    setAutoScroll(false);
+    setCurrentRow(now, currentRecord.wasSelected() ? QItemSelectionModel::ClearAndSelect
+                                                   : QItemSelectionModel::NoUpdate);
+    setAutoScroll(scrolls);
     quietCurrent = false;
     // Another record is current now, though the index may be the same.
     if (went)
@@ -242,29 +253,19 @@ void CoinNoteList::followRecords(const ListMatch& match, int shownBefore) {
 }
 
 bool CoinNoteList::changingItems() const {
-    return fill && fill->changesItems();
-}
-
-void CoinNoteList::rowsInserted(const QModelIndex& parent, int start, int end) {
-    // Each insertion would have the view lay out every item again on the next turn; a fill lays them out
-    // once, when all are in.
-    if (changingItems())
-        return;
-    QListWidget::rowsInserted(parent, start, end);
+    return fill && fill->awaitsPlacing();
 }
 
 int CoinNoteList::itemHeight(int index) const {
-    if (changingItems() || index < 0 || index >= shown.heights.size() || shown.heights.size() != count())
-        return -1;
-    return shown.heights.at(index);
+    return index >= 0 && index < shown.heights.size() ? shown.heights.at(index) : -1;
 }
 
-void CoinNoteList::updateEditorGeometries() {
-    // The view places its row widgets after every inserted or removed item, laying out all items first:
-    // once per item, that would make a fill quadratic. The fill's last turn lays out once.
-    if (changingItems())
-        return;
-    QListWidget::updateEditorGeometries();
+void CoinNoteList::setCurrentRow(int row, QItemSelectionModel::SelectionFlags flags) {
+    selectionModel()->setCurrentIndex(rows.index(row), flags);
+}
+
+QWidget* CoinNoteList::rowWidget(int row) const {
+    return row >= 0 && row < count() ? indexWidget(rows.index(row)) : nullptr;
 }
 
 LateHeights::Hooks CoinNoteList::lateHooks() {
@@ -280,9 +281,6 @@ void CoinNoteList::applyHeights(const QVector<int>& changed) {
     const int top = shown.recordAtY(bar->value());
     const int into = bar->value() - shown.tops.value(top);
     shown.recountTops();
-    // The items' own heights follow without a signal each; the layout below reads them all.
-    for (int i : changed)
-        CoinNoteListItem::setHeightOf(item(i), shown.heights.at(i));
     applyingHeights = true;
     doItemsLayout();
     bar->setValue(shown.tops.at(top) + into);
@@ -292,8 +290,8 @@ void CoinNoteList::applyHeights(const QVector<int>& changed) {
 
 void CoinNoteList::updateVisibleRows() {
     if (changingItems() || applyingHeights)
-        return; // the items are on their way to the new list, or laid out again
-    if (shown.records.isEmpty() || count() != shown.records.size()) {
+        return; // the rows are not back on their place yet, or laid out again
+    if (shown.records.isEmpty()) {
         setRowRange(-1, -1);
         return;
     }
@@ -322,11 +320,15 @@ void CoinNoteList::setRowRange(int first, int last) {
         if (inRange(i, first, last))
             continue;
         // The view lets go of the row and the delegate gives it back to the pool.
-        closePersistentEditor(item(i));
+        closePersistentEditor(rows.index(i));
     }
-    for (int i = first; i >= 0 && i <= last; ++i) {
-        if (!inRange(i, firstRow, lastRow) || !itemWidget(item(i)))
-            attachRow(i);
+    // Records whose row is pooled take it back first, so that a new record does not take one of theirs.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = first; i >= 0 && i <= last; ++i) {
+            if ((pass > 0 || pool.holds(shown.records.at(i))) &&
+                (!inRange(i, firstRow, lastRow) || !rowWidget(i)))
+                attachRow(i);
+        }
     }
     firstRow = first;
     lastRow = last;
@@ -334,7 +336,7 @@ void CoinNoteList::setRowRange(int first, int last) {
 }
 
 CoinNoteItemWdg* CoinNoteList::makeRow() {
-    // Made directly on the viewport, where setItemWidget puts it anyway: moving it there later would polish
+    // Made directly on the viewport, where setIndexWidget puts it anyway: moving it there later would polish
     // the whole row again. Hidden until a view shows it.
     auto* row = new CoinNoteItemWdg(viewport());
     // Hidden explicitly: a row made while the list's page is still hidden would otherwise show with the page,
@@ -345,14 +347,14 @@ CoinNoteItemWdg* CoinNoteList::makeRow() {
 }
 
 void CoinNoteList::attachRow(int index) {
-    QListWidgetItem* entry = item(index);
-    if (itemWidget(entry))
+    const QModelIndex entry = rows.index(index);
+    if (indexWidget(entry))
         return;
     CoinNoteItemWdg* row = pool.take(shown.records.at(index));
     row->showRecord(shown.records.at(index));
     row->setRecallPending(recalling.contains(shown.records.at(index).msgId));
     row->setNewMark(marks.isNew(shown.records.at(index).msgId));
-    setItemWidget(entry, row);
+    setIndexWidget(entry, row);
     currentMark.raise();
 }
 
@@ -376,7 +378,7 @@ void CoinNoteList::setRecallPending(const QString& msgId, bool pending) {
     for (int i = firstRow; i >= 0 && i <= lastRow && i < shown.records.size(); ++i) {
         if (shown.records.at(i).msgId != msgId)
             continue;
-        if (auto* row = qobject_cast<CoinNoteItemWdg*>(itemWidget(item(i))))
+        if (auto* row = qobject_cast<CoinNoteItemWdg*>(rowWidget(i)))
             row->setRecallPending(pending);
     }
 }
@@ -387,14 +389,14 @@ void CoinNoteList::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    QListWidget::keyPressEvent(event);
+    QListView::keyPressEvent(event);
 }
 
 void CoinNoteList::wheelEvent(QWheelEvent* event) {
     const QPoint pixels = event->pixelDelta();
     const int angle = event->angleDelta().y();
     if (pixels.isNull() && angle == 0) {
-        QListWidget::wheelEvent(event);
+        QListView::wheelEvent(event);
         return;
     }
     measuringRow();
@@ -415,23 +417,23 @@ bool CoinNoteList::viewportEvent(QEvent* event) {
         QTimer::singleShot(0, this, &CoinNoteList::updateVisibleRows);
         QTimer::singleShot(0, this, [this]() { newMessages.place(); });
     }
-    return QListWidget::viewportEvent(event);
+    return QListView::viewportEvent(event);
 }
 
 void CoinNoteList::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
-    // While a fill changes the items the view's current index wanders over items of no list: the view would
-    // tell a reader of each step. The current record is put back, and told, when the fill is in. The list
-    // view's own override only tells a reader.
-    if (quietCurrent || (fill && fill->stage() >= ListFill::Remove))
+    // Until a reset fill is placed, the view's current index stands on no record of the list: the view
+    // would tell a reader. The current record is put back, and told, when the fill is in. The list view's
+    // own override only tells a reader.
+    if (quietCurrent || changingItems())
         QAbstractItemView::currentChanged(current, previous); // NOLINT(bugprone-parent-virtual-call): unheard
     else
-        QListWidget::currentChanged(current, previous);
+        QListView::currentChanged(current, previous);
     placeCurrentMark();
 }
 
 void CoinNoteList::focusInEvent(QFocusEvent* event) {
-    QListWidget::focusInEvent(event);
-    if (!currentItem() && !shown.records.isEmpty())
+    QListView::focusInEvent(event);
+    if (!currentIndex().isValid() && !shown.records.isEmpty())
         setCurrentRow(shown.recordAtY(verticalScrollBar()->value()), QItemSelectionModel::NoUpdate);
     placeCurrentMark();
     // After the list's own focus is told, so a reader entering the list hears its current row too.
@@ -440,16 +442,16 @@ void CoinNoteList::focusInEvent(QFocusEvent* event) {
 }
 
 void CoinNoteList::focusOutEvent(QFocusEvent* event) {
-    QListWidget::focusOutEvent(event);
+    QListView::focusOutEvent(event);
     placeCurrentMark();
 }
 
 void CoinNoteList::placeCurrentMark() {
-    QListWidgetItem* current = currentItem();
-    if (!hasFocus() || !current || shown.records.isEmpty())
+    const QModelIndex current = currentIndex();
+    if (!hasFocus() || !current.isValid() || shown.records.isEmpty())
         currentMark.hide();
     else
-        currentMark.placeAt(visualItemRect(current));
+        currentMark.placeAt(visualRect(current));
 }
 
 void CoinNoteList::showNewMessages() {

@@ -15,9 +15,10 @@
 #include "rowpool.h"
 #include "shownorder.h"
 #include "shownrecords.h"
+#include "shownrowsmodel.h"
 
 #include <QList>
-#include <QListWidget>
+#include <QListView>
 #include <QString>
 #include <QVector>
 
@@ -26,11 +27,12 @@
 class CoinNoteItemWdg;
 class ListFill;
 
-// The paid-message list: one item per record, sized by measuring, with row widgets only near the viewport,
-// taken from a pool. A new list is compared with the shown one and only what differs changes, over as many
-// turns as it takes, each well under a frame. Scrolls by pixels and keeps the top record (and the offset into
+// The paid-message list: a view over the shown records, one row each, sized by measuring, with row widgets
+// only near the viewport, taken from a pool. A new list is compared with the shown one over as many turns as
+// it takes, each well under a frame; rows that come, go or move cost one reset of the rows, not an object per
+// record. Scrolls by pixels and keeps the top record (and the offset into
 // it) across refills; the keyboard moves a current row; screen readers see every row and its button.
-class CoinNoteList : public QListWidget {
+class CoinNoteList : public QListView {
     Q_OBJECT
 
 public:
@@ -47,12 +49,21 @@ public:
     // The streamer is about to search: what a long list's search needs is made aside now.
     void prepareSearch() { order.prepareSearch(); }
 
-    // The record an item shows; read by the accessible rows.
+    // The rows the list shows, one per shown record.
+    int count() const { return shown.records.size(); }
+    // The widget the row at index carries, null while it has none (out of sight).
+    QWidget* rowWidget(int row) const;
+    // The keyboard's current row, -1 for none.
+    int currentRow() const { return currentIndex().row(); }
+    void setCurrentRow(int row,
+                       QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::ClearAndSelect);
+
+    // The record a row shows; read by the accessible rows.
     int recordCount() const { return shown.records.size(); }
     const CoinNoteInfo& recordAt(int index) const { return shown.records.at(index); }
     // Shown records whose heights are still estimates, measured on idle turns.
     int estimatedHeights() const { return late.pendingCount(); }
-    // The height of the item at index, when the items are the shown records' (else -1).
+    // The height of the row at index (-1 for none).
     int itemHeight(int index) const;
     // As the delete button of the row at index: asks for the confirmation, unless its recall waits.
     void requestDelete(int index);
@@ -82,15 +93,13 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
-    void updateEditorGeometries() override;
-    void rowsInserted(const QModelIndex& parent, int start, int end) override;
 
 private:
     friend class CoinNoteRowDelegate;
 
     // Fills the rows with the records to show; anew (no row kept) when a new search or order brought them.
     void fillWith(const QList<CoinNoteInfo>& list, bool anew = false);
-    // Whether a fill is taking items out and putting them in: the items match no list meanwhile.
+    // Whether a fill reset the rows and has not put the view back on its place yet.
     bool changingItems() const;
     CoinNoteItemWdg* measuringRow();
     void warmUp(int step);
@@ -110,23 +119,24 @@ private:
     void setRowRange(int first, int last);
     void attachRow(int index);
     CoinNoteItemWdg* makeRow();
-    // Called by the delegate when the view lets go of a row widget: kept for the next item that needs one.
+    // Called by the delegate when the view lets go of a row widget: kept for the next row that needs one.
     bool recycle(QWidget* widget);
     void placeCurrentMark();
     void showNewMessages();
 
-    // Never shown: sizes items the way a real row sizes itself.
+    // Never shown: sizes rows the way a real row sizes itself.
     std::unique_ptr<CoinNoteItemWdg> measureRow;
     RowPool pool{[this]() { return makeRow(); }};
 
     ShownRecords shown;
+    ShownRowsModel rows{shown};
     LateHeights late{shown, lateHooks()};
     bool applyingHeights = false;
     std::unique_ptr<ListFill> fill;
     std::unique_ptr<ListFill> spareFill;
     // Replaced lists go there to be freed.
     RecordDisposer disposer{this};
-    // A list that came while a fill was changing items: it starts when that one is in.
+    // A list that came while a fill was showing its records: it starts when that one is in.
     QList<CoinNoteInfo> queuedList;
     bool hasQueued = false;
     // Counts the lists started, so that a turn scheduled for an older one does nothing.
@@ -134,7 +144,7 @@ private:
     // The fill on its way came from a new search or order, not a list: none of its rows arrived.
     bool fillIsAnew = false;
 
-    // The items [firstRow, lastRow] carry row widgets; none while firstRow is -1.
+    // The rows [firstRow, lastRow] carry row widgets; none while firstRow is -1.
     int firstRow = -1;
     int lastRow = -1;
 

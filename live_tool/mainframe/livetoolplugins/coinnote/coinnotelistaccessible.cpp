@@ -135,8 +135,8 @@ QAccessibleInterface* CoinNoteListAccessible::childAt(int x, int y) const {
     const QPoint local = view->viewport()->mapFromGlobal(QPoint(x, y));
     if (!view->viewport()->rect().contains(local))
         return nullptr;
-    QListWidgetItem* item = view->itemAt(local);
-    return item ? child(view->row(item)) : nullptr;
+    const QModelIndex at = view->indexAt(local);
+    return at.isValid() ? child(at.row()) : nullptr;
 }
 
 QAccessibleInterface* CoinNoteListAccessible::focusChild() const {

@@ -104,14 +104,14 @@ void CoinNoteRowAccessible::setText(QAccessible::Text, const QString&) {}
 QRect CoinNoteRowAccessible::rect() const {
     if (!showsRecord())
         return QRect();
-    QListWidgetItem* item = list->item(row);
-    if (!item)
+    const QModelIndex item = list->model()->index(row, 0);
+    if (!item.isValid())
         return QRect();
-    const QRect local = list->visualItemRect(item);
+    const QRect local = list->visualRect(item);
     const QRect global(list->viewport()->mapToGlobal(local.topLeft()), local.size());
     if (part == Part::Row)
         return global;
-    if (QWidget* shown = list->itemWidget(item)) {
+    if (QWidget* shown = list->rowWidget(row)) {
         if (auto* deleteButton = shown->findChild<QPushButton*>(QStringLiteral("btnDelete")))
             return QRect(deleteButton->mapToGlobal(QPoint(0, 0)), deleteButton->size());
     }
@@ -129,7 +129,8 @@ QAccessible::State CoinNoteRowAccessible::state() const {
         s.invalid = true;
         return s;
     }
-    const QRect local = list->visualItemRect(list->item(row));
+    const QModelIndex item = list->model()->index(row, 0);
+    const QRect local = list->visualRect(item);
     if (!local.intersects(list->viewport()->rect())) {
         s.offscreen = true;
         s.invisible = true;
@@ -137,7 +138,7 @@ QAccessible::State CoinNoteRowAccessible::state() const {
     if (part == Part::Row) {
         s.selectable = true;
         s.focusable = true;
-        s.selected = list->item(row)->isSelected();
+        s.selected = list->selectionModel()->isSelected(item);
         s.focused = list->hasFocus() && list->currentRow() == row;
     } else {
         s.disabled = list->isRecallPending(list->recordAt(row).msgId);

@@ -1,10 +1,13 @@
 #include "currentrecord.h"
 #include "keptplaces.h"
 
-#include <QListWidget>
+#include <QAbstractItemView>
+#include <QItemSelectionModel>
 
-void CurrentRecord::remember(const QListWidget* list) {
-    before = list->currentItem() ? list->currentRow() : -1;
+void CurrentRecord::remember(const QAbstractItemView* list) {
+    const QModelIndex current = list->currentIndex();
+    before = current.isValid() ? current.row() : -1;
+    selected = current.isValid() && list->selectionModel()->isSelected(current);
 }
 
 int CurrentRecord::placeAfter(const KeptPlaces& places) const {

@@ -1,16 +1,16 @@
 #include "deletekey.h"
 
-#include <QListWidget>
+#include <QAbstractItemView>
 #include <QRect>
 
-void DeleteKey::press(QListWidget* list, const std::function<void(int)>& requestDelete) {
-    QListWidgetItem* current = list->currentItem();
-    if (!current)
+void DeleteKey::press(QAbstractItemView* list, const std::function<void(int)>& requestDelete) {
+    const QModelIndex current = list->currentIndex();
+    if (!current.isValid())
         return;
-    if (isInSight(list->visualItemRect(current), list->viewport()->rect()))
-        requestDelete(list->currentRow());
+    if (isInSight(list->visualRect(current), list->viewport()->rect()))
+        requestDelete(current.row());
     else
-        list->scrollToItem(current, QAbstractItemView::PositionAtTop);
+        list->scrollTo(current, QAbstractItemView::PositionAtTop);
 }
 
 bool DeleteKey::isInSight(const QRect& row, const QRect& viewport) {

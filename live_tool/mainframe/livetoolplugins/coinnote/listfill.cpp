@@ -1,16 +1,17 @@
 #include "listfill.h"
 #include "coinnoteitemwdg.h"
-#include "coinnotelistitem.h"
 #include "firstsight.h"
 #include "shownrecords.h"
+#include "shownrowsmodel.h"
 #include "turnbudget.h"
 
-#include <QListWidget>
+#include <QListView>
 
 #include <utility>
 
-ListFill::ListFill(QListWidget* items)
-    : items(items) {}
+ListFill::ListFill(QListView* view, ShownRowsModel* rows)
+    : view(view)
+    , rows(rows) {}
 
 QList<CoinNoteInfo> ListFill::start(const QList<CoinNoteInfo>& next, bool fillAtOnce,
                                     const QVector<char>& shownEstimates, bool keepNone) {
@@ -21,9 +22,8 @@ QList<CoinNoteInfo> ListFill::start(const QList<CoinNoteInfo>& next, bool fillAt
     heightsChanged = false;
     replaced = QList<CoinNoteInfo>();
     current = Match;
-    cursor = 0;
     immediate = fillAtOnce;
-    frozen = itemsChanged = laidOut = false;
+    frozen = reshaped = laidOut = false;
     return bringing;
 }
 
@@ -33,11 +33,10 @@ void ListFill::runTurn(ShownRecords& shown, const ListMatch::Measure& measure,
     while (current != Finish && !outOfTime(budget)) {
         if (!runStage(shown, measure, viewNow, budget))
             return;
-        cursor = 0;
         current = Stage(current + 1);
         if (immediate)
             continue;
-        if (current == Remove || current == Layout || current == Finish)
+        if (current == Layout || current == Finish)
             return;
     }
 }
@@ -49,22 +48,15 @@ bool ListFill::runStage(ShownRecords& shown, const ListMatch::Measure& measure,
         return matched.advance(shown.records, shown.heights, measure, immediate ? nullptr : &budget);
     case Plan:
         matched.plan(shown.records, viewNow());
-        movingItems.fill(nullptr, shown.records.size());
         return true;
     case Sight:
         heightsChanged =
             FirstSight::settle(matched, shownEstimated, immediate, matched.heights(), estimated, measure);
         shownEstimated = QVector<char>();
         return true;
-    case Remove:
-        return removeLeavingItems(budget);
-    case Insert:
-        return insertNewItems(budget);
     case Layout:
-        // On a turn of its own: the view lays the new items out once, with the heights known.
-        showIncoming(shown);
-        if (itemsChanged || heightsChanged)
-            items->doItemsLayout();
+        // On a turn of its own: the view lays the rows out once, with the heights known.
+        layOut(shown);
         return true;
     case Finish:
         break;
@@ -77,15 +69,44 @@ bool ListFill::outOfTime(const TurnBudget& budget) const {
 }
 
 void ListFill::complete(ShownRecords& shown) {
-    if (laidOut)
-        return;
-    showIncoming(shown);
-    items->doItemsLayout();
+    if (!laidOut)
+        layOut(shown);
 }
 
 void ListFill::thawView() {
     if (frozen)
-        items->setUpdatesEnabled(true);
+        view->setUpdatesEnabled(true);
+    reshaped = false;
+}
+
+bool ListFill::keepsEveryPlace(const ShownRecords& shown, bool& heightsDiffer) const {
+    heightsDiffer = false;
+    const int n = matched.incoming().size();
+    if (matched.keepsNone() || n != shown.records.size() || !matched.leaving().isEmpty())
+        return n == 0 && shown.records.isEmpty();
+    for (int j = 0; j < n; ++j) {
+        if (matched.keptRecordOf(j) != j || !matched.staysInPlace(j))
+            return false;
+        heightsDiffer = heightsDiffer || matched.height(j) != shown.heights.at(j);
+    }
+    return true;
+}
+
+void ListFill::layOut(ShownRecords& shown) {
+    bool heightsDiffer = false;
+    if (keepsEveryPlace(shown, heightsDiffer)) {
+        // Nothing comes or goes: a refill of the same list repaints only what changed.
+        showIncoming(shown);
+        refreshKeptRows();
+        if (heightsDiffer || heightsChanged)
+            view->doItemsLayout();
+        return;
+    }
+    // Frozen until the view is back on its place, on the fill's last turn.
+    freezeView();
+    reshaped = true;
+    rows->reshape([this, &shown]() { showIncoming(shown); });
+    view->doItemsLayout();
 }
 
 void ListFill::showIncoming(ShownRecords& shown) {
@@ -95,72 +116,19 @@ void ListFill::showIncoming(ShownRecords& shown) {
     laidOut = true;
 }
 
+void ListFill::refreshKeptRows() const {
+    // Only rows near the viewport carry widgets; the others show their record when they get one.
+    for (int j = 0; j < matched.incoming().size(); ++j) {
+        if (!matched.changesContent(j))
+            continue;
+        if (auto* row = qobject_cast<CoinNoteItemWdg*>(view->indexWidget(rows->index(j))))
+            row->showRecord(matched.incoming().at(j));
+    }
+}
+
 void ListFill::freezeView() {
-    // Items change over several turns from here. A refill that changes no item never gets here and repaints
-    // nothing.
-    itemsChanged = true;
     if (!immediate && !frozen) {
         frozen = true;
-        items->setUpdatesEnabled(false);
-    }
-}
-
-bool ListFill::removeLeavingItems(const TurnBudget& budget) {
-    if (matched.keepsNone()) {
-        // One reset rather than item by item, which walks the remaining rows each time.
-        freezeView();
-        items->clear();
-        return true;
-    }
-    const QVector<int>& leaving = matched.leaving();
-    if (!leaving.isEmpty())
-        freezeView();
-    for (; cursor < leaving.size(); ++cursor) {
-        if ((cursor & 63) == 63 && outOfTime(budget))
-            return false;
-        const int i = leaving.at(cursor);
-        QListWidgetItem* item = items->takeItem(i);
-        if (matched.isKept(i))
-            movingItems[i] = item;
-        else
-            delete item;
-    }
-    return true;
-}
-
-bool ListFill::insertNewItems(const TurnBudget& budget) {
-    const int width = CoinNoteItemWdg::contentWidth();
-    for (; cursor < matched.incoming().size(); ++cursor) {
-        if ((cursor & 63) == 63 && outOfTime(budget))
-            return false;
-        const int j = cursor;
-        const int kept = matched.keptRecordOf(j);
-        const QSize size(width, matched.height(j));
-        if (kept >= 0 && matched.staysInPlace(kept)) {
-            if (matched.changesContent(j) || heightsChanged)
-                updateKeptItem(items->item(j), size, matched.incoming().at(j), matched.changesContent(j));
-            continue;
-        }
-        QListWidgetItem* moved = kept >= 0 ? std::exchange(movingItems[kept], nullptr) : nullptr;
-        QListWidgetItem* entry = moved ? moved : new CoinNoteListItem();
-        CoinNoteListItem::setHeightOf(entry, size.height());
-        freezeView();
-        items->insertItem(j, entry);
-    }
-    return true;
-}
-
-void ListFill::updateKeptItem(QListWidgetItem* kept, const QSize& size, const CoinNoteInfo& info,
-                              bool contentChanged) {
-    if (kept->sizeHint() != size) {
-        // No signal per item: the fill lays every item out once at its end.
-        freezeView();
-        CoinNoteListItem::setHeightOf(kept, size.height());
-    }
-    if (!contentChanged)
-        return;
-    if (auto* row = qobject_cast<CoinNoteItemWdg*>(items->itemWidget(kept))) {
-        freezeView();
-        row->showRecord(info);
+        view->setUpdatesEnabled(false);
     }
 }

@@ -8,20 +8,20 @@
 
 #include <functional>
 
-class QListWidget;
-class QListWidgetItem;
-class QSize;
+class QListView;
+class ShownRowsModel;
 class TurnBudget;
 struct ShownRecords;
 
-// One fill of the list in progress: the match of a new list against the shown one, then the items it takes
-// out, puts in, moves and updates, stage by stage, each stage resumable within a turn's budget. The old
-// picture stays until all items are in and laid out. Kept from one fill to the next with its tables' memory.
+// One fill of the list in progress: the match of a new list against the shown one, stage by stage, each stage
+// resumable within a turn's budget, then the new records shown at once. Rows come or go, or move: one reset
+// of the rows, the view frozen until it is put back where it was. Only contents or heights change: the rows
+// stay, and those with widgets show the new records. Kept from one fill to the next with its tables' memory.
 class ListFill {
 public:
-    enum Stage { Match, Plan, Sight, Remove, Insert, Layout, Finish };
+    enum Stage { Match, Plan, Sight, Layout, Finish };
 
-    explicit ListFill(QListWidget* items);
+    ListFill(QListView* view, ShownRowsModel* rows);
 
     // Starts on next; fillAtOnce: within the call, whatever the clock says, every record measured. Else only
     // what the view shows first is measured, the rest estimated (see estimatedFlags). shownEstimates: 1 for
@@ -30,12 +30,12 @@ public:
     QList<CoinNoteInfo> start(const QList<CoinNoteInfo>& next, bool fillAtOnce,
                               const QVector<char>& shownEstimates, bool keepNone = false);
     Stage stage() const { return current; }
-    // Taking items out and putting them in: the items match no list meanwhile.
-    bool changesItems() const { return current == Remove || current == Insert; }
+    // The rows were reset to the new records and the view is not put back yet: what it shows is no place
+    // to read or mark.
+    bool awaitsPlacing() const { return reshaped; }
 
-    // Runs the stages while the turn's budget lasts (a short list: all of them). Items go in on a turn of
-    // their own, and are laid out on another: back to back they would stall twice as long. viewNow tells
-    // where the view is when the plan is made.
+    // Runs the stages while the turn's budget lasts (a short list: all of them). The rows are laid out on a
+    // turn of their own. viewNow tells where the view is when the plan is made.
     void runTurn(ShownRecords& shown, const ListMatch::Measure& measure,
                  const std::function<ListMatch::View()>& viewNow);
     // At the end: makes the new list the shown one, if no turn did.
@@ -55,26 +55,26 @@ private:
     bool runStage(ShownRecords& shown, const ListMatch::Measure& measure,
                   const std::function<ListMatch::View()>& viewNow, const TurnBudget& budget);
     bool outOfTime(const TurnBudget& budget) const;
+    // Whether every new record keeps the shown record at its own index; heightsDiffer tells whether any
+    // height changes then.
+    bool keepsEveryPlace(const ShownRecords& shown, bool& heightsDiffer) const;
+    void layOut(ShownRecords& shown);
     void showIncoming(ShownRecords& shown);
+    // The rows kept in place whose record changed show the new one.
+    void refreshKeptRows() const;
     void freezeView();
-    bool removeLeavingItems(const TurnBudget& budget);
-    bool insertNewItems(const TurnBudget& budget);
-    void updateKeptItem(QListWidgetItem* kept, const QSize& size, const CoinNoteInfo& info,
-                        bool contentChanged);
 
-    QListWidget* items = nullptr;
+    QListView* view = nullptr;
+    ShownRowsModel* rows = nullptr;
     ListMatch matched;
     QList<CoinNoteInfo> replaced;
     Stage current = Match;
-    int cursor = 0;
-    // Per shown record that moves: its item, taken out to be put back elsewhere.
-    QVector<QListWidgetItem*> movingItems;
     QVector<char> shownEstimated;
     QVector<char> estimated;
-    // A kept record's estimate was measured: the items need laying out even where none changed.
+    // A kept record's estimate was measured: the rows need laying out even where none changed.
     bool heightsChanged = false;
     bool immediate = false;
     bool frozen = false;
-    bool itemsChanged = false;
+    bool reshaped = false;
     bool laidOut = false;
 };

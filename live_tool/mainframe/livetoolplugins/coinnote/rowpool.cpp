@@ -22,6 +22,14 @@ CoinNoteItemWdg* RowPool::take(const CoinNoteInfo& info) {
     return spareRows.takeAt(at);
 }
 
+bool RowPool::holds(const CoinNoteInfo& info) const {
+    for (const CoinNoteItemWdg* row : spareRows) {
+        if (row->showsItemData(info))
+            return true;
+    }
+    return false;
+}
+
 void RowPool::keep(CoinNoteItemWdg* row) {
     // A jump lets go of its rows before it takes the new ones: they are all kept for it, the rest go on an
     // idle turn.

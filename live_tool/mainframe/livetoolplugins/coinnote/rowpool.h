@@ -20,6 +20,8 @@ public:
 
     // A row for info: the pooled one that showed it last, else the one pooled longest ago, else a new one.
     CoinNoteItemWdg* take(const CoinNoteInfo& info);
+    // Whether a pooled row showed info last.
+    bool holds(const CoinNoteInfo& info) const;
     // Keeps a row the view let go of, while there is room for it; else it goes.
     void keep(CoinNoteItemWdg* row);
     // How many rows the view uses now; while it uses any, the pool is topped up on idle turns.
