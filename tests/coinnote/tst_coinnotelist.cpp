@@ -104,6 +104,8 @@ private slots:
     void rowIsInSightOnlyWhollyInTheViewport_data();
     void rowIsInSightOnlyWhollyInTheViewport();
     void currentRowShowsAMarkThatStandsOut();
+    void listTakesTheSheetsLook_data();
+    void listTakesTheSheetsLook();
     void screenReaderReachesEveryRowAndItsButton();
     void messagesAddedAtTheEndComeIntoSight_data();
     void messagesAddedAtTheEndComeIntoSight();
@@ -548,6 +550,48 @@ void tst_CoinNoteList::currentRowShowsAMarkThatStandsOut() {
     for (int x = rect.left(); x < rect.left() + 6; ++x)
         unfocused = qMax(unfocused, contrast(plain.pixelColor(x, rect.center().y()), background));
     QVERIFY(unfocused < 3.0);
+}
+
+// The sheet's list rules reach the list: no frame and no fill of its own, the window's colour behind the rows
+// and below them, and a selected row in the sheet's selection colour.
+void tst_CoinNoteList::listTakesTheSheetsLook_data() {
+    QTest::addColumn<bool>("selected");
+    QTest::addColumn<bool>("belowRows");
+    QTest::addRow("below the rows") << false << true;
+    QTest::addRow("a row's edge") << false << false;
+    QTest::addRow("a selected row's edge") << true << false;
+}
+
+void tst_CoinNoteList::listTakesTheSheetsLook() {
+    QFETCH(bool, selected);
+    QFETCH(bool, belowRows);
+    ShownList s;
+    QVERIFY(s.ready);
+    QVERIFY(s.fill(numberedRecords(2)));
+    QTRY_VERIFY(s.row(1));
+    // Without focus, so that the current row's mark is not drawn over the row's edge.
+    s.list->clearFocus();
+    QTRY_VERIFY(!s.list->hasFocus());
+    if (selected)
+        s.list->setCurrentRow(0);
+    const QRect row = s.list->visualRect(s.list->model()->index(belowRows ? 1 : 0, 0));
+    const QPoint at = belowRows ? QPoint(2, row.bottom() + 20) : QPoint(row.left() + 2, row.center().y());
+    QVERIFY(s.list->viewport()->rect().contains(at));
+    // The window's picture: the list draws no background of its own.
+    const QImage picture = s.window.grab().toImage();
+    const QColor seen = picture.pixelColor(s.list->viewport()->mapTo(&s.window, at));
+    const QColor window = s.window.palette().color(QPalette::Window);
+    // The sheet's #33494c51 over the window's colour.
+    const auto over = [](int below, int colour) { return below + (colour - below) * 0x33 / 255; };
+    const QColor expected =
+        selected ? QColor(over(window.red(), 0x49), over(window.green(), 0x4c), over(window.blue(), 0x51))
+                 : window;
+    const auto near = [](int a, int b) { return qAbs(a - b) <= 2; };
+    QVERIFY2(near(seen.red(), expected.red()) && near(seen.green(), expected.green()) &&
+                 near(seen.blue(), expected.blue()),
+             qPrintable(seen.name()));
+    // No frame: the list's corner is the window's colour too.
+    QCOMPARE(picture.pixelColor(s.list->mapTo(&s.window, QPoint(0, s.list->height() - 1))), window);
 }
 
 // Every row is a node under the list, also those scrolled out of view: named with the shown name, the amount

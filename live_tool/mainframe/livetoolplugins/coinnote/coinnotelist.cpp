@@ -272,11 +272,12 @@ LateHeights::Hooks CoinNoteList::lateHooks() {
     LateHeights::Hooks hooks;
     hooks.measure = [this](const QString& msg) { return measuringRow()->heightForMessage(msg); };
     hooks.mayRun = [this]() { return !fill; };
-    hooks.apply = [this](const QVector<int>& changed) { applyHeights(changed); };
+    // The rows' size hints are read from the shown heights: which ones changed does not matter to the view.
+    hooks.apply = [this](const QVector<int>&) { applyHeights(); };
     return hooks;
 }
 
-void CoinNoteList::applyHeights(const QVector<int>& changed) {
+void CoinNoteList::applyHeights() {
     QScrollBar* bar = verticalScrollBar();
     const int top = shown.recordAtY(bar->value());
     const int into = bar->value() - shown.tops.value(top);

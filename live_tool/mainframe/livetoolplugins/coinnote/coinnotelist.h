@@ -114,7 +114,7 @@ private:
 
     LateHeights::Hooks lateHooks();
     // Lays the list out again with the late heights, the top record kept where it was.
-    void applyHeights(const QVector<int>& changed);
+    void applyHeights();
     void updateVisibleRows();
     void setRowRange(int first, int last);
     void attachRow(int index);
