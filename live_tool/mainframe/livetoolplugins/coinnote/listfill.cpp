@@ -117,12 +117,15 @@ void ListFill::showIncoming(ShownRecords& shown) {
 }
 
 void ListFill::refreshKeptRows() const {
-    // Only rows near the viewport carry widgets; the others show their record when they get one.
-    for (int j = 0; j < matched.incoming().size(); ++j) {
-        if (!matched.changesContent(j))
+    // Only rows near the viewport carry widgets (the others show their record when they get one): each is
+    // found by where the view placed it, which the rows' layout still tells.
+    for (QObject* child : view->viewport()->children()) {
+        auto* row = qobject_cast<CoinNoteItemWdg*>(child);
+        if (!row || row->isHidden())
             continue;
-        if (auto* row = qobject_cast<CoinNoteItemWdg*>(view->indexWidget(rows->index(j))))
-            row->showRecord(matched.incoming().at(j));
+        const QModelIndex at = view->indexAt(row->geometry().center());
+        if (at.isValid() && matched.changesContent(at.row()) && view->indexWidget(at) == row)
+            row->showRecord(matched.incoming().at(at.row()));
     }
 }
 
