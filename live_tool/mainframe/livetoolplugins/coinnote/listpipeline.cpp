@@ -178,6 +178,8 @@ void ListPipeline::jobParsed(ParsedList& parsed) {
         return;
     const ListJob job = jobs.front();
     if (hooks.isStale(job.serial) || !takeParsed(job, parsed)) {
+        // A long list not taken is freed on the worker, like the text.
+        parser.post([list = std::exchange(parsed.list, QList<CoinNoteInfo>())] {});
         frontHandled = true;
         finishJobIfDone();
         return;

@@ -8,9 +8,11 @@
 
 PictureFeed::PictureFeed(QObject* context, Ask ask)
     : context(context)
-    , ask(std::move(ask)) {}
+    , ask(std::move(ask))
+    , disposer(context) {}
 
 void PictureFeed::start(const QList<CoinNoteInfo>& list, bool withinCall) {
+    disposer.dispose(pending);
     pending = list;
     next = 0;
     if (withinCall)
@@ -19,7 +21,7 @@ void PictureFeed::start(const QList<CoinNoteInfo>& list, bool withinCall) {
 }
 
 void PictureFeed::stop() {
-    pending = QList<CoinNoteInfo>();
+    disposer.dispose(pending);
     next = 0;
 }
 

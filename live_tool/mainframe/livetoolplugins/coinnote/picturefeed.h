@@ -1,6 +1,7 @@
 #pragma once
 
 #include "coinnoteinfo.h"
+#include "recorddisposer.h"
 
 #include <QList>
 
@@ -43,4 +44,7 @@ private:
     int next = 0;
     int asked = 0;
     bool turnScheduled = false;
+    // The records asked for may outlive the list on screen: a long list the dialog has let go of is freed
+    // off the GUI thread. Last, so that it goes first.
+    RecordDisposer disposer;
 };
