@@ -71,6 +71,9 @@ void checkModule(const QByteArray& padded) {
     QJsonObject reply;
     if (FuzzFixture::readReply(padded, ok, reply) && ok) {
         const int entries = listOf(reply).size();
+        // A long list's pictures are asked for over the turns after it is shown.
+        for (int turn = 0; FakeNetrove::instance().downloads().size() < entries && turn < 1000000; ++turn)
+            QCoreApplication::processEvents();
         fixture.check(FakeNetrove::instance().downloads().size() == entries, "one download per entry");
         for (int turn = 0; fixture.messageList().model()->rowCount() != entries && turn < 1000000; ++turn)
             QCoreApplication::processEvents();

@@ -45,27 +45,35 @@ void AvatarCache::chooseFolder() {
 }
 
 QString AvatarCache::filePath(int userId) {
+    return filePathIn(currentFolder(), userId);
+}
+
+QString AvatarCache::currentFolder() {
     if (folder.isEmpty())
         chooseFolder();
+    return folder;
+}
+
+QString AvatarCache::filePathIn(const QString& folder, int userId) {
     // Called once per record of every list: plain concatenation, no pattern.
     return folder + QString::number(userId) + QLatin1String(".png");
 }
 
-void AvatarCache::fetchIfNeeded(const QString& url, const QString& path) {
+bool AvatarCache::fetchIfNeeded(const QString& url, const QString& path, std::function<void()> ended) {
     if (!folderUsable)
-        return;
+        return false;
     // A refresh repeats the same pictures; a file that is there, came from this address and is recent is
     // shown as it is. A failed download leaves whatever picture the file already holds.
     const auto written = pictureSources.constFind(path);
     if (written != pictureSources.constEnd() && written.value() == url && pictureIsFresh(path))
-        return;
+        return false;
     if (!backoff.mayAsk(url, CoinNoteClock::current().nowMs()))
-        return;
+        return false;
     // Downloads of one address into one file in flight together share one transfer in the library. A file
     // that cannot be written is no fault of the address.
     downloader->download(
         url, path,
-        [this, url, path](int code, const QString&, int) {
+        [this, url, path, ended = std::move(ended)](int code, const QString&, int) {
             if (code == 0) {
                 pictureSources.insert(path, url);
                 backoff.succeeded(url);
@@ -74,8 +82,11 @@ void AvatarCache::fetchIfNeeded(const QString& url, const QString& path) {
             } else if (code != Zentrin::Netrove::ErrorLocalFile) {
                 backoff.failed(url, CoinNoteClock::current().nowMs());
             }
+            if (ended)
+                ended();
         },
         downloadRetries, downloadTimeoutMs, downloadFlags);
+    return true;
 }
 
 // Not QFileInfo: its times go through the local time zone, which costs more than the rest of a thousand

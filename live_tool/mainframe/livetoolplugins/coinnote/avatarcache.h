@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
+
 namespace Zentrin {
 namespace Netrove {
 class HttpDownloader;
@@ -26,9 +28,14 @@ public:
     void chooseFolder();
     // The payer's picture file in the folder last chosen (chosen now if none was yet).
     QString filePath(int userId);
+    // The folder last chosen (chosen now if none was yet), ending with "/".
+    QString currentFolder();
+    // The payer's picture file in a folder: the same on any thread.
+    static QString filePathIn(const QString& folder, int userId);
     // Downloads the picture unless its file came from this address and is fresh, or the address failed and
-    // its back-off has not passed; only into a usable folder.
-    void fetchIfNeeded(const QString& url, const QString& path);
+    // its back-off has not passed; only into a usable folder. True when it asked: ended is then called once
+    // the download is heard back from.
+    bool fetchIfNeeded(const QString& url, const QString& path, std::function<void()> ended = {});
 
     // The file is there and younger than the picture's age limit.
     static bool pictureIsFresh(const QString& path);

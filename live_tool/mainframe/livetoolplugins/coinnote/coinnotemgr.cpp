@@ -61,7 +61,11 @@ ListPipeline::Hooks CoinNoteMgr::pipelineHooks() {
         replyLog.logListReply(code, data, digest);
     };
     hooks.take = [this](const ListJob& job, ParsedList& parsed) { return takeList(job, parsed); };
-    hooks.complete = [this](CoinNoteInfo& info) { completeRecord(info); };
+    hooks.complete = [this](CoinNoteInfo& info) { info.avatarPath = avatars.filePath(info.userId); };
+    hooks.pictureFolder = [this] { return avatars.currentFolder(); };
+    hooks.fetch = [this](const QList<CoinNoteInfo>& list, bool withinCall) {
+        pictures.start(list, withinCall);
+    };
     hooks.collectsIds = [this](quint64 upTo) { return recalls.waitsUpTo(upTo); };
     hooks.show = [this](const QList<CoinNoteInfo>& list, const QSet<QString>& ids, quint64 upTo) {
         showList(list, ids, upTo);
@@ -252,11 +256,6 @@ bool CoinNoteMgr::takeList(const ListJob& job, const ParsedList& parsed) {
     if (!parsed.list.isEmpty())
         avatars.chooseFolder();
     return true;
-}
-
-void CoinNoteMgr::completeRecord(CoinNoteInfo& info) {
-    info.avatarPath = avatars.filePath(info.userId);
-    avatars.fetchIfNeeded(info.userImg, info.avatarPath);
 }
 
 void CoinNoteMgr::showList(const QList<CoinNoteInfo>& list, const QSet<QString>& ids, quint64 recallsUpTo) {

@@ -7,6 +7,7 @@
 #include "listpipeline.h"
 #include "listrequests.h"
 #include "listviewchoice.h"
+#include "picturefeed.h"
 #include "recallwatch.h"
 #include "replylog.h"
 
@@ -17,6 +18,8 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+
+#include <functional>
 
 class CoinNote;
 class CoinNoteDlg;
@@ -81,7 +84,6 @@ private:
     void handleListReply(quint64 serial, int code, const QString& data);
     // Takes a parsed answer: true when it took the list; false for a failure, handled in full.
     bool takeList(const ListJob& job, const ParsedList& parsed);
-    void completeRecord(CoinNoteInfo& info);
     void showList(const QList<CoinNoteInfo>& list, const QSet<QString>& ids, quint64 recallsUpTo);
     void handleSwitchReply(quint64 serial, bool on, int code, const QString& data);
     void switchUnreadable(quint64 serial, bool on);
@@ -109,6 +111,10 @@ private:
     ListViewChoice viewChoice;
     ReplyLog replyLog;
     AvatarCache avatars{downloader};
+    // Each list's pictures, asked for after it is shown, a bounded number waiting at a time.
+    PictureFeed pictures{this, [this](const CoinNoteInfo& info, std::function<void()> ended) {
+                             return avatars.fetchIfNeeded(info.userImg, info.avatarPath, std::move(ended));
+                         }};
     RecallWatch recalls{this, recallHooks()};
     // While the switch's state is unknown, the configuration is read again until an answer comes.
     ConfigRetry configRetry{this, [this] { getConfig(); }};
