@@ -60,14 +60,18 @@ void CoinNoteDlg::applyLook() {
 }
 
 void CoinNoteDlg::readyLook() {
-    warmUp->runUpTo(0);
+    // The sheet and the layout: a list measures its rows with the one and fits its view by the other.
+    warmUp->runUpTo(1);
 }
 
 void CoinNoteDlg::layOutHidden() {
-    // What showing does first: every control polished with the sheet, the layout measured with its fonts.
+    // What showing does first: every control polished with the sheet, the layout measured with its fonts;
+    // and the list's page, which the first list brings into sight.
     ensurePolished();
-    if (layout())
-        layout()->activate();
+    for (QWidget* widget : {static_cast<QWidget*>(this), ui->page_2}) {
+        if (QLayout* own = widget->layout())
+            own->activate();
+    }
 }
 
 void CoinNoteDlg::setVisible(bool visible) {
@@ -146,7 +150,6 @@ CoinNoteDlg::~CoinNoteDlg() {
 }
 
 void CoinNoteDlg::setMessageList(const QList<CoinNoteInfo>& list) {
-    // The list measures its rows with the window's sheet.
     readyLook();
     ui->listWidget->setMessageList(list);
 }

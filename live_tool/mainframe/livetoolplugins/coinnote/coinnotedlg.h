@@ -66,7 +66,8 @@ private slots:
     void on_btnSwitch_clicked();
 
 private:
-    // The sheet and what depends on it; done on the first idle turn, or sooner when something needs it.
+    // The sheet and what depends on it, then the layout; done on the first idle turns, or sooner when
+    // something needs them.
     void applyLook();
     void readyLook();
     void layOutHidden();
