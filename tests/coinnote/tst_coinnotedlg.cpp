@@ -243,6 +243,8 @@ private slots:
     void controlsTellAssistiveTechnologyWhatTheyAre();
     void summaryFollowsEveryList();
     void dialogSlotsAreTheThreeOfTheDesign();
+    void firstOpeningLooksTheSameHoweverSoonItComes_data();
+    void firstOpeningLooksTheSameHoweverSoonItComes();
 
 private:
     // The avatar cache lives under the temporary location; keep it in a folder of this run.
@@ -923,6 +925,56 @@ void tst_CoinNoteDlg::dialogSlotsAreTheThreeOfTheDesign() {
     QCOMPARE(own,
              (QStringList{QStringLiteral("sltDeleteMsg(QString)"), QStringLiteral("on_btnClose_clicked()"),
                           QStringLiteral("on_btnSwitch_clicked()")}));
+}
+
+namespace {
+
+enum class Soon { AfterIdleTurns, ShownAtOnce, ListAtOnce };
+
+// The first opening of a plugin just initialised, with rows: its picture once every avatar is decoded.
+// `soon`: whether the event loop ran between init and the opening, or the window or its list came first.
+QImage firstOpening(Soon soon) {
+    Window w;
+    const QList<CoinNoteInfo> records{
+        record(QStringLiteral("a"), QStringLiteral("小鹿"), QStringLiteral("主播今天的歌太好听了！"), 12345),
+        record(QStringLiteral("b"), QStringLiteral("Kiwi"), QString::fromUtf8("加油 \xF0\x9F\x8E\x89"), 8)};
+    if (soon == Soon::AfterIdleTurns) {
+        // Each turn's posted work posts the next step: a few turns run them all.
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+    }
+    if (soon == Soon::ListAtOnce)
+        w.dlg->setMessageList(records);
+    w.plugin.showWindow(QString());
+    if (soon != Soon::ListAtOnce)
+        w.dlg->setMessageList(records);
+    if (!QTest::qWaitForWindowExposed(w.dlg))
+        return QImage();
+    return decodedgrab::grab(w.dlg);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Soon)
+
+void tst_CoinNoteDlg::firstOpeningLooksTheSameHoweverSoonItComes_data() {
+    QTest::addColumn<Soon>("soon");
+
+    // Against the window readied on idle turns: the sheet, the header's fit and the rows' measures are there
+    // however early the host opens it or hands it a list.
+    QTest::addRow("shown before any idle turn") << Soon::ShownAtOnce;
+    QTest::addRow("list before any idle turn") << Soon::ListAtOnce;
+}
+
+void tst_CoinNoteDlg::firstOpeningLooksTheSameHoweverSoonItComes() {
+    QFETCH(Soon, soon);
+
+    const QImage readied = firstOpening(Soon::AfterIdleTurns);
+    QVERIFY(!readied.isNull());
+    // The sheet is on: the window's and the title bar's own colours.
+    QCOMPARE(readied.pixelColor(5, 60), QColor(0x20, 0x21, 0x23));
+    QCOMPARE(readied.pixelColor(5, 10), QColor(0x37, 0x3a, 0x3d));
+    QCOMPARE(firstOpening(soon), readied);
 }
 
 QTEST_MAIN(tst_CoinNoteDlg)

@@ -7,12 +7,14 @@
 #include "listexport.h"
 #include "msgdlg.h"
 #include "newmessagesound.h"
+#include "openingwarmup.h"
 #include "pluralcount.h"
 #include "politenotice.h"
 #include "stalestrip.h"
 #include "ui_coinnotedlg.h"
 
 #include <QColor>
+#include <QLayout>
 #include <QPointer>
 #include <QShowEvent>
 
@@ -20,10 +22,12 @@ CoinNoteDlg::CoinNoteDlg(CoinNoteMgr* manager, QWidget* parent)
     : QDialog(parent)
     , ui(new Ui::CoinNoteDlg)
     , manager(manager) {
+    // Made before the form, so that its first idle turn comes before the list's own warm-up, whose measuring
+    // row takes the window's sheet.
+    warmUp = new OpeningWarmUp(
+        {[this]() { applyLook(); }, [this]() { layOutHidden(); }, [this]() { grab(); }}, this);
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowCloseButtonHint);
-    applyStyleSheet(this, QStringLiteral(":/default/CoinNote.qss"), true);
-    fitHeaderLabels();
     ui->btnClose->setPicture(QStringLiteral(":/default/Close.svg"));
     ui->btnSwitch->setCheckable(true);
     setUpKeysAndReaders();
@@ -48,6 +52,35 @@ CoinNoteDlg::CoinNoteDlg(CoinNoteMgr* manager, QWidget* parent)
 
     ui->label_3->setText(tr("加载中…"));
     ui->stackedWidget->setCurrentIndex(0);
+}
+
+void CoinNoteDlg::applyLook() {
+    applyStyleSheet(this, QStringLiteral(":/default/CoinNote.qss"), true);
+    fitHeaderLabels();
+}
+
+void CoinNoteDlg::readyLook() {
+    // The sheet and the layout: a list measures its rows with the one and fits its view by the other.
+    warmUp->runUpTo(1);
+}
+
+void CoinNoteDlg::layOutHidden() {
+    // What showing does first: every control polished with the sheet, the layout measured with its fonts;
+    // and the list's page, which the first list brings into sight.
+    ensurePolished();
+    for (QWidget* widget : {static_cast<QWidget*>(this), ui->page_2}) {
+        if (QLayout* own = widget->layout())
+            own->activate();
+    }
+}
+
+void CoinNoteDlg::setVisible(bool visible) {
+    if (visible && !isVisible()) {
+        readyLook();
+        // Showing lays out and paints the window itself: what the idle turns had left is not needed.
+        warmUp->cancel();
+    }
+    QDialog::setVisible(visible);
 }
 
 void CoinNoteDlg::fitHeaderLabels() {
@@ -117,6 +150,7 @@ CoinNoteDlg::~CoinNoteDlg() {
 }
 
 void CoinNoteDlg::setMessageList(const QList<CoinNoteInfo>& list) {
+    readyLook();
     ui->listWidget->setMessageList(list);
 }
 
@@ -213,6 +247,7 @@ void CoinNoteDlg::showSwitchKnown() {
 
 void CoinNoteDlg::setListStale(bool stale) {
     // Told once as it begins, in the strip's own words; each further failure leaves it as it is.
+    readyLook();
     const bool begins = stale && ui->btnRetry->isHidden();
     staleStrip->setShown(stale);
     if (begins)

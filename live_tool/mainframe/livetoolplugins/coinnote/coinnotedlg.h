@@ -11,6 +11,7 @@ class FindRow;
 class ListExport;
 class MsgDlg;
 class NewMessageSound;
+class OpeningWarmUp;
 class StaleStrip;
 
 namespace Ui {
@@ -50,8 +51,10 @@ public:
     // Marks the message's row while its recall waits for a decision.
     void setRecallPending(const QString& msgId, bool pending);
 
-    // Not a slot: the dialog's own slots are the three below.
+    // Not slots: the dialog's own slots are the three below.
     void reject() override;
+    // Before the first showing, the look the idle turns have not readied yet is readied at once.
+    void setVisible(bool visible) override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -63,6 +66,11 @@ private slots:
     void on_btnSwitch_clicked();
 
 private:
+    // The sheet and what depends on it, then the layout; done on the first idle turns, or sooner when
+    // something needs them.
+    void applyLook();
+    void readyLook();
+    void layOutHidden();
     void fitHeaderLabels();
     void setUpKeysAndReaders();
     // The bell and the export in the header.
@@ -81,5 +89,6 @@ private:
     NewMessageSound* sound = nullptr;
     ListExport* listExport = nullptr;
     FindRow* findRow = nullptr;
+    OpeningWarmUp* warmUp = nullptr;
     bool listShown = false;
 };
