@@ -640,7 +640,16 @@ void tst_SandboxServer::connectionsPastTheWaitingBoundAreClosed() {
         idle.push_back(fd);
     }
     const QString tooMany = QStringLiteral("connection dropped: too many connections waiting");
-    QTRY_COMPARE(recordsWith(kx::LoglevelWarning, tooMany).size(), extra);
+    const QString outOfTime = QStringLiteral("connection dropped: no whole request within");
+    const auto dropped = [&] {
+        return recordsWith(kx::LoglevelWarning, tooMany).size() +
+               recordsWith(kx::LoglevelWarning, outOfTime).size();
+    };
+    // On a loaded machine the first connections may reach their deadline before the last are made, which
+    // frees places: then fewer are turned away, but never fewer than the bound leaves out.
+    QTRY_VERIFY(dropped() >= extra);
+    if (recordsWith(kx::LoglevelWarning, outOfTime).isEmpty())
+        QCOMPARE(recordsWith(kx::LoglevelWarning, tooMany).size(), extra);
     for (const int fd : idle)
         ::close(fd);
     QCOMPARE(post(configPath, {{"host_id", "815"}}).status, 200);

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -291,6 +292,18 @@ QList<LogCapture::Record> fromLibrary(const LogCapture& log) {
             own.append(record);
     }
     return own;
+}
+
+// The downloads the library's pause record says it held.
+int heldAtPause(const LogCapture& log) {
+    for (const LogCapture::Record& record : fromLibrary(log)) {
+        const QString text = QString::fromStdString(record.text);
+        const QRegularExpressionMatch held =
+            QRegularExpression(QStringLiteral(R"(paused .*, (\d+) waiting downloads held)")).match(text);
+        if (held.hasMatch())
+            return held.captured(1).toInt();
+    }
+    return -1;
 }
 
 class tst_Netrove : public QObject {
@@ -777,8 +790,11 @@ void tst_Netrove::hostTimingOutTwiceInARowIsPaused() {
         return paused;
     };
     QTRY_COMPARE(pauses(), 1);
-    const int wentOut = server->hanging.load();
-    QVERIFY2(wentOut < 8, qPrintable(QString::number(wentOut)));
+    // What went out is what the pause did not hold: a transfer just sent may not have reached the server
+    // yet, so its count is waited for, not read.
+    const int wentOut = 8 - heldAtPause(log);
+    QVERIFY2(wentOut >= 6 && wentOut < 8, qPrintable(QString::number(wentOut)));
+    QTRY_COMPARE(server->hanging.load(), wentOut);
     QTRY_COMPARE(calls.count(), wentOut);
     for (int i = 0; i < wentOut; ++i)
         QCOMPARE(calls.at(i).code, int(ErrorTimeout));
