@@ -28,7 +28,9 @@ void tst_ListPipeline::init() {
 // Two list requests in flight, answered in either order (the manager's own triggers keep one in flight; its
 // list operation, called twice, sends two). In order, the last answer decides as ever; an older answer that
 // arrives after a newer one was shown would bring back a recalled message, so it is dropped, downloads and
-// all. A newer answer that failed was never shown, so an older one still counts.
+// all. A newer answer that failed was never shown, so an older one still counts. A newer list shown while the
+// older one's pictures are still being asked takes the place of the rest: the older one's asked come first,
+// in its order, and the newer one's last.
 void tst_ListPipeline::olderListAnswerNeverReplacesANewerOne_data() {
     QTest::addColumn<bool>("newerFirst");
     QTest::addColumn<int>("newerCode");
@@ -36,13 +38,16 @@ void tst_ListPipeline::olderListAnswerNeverReplacesANewerOne_data() {
     QTest::addColumn<bool>("olderLong");
     QTest::addColumn<int>("rows");
     QTest::addColumn<int>("downloads");
+    // downloads is the most: the newer list may come before all of the older one's are asked.
+    QTest::addColumn<bool>("atMost");
 
-    QTest::addRow("in order") << false << 0 << false << 1 << 4;
-    QTest::addRow("newer answered first") << true << 0 << false << 1 << 1;
-    QTest::addRow("newer failed first") << true << -4 << false << 3 << 3;
-    QTest::addRow("in order, the older long") << false << 0 << true << 1 << longEntries + 1;
-    QTest::addRow("newer answered first, the older long") << true << 0 << true << 1 << 1;
-    QTest::addRow("newer failed first, the older long") << true << -4 << true << longEntries << longEntries;
+    QTest::addRow("in order") << false << 0 << false << 1 << 4 << false;
+    QTest::addRow("newer answered first") << true << 0 << false << 1 << 1 << false;
+    QTest::addRow("newer failed first") << true << -4 << false << 3 << 3 << false;
+    QTest::addRow("in order, the older long") << false << 0 << true << 1 << longEntries + 1 << true;
+    QTest::addRow("newer answered first, the older long") << true << 0 << true << 1 << 1 << false;
+    QTest::addRow("newer failed first, the older long")
+        << true << -4 << true << longEntries << longEntries << false;
 }
 
 void tst_ListPipeline::olderListAnswerNeverReplacesANewerOne() {
@@ -67,8 +72,20 @@ void tst_ListPipeline::olderListAnswerNeverReplacesANewerOne() {
 
     QFETCH(int, rows);
     QFETCH(int, downloads);
-    QTRY_COMPARE_WITH_TIMEOUT(int(net().downloads().size()), downloads, longWaitMs);
+    QFETCH(bool, atMost);
+    if (!atMost) {
+        QTRY_COMPARE_WITH_TIMEOUT(int(net().downloads().size()), downloads, longWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(f.listWidget()->count(), rows, longWaitMs);
+        return;
+    }
+    // The newer entry names no picture; the older ones all do.
+    QTRY_VERIFY_WITH_TIMEOUT(!net().downloads().isEmpty() && net().downloads().last().url.isEmpty(),
+                             longWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(f.listWidget()->count(), rows, longWaitMs);
+    const QList<FakeNetrove::DownloadCall> asked = net().downloads();
+    QVERIFY(asked.size() <= downloads);
+    for (int i = 0; i + 1 < asked.size(); ++i)
+        QCOMPARE(asked.at(i).url, QStringLiteral("http://img.example/%1.png").arg(i));
 }
 
 // A recall is decided only by a list that came after it: a long answer still being handled when the

@@ -115,7 +115,7 @@ void tst_ListRequests::listRequestsStayOneInFlightAtTheAnnouncementsPace() {
 }
 
 // The list asked for while a long answer is handled goes out once that answer is shown, under the
-// one-request rule.
+// one-request rule; the shown list's pictures are asked for meanwhile, each one.
 void tst_ListRequests::listAskedDuringALongAnswerGoesOutAfterIt() {
     ManagerFixture f;
     f.mgr->getAllCoinNote();
@@ -126,7 +126,7 @@ void tst_ListRequests::listAskedDuringALongAnswerGoesOutAfterIt() {
 
     QTRY_COMPARE_WITH_TIMEOUT(f.requestsTo(listPath), 2, longWaitMs);
     QCOMPARE(pendingListRequests(), 1);
-    QCOMPARE(int(net().downloads().size()), longEntries);
+    QTRY_COMPARE_WITH_TIMEOUT(int(net().downloads().size()), longEntries, longWaitMs);
 }
 
 // Causes asked for in turn, "answer" answering the request out; then which requests count as the streamer's

@@ -47,6 +47,8 @@ CoinNoteMgr::CoinNoteMgr(CoinNote* plugin, QObject* parent)
 CoinNoteMgr::~CoinNoteMgr() {
     // Deleting the HTTP objects ends their pending callbacks, which hold a plain pointer to this manager. A
     // parse still running is waited for, and its result dropped, when the list pipeline goes after this.
+    // The pictures not asked yet are dropped first, so the dialog's list is the last holder of its records.
+    pictures.stop();
     delete dialog.data();
     dialog = nullptr;
     delete std::exchange(downloader, nullptr);

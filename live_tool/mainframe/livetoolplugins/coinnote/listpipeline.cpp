@@ -148,8 +148,9 @@ void ListPipeline::startNextJob() {
         const QByteArray utf8 = pieces.utf8(data);
         if (pieces.cancelled())
             return;
-        // The hash, for the answer's log record only, is made beside the parse, not ahead of it.
-        parser.deliver([this, utf8] { hashAside(utf8); });
+        // The hash, for the answer's log record only, is made beside the parse, not ahead of it. Posted from
+        // here, so the bytes never wait in the GUI thread's queue (the hasher outlives this job).
+        hashAside(utf8);
         auto parsed =
             std::make_shared<ParsedList>(parseIt ? parseInPieces(code, utf8, pieces, folder) : ParsedList());
         if (!pieces.cancelled())

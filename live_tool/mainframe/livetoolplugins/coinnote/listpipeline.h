@@ -83,6 +83,7 @@ private:
     bool takeParsed(const ListJob& job, ParsedList& parsed);
     // The answers waiting are handled one after another, in the order they came.
     void startNextJob();
+    // From the parse's worker: the hash job goes to the second queue.
     void hashAside(const QByteArray& utf8);
     void jobDigested(const QByteArray& digest);
     void jobParsed(ParsedList& parsed);
