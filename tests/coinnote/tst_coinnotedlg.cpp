@@ -245,6 +245,7 @@ private slots:
     void dialogSlotsAreTheThreeOfTheDesign();
     void firstOpeningLooksTheSameHoweverSoonItComes_data();
     void firstOpeningLooksTheSameHoweverSoonItComes();
+    void reopeningPaintsTheWindowOnce();
 
 private:
     // The avatar cache lives under the temporary location; keep it in a folder of this run.
@@ -975,6 +976,62 @@ void tst_CoinNoteDlg::firstOpeningLooksTheSameHoweverSoonItComes() {
     QCOMPARE(readied.pixelColor(5, 60), QColor(0x20, 0x21, 0x23));
     QCOMPARE(readied.pixelColor(5, 10), QColor(0x37, 0x3a, 0x3d));
     QCOMPARE(firstOpening(soon), readied);
+}
+
+namespace {
+
+// Counts the paints a widget gets.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// Runs the event loop for `turns` turns of zero timers: whatever a showing posted has been handled.
+void runTurns(int turns) {
+    bool done = false;
+    std::function<void(int)> next;
+    next = [&](int left) {
+        if (left == 0)
+            done = true;
+        else
+            QTimer::singleShot(0, [&next, left]() { next(left - 1); });
+    };
+    next(turns);
+    QTRY_VERIFY(done);
+}
+
+} // namespace
+
+// Each opening of the window paints it once: its controls' own requests to repaint, made as it shows, are
+// covered by the first paint rather than painting everything again a turn later.
+void tst_CoinNoteDlg::reopeningPaintsTheWindowOnce() {
+    Window w;
+    // Rows in sight too: every control of the window is painted with its first paint.
+    w.dlg->setMessageList({record(QStringLiteral("a"), QStringLiteral("Ann"), QStringLiteral("first"), 10)});
+    w.plugin.showWindow(QString());
+    QVERIFY(QTest::qWaitForWindowExposed(w.dlg));
+    runTurns(5);
+    w.plugin.closeWindow();
+    runTurns(5);
+    PaintCounter window(w.dlg);
+    PaintCounter close(w.part<QWidget>("btnClose"));
+    PaintCounter message(namedPart<QWidget>(w.row(0), "lbMsg"));
+    // From the event loop, as the host's button click calls it.
+    QTimer::singleShot(0, w.dlg, [&w]() { w.plugin.showWindow(QString()); });
+    QTRY_VERIFY(w.dlg->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(w.dlg));
+    runTurns(5);
+    QCOMPARE(window.paints, 1);
+    QCOMPARE(close.paints, 1);
+    QCOMPARE(message.paints, 1);
 }
 
 QTEST_MAIN(tst_CoinNoteDlg)

@@ -10,6 +10,7 @@
 #include "openingwarmup.h"
 #include "pluralcount.h"
 #include "politenotice.h"
+#include "showrepaint.h"
 #include "stalestrip.h"
 #include "ui_coinnotedlg.h"
 
@@ -75,12 +76,15 @@ void CoinNoteDlg::layOutHidden() {
 }
 
 void CoinNoteDlg::setVisible(bool visible) {
-    if (visible && !isVisible()) {
+    const bool showing = visible && !isVisible();
+    if (showing) {
         readyLook();
         // Showing lays out and paints the window itself: what the idle turns had left is not needed.
         warmUp->cancel();
     }
     QDialog::setVisible(visible);
+    if (showing)
+        ShowRepaint::joinFirstPaint(this);
 }
 
 void CoinNoteDlg::fitHeaderLabels() {

@@ -53,7 +53,8 @@ public:
 
     // Not slots: the dialog's own slots are the three below.
     void reject() override;
-    // Before the first showing, the look the idle turns have not readied yet is readied at once.
+    // Before the first showing, the look the idle turns have not readied yet is readied at once; each
+    // showing's own repaint requests join its first paint.
     void setVisible(bool visible) override;
 
 protected:
