@@ -43,6 +43,7 @@ CoinNoteList::CoinNoteList(QWidget* parent)
     connect(bar, &QScrollBar::rangeChanged, this, &CoinNoteList::updateVisibleRows);
     // A reset lets go of every row widget (the delegate pools them).
     connect(&rows, &QAbstractItemModel::modelReset, this, [this]() {
+        layoutStamp.forget();
         firstRow = lastRow = -1;
         pool.setRowsInUse(0);
     });
@@ -266,6 +267,17 @@ void CoinNoteList::setCurrentRow(int row, QItemSelectionModel::SelectionFlags fl
 
 QWidget* CoinNoteList::rowWidget(int row) const {
     return row >= 0 && row < count() ? indexWidget(rows.index(row)) : nullptr;
+}
+
+void CoinNoteList::doItemsLayout() {
+    const LayoutStamp::Key now{shown.revision, count(), viewport()->width()};
+    if (layoutStamp.holds(now)) {
+        // The scroll bars and the row widgets are placed on the layout as it stands.
+        QAbstractItemView::doItemsLayout(); // NOLINT(bugprone-parent-virtual-call): the rows' layout holds
+        return;
+    }
+    QListView::doItemsLayout();
+    layoutStamp.laidOut(now);
 }
 
 LateHeights::Hooks CoinNoteList::lateHooks() {

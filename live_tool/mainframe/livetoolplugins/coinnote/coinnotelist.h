@@ -6,6 +6,7 @@
 #include "currentrowmark.h"
 #include "heightmemo.h"
 #include "lateheights.h"
+#include "layoutstamp.h"
 #include "listmatch.h"
 #include "listviewchoice.h"
 #include "newmarks.h"
@@ -77,6 +78,9 @@ public:
 
     // How far one wheel notch moves the list: about three lines of text, at most 80 px.
     int wheelStep() const;
+
+    // Lays the rows out only when their heights, number or the width changed; else places the widgets.
+    void doItemsLayout() override;
 
 signals:
     // A new list is in (the whole list's count and coin sum, whatever the search shows of it), after its
@@ -158,6 +162,7 @@ private:
     RecallMarks recalling;
     NewMarks marks{this};
     HeightMemo heightMemo;
+    LayoutStamp layoutStamp;
     // Last: its worker's results reach the list only while it lives.
     ShownOrder order{this,
                      [this](const QList<CoinNoteInfo>& list, bool newChoice) { fillWith(list, newChoice); }};

@@ -12,6 +12,8 @@ struct ShownRecords {
     QVector<int> heights;
     // Each item's top, and the content's height last.
     QVector<int> tops;
+    // Counts the recounts: a changed revision tells that some height may have changed.
+    quint64 revision = 0;
 
     // The tops, from the heights.
     void recountTops();
