@@ -253,11 +253,11 @@ void CoinNoteList::followRecords(const ListMatch& match, int shownBefore) {
         CoinNoteListAccessible::tellCurrentFocused(this);
 }
 
-bool CoinNoteList::changingItems() const {
+bool CoinNoteList::awaitingPlace() const {
     return fill && fill->awaitsPlacing();
 }
 
-int CoinNoteList::itemHeight(int index) const {
+int CoinNoteList::rowHeight(int index) const {
     return index >= 0 && index < shown.heights.size() ? shown.heights.at(index) : -1;
 }
 
@@ -302,13 +302,13 @@ void CoinNoteList::applyHeights() {
 }
 
 void CoinNoteList::updateVisibleRows() {
-    if (changingItems() || applyingHeights)
+    if (awaitingPlace() || applyingHeights)
         return; // the rows are not back on their place yet, or laid out again
     if (shown.records.isEmpty()) {
         setRowRange(-1, -1);
         return;
     }
-    // The items' shown.heights are known, so the visible ones follow from the scroll position without asking
+    // The rows' heights are known, so the visible ones follow from the scroll position without asking
     // the view, whose layout may still be pending.
     const int value = verticalScrollBar()->value();
     const int top = shown.recordAtY(value);
@@ -437,7 +437,7 @@ void CoinNoteList::currentChanged(const QModelIndex& current, const QModelIndex&
     // Until a reset fill is placed, the view's current index stands on no record of the list: the view
     // would tell a reader. The current record is put back, and told, when the fill is in. The list view's
     // own override only tells a reader.
-    if (quietCurrent || changingItems())
+    if (quietCurrent || awaitingPlace())
         QAbstractItemView::currentChanged(current, previous); // NOLINT(bugprone-parent-virtual-call): unheard
     else
         QListView::currentChanged(current, previous);

@@ -65,7 +65,7 @@ public:
     // Shown records whose heights are still estimates, measured on idle turns.
     int estimatedHeights() const { return late.pendingCount(); }
     // The height of the row at index (-1 for none).
-    int itemHeight(int index) const;
+    int rowHeight(int index) const;
     // As the delete button of the row at index: asks for the confirmation, unless its recall waits.
     void requestDelete(int index);
     // Marks the message's row, by id and across refills, while its recall waits for a decision.
@@ -104,7 +104,7 @@ private:
     // Fills the rows with the records to show; anew (no row kept) when a new search or order brought them.
     void fillWith(const QList<CoinNoteInfo>& list, bool anew = false);
     // Whether a fill reset the rows and has not put the view back on its place yet.
-    bool changingItems() const;
+    bool awaitingPlace() const;
     CoinNoteItemWdg* measuringRow();
     void warmUp(int step);
     void scheduleFillTurn();
