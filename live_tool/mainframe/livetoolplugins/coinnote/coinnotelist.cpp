@@ -237,6 +237,10 @@ void CoinNoteList::followRecords(const ListMatch& match, int shownBefore) {
     arrivals.listIn(shown.records, isVisible() && !fillIsAnew ? places.added() : QVector<int>());
     const int now = currentRecord.placeAfter(places);
     const bool went = currentRecord.wentIn(places);
+    // A selected record that stayed is selected again (a reset forgot it); one that went takes none along.
+    const QItemSelectionModel::SelectionFlags keep = currentRecord.wasSelected() && !went
+                                                         ? QItemSelectionModel::ClearAndSelect
+                                                         : QItemSelectionModel::NoUpdate;
     currentRecord.forget();
     if (now < 0)
         return;
@@ -244,8 +248,7 @@ void CoinNoteList::followRecords(const ListMatch& match, int shownBefore) {
     quietCurrent = true;
     const bool scrolls = hasAutoScroll();
     setAutoScroll(false);
-    setCurrentRow(now, currentRecord.wasSelected() ? QItemSelectionModel::ClearAndSelect
-                                                   : QItemSelectionModel::NoUpdate);
+    setCurrentRow(now, keep);
     setAutoScroll(scrolls);
     quietCurrent = false;
     // Another record is current now, though the index may be the same.
