@@ -273,7 +273,7 @@ QWidget* CoinNoteList::rowWidget(int row) const {
 }
 
 void CoinNoteList::doItemsLayout() {
-    const LayoutStamp::Key now{shown.revision, count(), viewport()->width()};
+    const LayoutStamp::Key now{shown.revision, count()};
     if (layoutStamp.holds(now)) {
         // The scroll bars and the row widgets are placed on the layout as it stands.
         QAbstractItemView::doItemsLayout(); // NOLINT(bugprone-parent-virtual-call): the rows' layout holds

@@ -79,7 +79,7 @@ public:
     // How far one wheel notch moves the list: about three lines of text, at most 80 px.
     int wheelStep() const;
 
-    // Lays the rows out only when their heights, number or the width changed; else places the widgets.
+    // Lays the rows out only when their heights or number changed; else places the widgets.
     void doItemsLayout() override;
 
 signals:

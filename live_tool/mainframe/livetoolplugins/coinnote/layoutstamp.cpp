@@ -1,7 +1,7 @@
 #include "layoutstamp.h"
 
 bool LayoutStamp::holds(const Key& now) const {
-    return valid && now.heights == last.heights && now.rows == last.rows && now.width == last.width;
+    return valid && now.heights == last.heights && now.rows == last.rows;
 }
 
 void LayoutStamp::laidOut(const Key& now) {

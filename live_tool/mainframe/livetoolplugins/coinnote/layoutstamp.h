@@ -2,16 +2,16 @@
 
 #include <QtGlobal>
 
-// Whether the view's layout of the rows still holds. It follows only the rows' heights (a revision of the
-// shown records' own, counted again each time one changes), their number and the viewport's width. A row
-// widget put in place has the view lay every row out again on the next turn: at 100 000 rows that is
-// milliseconds per scroll step for a layout that comes out the same.
+// Whether the view's layout of the rows still holds. One row under the other, never wrapped, the layout
+// follows only the rows' heights (a revision of the shown records' own, counted again each time one
+// changes) and their number, not the viewport's width. A row widget put in place, or the scroll bar coming
+// or going, has the view lay every row out again: at 100 000 rows that is milliseconds each time for a
+// layout that comes out the same.
 class LayoutStamp {
 public:
     struct Key {
         quint64 heights = 0;
         int rows = 0;
-        int width = 0;
     };
 
     bool holds(const Key& now) const;
