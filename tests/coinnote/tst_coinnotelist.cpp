@@ -92,6 +92,8 @@ private slots:
     void refillKeepsTheFirstVisibleRecordInView_data();
     void refillKeepsTheFirstVisibleRecordInView();
     void refillChangesOnlyWhatDiffers_data();
+    void selectedRowStaysSelectedThroughRefills_data();
+    void selectedRowStaysSelectedThroughRefills();
     void refillChangesOnlyWhatDiffers();
     void scrollingReusesAFewRows();
     void spareRowsStayOutOfSight();
@@ -342,6 +344,57 @@ void tst_CoinNoteList::refillChangesOnlyWhatDiffers() {
 
 // Scrolling through a long list to its end and back gives each row coming into view a row widget put aside
 // by one that left, filled with its own record: the widgets made stay about one screen's worth.
+// The streamer's selected row is a record: a refill that adds, removes or moves rows (the rows reset) or one
+// that keeps them all in place leaves that record selected and current, and nothing else selected; when the
+// record itself goes, the row after it becomes current unselected. Short and long lists (filled in one call
+// or over turns) alike.
+void tst_CoinNoteList::selectedRowStaysSelectedThroughRefills_data() {
+    QTest::addColumn<int>("records");
+    QTest::addColumn<QString>("change");
+    for (int records : {20, 5000}) {
+        for (const char* change : {"none", "prepend", "remove above", "move up", "coins", "recall it"})
+            QTest::addRow("%d, %s", records, change) << records << QString::fromLatin1(change);
+    }
+}
+
+void tst_CoinNoteList::selectedRowStaysSelectedThroughRefills() {
+    QFETCH(int, records);
+    QFETCH(QString, change);
+    ShownList s;
+    QVERIFY(s.ready);
+    QList<CoinNoteInfo> list = numberedRecords(records);
+    QVERIFY(s.fill(list));
+    const int picked = 6;
+    const QString id = list.at(picked).msgId;
+    s.list->setCurrentRow(picked);
+    QVERIFY(s.list->selectionModel()->isSelected(s.list->model()->index(picked, 0)));
+
+    if (change == QLatin1String("prepend"))
+        list.prepend(record(QStringLiteral("fresh"), QStringLiteral("newcomer"), QStringLiteral("hi"), 3));
+    else if (change == QLatin1String("remove above"))
+        list.removeAt(2);
+    else if (change == QLatin1String("move up"))
+        list.move(picked, 1);
+    else if (change == QLatin1String("coins"))
+        list[picked].coins = 424242;
+    else if (change == QLatin1String("recall it"))
+        list.removeAt(picked);
+    QVERIFY(s.fill(list));
+
+    const int now = s.list->currentRow();
+    QVERIFY(now >= 0);
+    const QModelIndexList selected = s.list->selectionModel()->selectedIndexes();
+    if (change == QLatin1String("recall it")) {
+        // The row that took its place is current, and selects nothing by itself.
+        QCOMPARE(s.list->recordAt(now).msgId, list.at(picked).msgId);
+        QVERIFY(selected.isEmpty());
+        return;
+    }
+    QCOMPARE(s.list->recordAt(now).msgId, id);
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected.first().row(), now);
+}
+
 void tst_CoinNoteList::scrollingReusesAFewRows() {
     ShownList s;
     QVERIFY(s.ready);

@@ -40,7 +40,7 @@ struct LongShownList : public StyledList {
     int measured(int index) const { return reference.heightForMessage(list->recordAt(index).msg); }
     bool allMeasured() const {
         for (int i = 0; i < list->count(); ++i) {
-            if (list->itemHeight(i) != measured(i))
+            if (list->rowHeight(i) != measured(i))
                 return false;
         }
         return true;
@@ -52,7 +52,7 @@ struct LongShownList : public StyledList {
         for (const auto& item : shown) {
             QVERIFY2(item.second, qPrintable(QStringLiteral("item %1 has no row").arg(item.first)));
             QCOMPARE(item.second->height(), measured(item.first));
-            QCOMPARE(list->itemHeight(item.first), item.second->height());
+            QCOMPARE(list->rowHeight(item.first), item.second->height());
             QCOMPARE(item.second->geometry().top(),
                      list->visualRect(list->model()->index(item.first, 0)).top());
         }

@@ -43,6 +43,7 @@ CoinNoteList::CoinNoteList(QWidget* parent)
     connect(bar, &QScrollBar::rangeChanged, this, &CoinNoteList::updateVisibleRows);
     // A reset lets go of every row widget (the delegate pools them).
     connect(&rows, &QAbstractItemModel::modelReset, this, [this]() {
+        layoutStamp.forget();
         firstRow = lastRow = -1;
         pool.setRowsInUse(0);
     });
@@ -236,6 +237,10 @@ void CoinNoteList::followRecords(const ListMatch& match, int shownBefore) {
     arrivals.listIn(shown.records, isVisible() && !fillIsAnew ? places.added() : QVector<int>());
     const int now = currentRecord.placeAfter(places);
     const bool went = currentRecord.wentIn(places);
+    // A selected record that stayed is selected again (a reset forgot it); one that went takes none along.
+    const QItemSelectionModel::SelectionFlags keep = currentRecord.wasSelected() && !went
+                                                         ? QItemSelectionModel::ClearAndSelect
+                                                         : QItemSelectionModel::NoUpdate;
     currentRecord.forget();
     if (now < 0)
         return;
@@ -243,8 +248,7 @@ void CoinNoteList::followRecords(const ListMatch& match, int shownBefore) {
     quietCurrent = true;
     const bool scrolls = hasAutoScroll();
     setAutoScroll(false);
-    setCurrentRow(now, currentRecord.wasSelected() ? QItemSelectionModel::ClearAndSelect
-                                                   : QItemSelectionModel::NoUpdate);
+    setCurrentRow(now, keep);
     setAutoScroll(scrolls);
     quietCurrent = false;
     // Another record is current now, though the index may be the same.
@@ -252,11 +256,11 @@ void CoinNoteList::followRecords(const ListMatch& match, int shownBefore) {
         CoinNoteListAccessible::tellCurrentFocused(this);
 }
 
-bool CoinNoteList::changingItems() const {
+bool CoinNoteList::awaitingPlace() const {
     return fill && fill->awaitsPlacing();
 }
 
-int CoinNoteList::itemHeight(int index) const {
+int CoinNoteList::rowHeight(int index) const {
     return index >= 0 && index < shown.heights.size() ? shown.heights.at(index) : -1;
 }
 
@@ -266,6 +270,17 @@ void CoinNoteList::setCurrentRow(int row, QItemSelectionModel::SelectionFlags fl
 
 QWidget* CoinNoteList::rowWidget(int row) const {
     return row >= 0 && row < count() ? indexWidget(rows.index(row)) : nullptr;
+}
+
+void CoinNoteList::doItemsLayout() {
+    const LayoutStamp::Key now{shown.revision, count()};
+    if (layoutStamp.holds(now)) {
+        // The scroll bars and the row widgets are placed on the layout as it stands.
+        QAbstractItemView::doItemsLayout(); // NOLINT(bugprone-parent-virtual-call): the rows' layout holds
+        return;
+    }
+    QListView::doItemsLayout();
+    layoutStamp.laidOut(now);
 }
 
 LateHeights::Hooks CoinNoteList::lateHooks() {
@@ -290,13 +305,13 @@ void CoinNoteList::applyHeights() {
 }
 
 void CoinNoteList::updateVisibleRows() {
-    if (changingItems() || applyingHeights)
+    if (awaitingPlace() || applyingHeights)
         return; // the rows are not back on their place yet, or laid out again
     if (shown.records.isEmpty()) {
         setRowRange(-1, -1);
         return;
     }
-    // The items' shown.heights are known, so the visible ones follow from the scroll position without asking
+    // The rows' heights are known, so the visible ones follow from the scroll position without asking
     // the view, whose layout may still be pending.
     const int value = verticalScrollBar()->value();
     const int top = shown.recordAtY(value);
@@ -425,7 +440,7 @@ void CoinNoteList::currentChanged(const QModelIndex& current, const QModelIndex&
     // Until a reset fill is placed, the view's current index stands on no record of the list: the view
     // would tell a reader. The current record is put back, and told, when the fill is in. The list view's
     // own override only tells a reader.
-    if (quietCurrent || changingItems())
+    if (quietCurrent || awaitingPlace())
         QAbstractItemView::currentChanged(current, previous); // NOLINT(bugprone-parent-virtual-call): unheard
     else
         QListView::currentChanged(current, previous);

@@ -6,6 +6,7 @@
 #include "currentrowmark.h"
 #include "heightmemo.h"
 #include "lateheights.h"
+#include "layoutstamp.h"
 #include "listmatch.h"
 #include "listviewchoice.h"
 #include "newmarks.h"
@@ -64,7 +65,7 @@ public:
     // Shown records whose heights are still estimates, measured on idle turns.
     int estimatedHeights() const { return late.pendingCount(); }
     // The height of the row at index (-1 for none).
-    int itemHeight(int index) const;
+    int rowHeight(int index) const;
     // As the delete button of the row at index: asks for the confirmation, unless its recall waits.
     void requestDelete(int index);
     // Marks the message's row, by id and across refills, while its recall waits for a decision.
@@ -77,6 +78,9 @@ public:
 
     // How far one wheel notch moves the list: about three lines of text, at most 80 px.
     int wheelStep() const;
+
+    // Lays the rows out only when their heights or number changed; else places the widgets.
+    void doItemsLayout() override;
 
 signals:
     // A new list is in (the whole list's count and coin sum, whatever the search shows of it), after its
@@ -100,7 +104,7 @@ private:
     // Fills the rows with the records to show; anew (no row kept) when a new search or order brought them.
     void fillWith(const QList<CoinNoteInfo>& list, bool anew = false);
     // Whether a fill reset the rows and has not put the view back on its place yet.
-    bool changingItems() const;
+    bool awaitingPlace() const;
     CoinNoteItemWdg* measuringRow();
     void warmUp(int step);
     void scheduleFillTurn();
@@ -158,6 +162,7 @@ private:
     RecallMarks recalling;
     NewMarks marks{this};
     HeightMemo heightMemo;
+    LayoutStamp layoutStamp;
     // Last: its worker's results reach the list only while it lives.
     ShownOrder order{this,
                      [this](const QList<CoinNoteInfo>& list, bool newChoice) { fillWith(list, newChoice); }};

@@ -17,7 +17,7 @@ void CoinNoteRowDelegate::destroyEditor(QWidget* editor, const QModelIndex& inde
 }
 
 QSize CoinNoteRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    const int height = list ? list->itemHeight(index.row()) : -1;
+    const int height = list ? list->rowHeight(index.row()) : -1;
     if (height > 0)
         return QSize(CoinNoteItemWdg::contentWidth(), height);
     return QStyledItemDelegate::sizeHint(option, index);

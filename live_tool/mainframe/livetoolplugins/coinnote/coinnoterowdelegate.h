@@ -4,9 +4,9 @@
 
 class CoinNoteList;
 
-// The paid-message list's delegate: paints items as the stylesheet says and, where the view lets go of a row
-// widget (the row scrolled away, its item removed, the list cleared), hands it back to the list for reuse
-// rather than deleting it.
+// The paid-message list's delegate: paints rows as the stylesheet says and, where the view lets go of a row
+// widget (the row scrolled away, the rows reset), hands it back to the list for reuse rather than deleting
+// it.
 class CoinNoteRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
 
@@ -17,7 +17,7 @@ public:
     void detach();
 
     void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
-    // The item's height from the list's own table: the view asks for every item at each layout.
+    // The row's height from the list's own table: the view asks for every row at each layout.
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:

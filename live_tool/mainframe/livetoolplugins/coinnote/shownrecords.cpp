@@ -3,6 +3,7 @@
 #include <algorithm>
 
 void ShownRecords::recountTops() {
+    ++revision;
     tops.resize(heights.size() + 1);
     int y = 0;
     for (int i = 0; i < heights.size(); ++i) {
