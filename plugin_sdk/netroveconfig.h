@@ -26,6 +26,11 @@ constexpr qint64 answerBytes = 8 * 1024 * 1024;
 // The answer of a path named in longAnswerPaths, counted the same way: a room's whole list of paid messages,
 // whose 100 000 entries of long texts take about 31 MiB.
 constexpr qint64 longAnswerBytes = 48 * 1024 * 1024;
+// What Qt may hold of an answer not read yet. The answer is read on the GUI thread as it comes, at most this
+// much a turn: a long answer's read is larger, or a 31 MiB list would take 500 turns, past its time limit
+// while the list measures its rows between them.
+constexpr qint64 readBufferBytes = 64 * 1024;
+constexpr qint64 longReadBufferBytes = 1024 * 1024;
 // A download's body, counted as it travels and once decoded; far over any avatar picture.
 constexpr qint64 bodyBytes = 8 * 1024 * 1024;
 // Of an answer outside 2xx only this much is read, for the failure's text.

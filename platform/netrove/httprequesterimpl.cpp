@@ -25,6 +25,10 @@ namespace Netrove {
 
 namespace {
 
+qint64 readBufferOf(qint64 cap) {
+    return cap > Limits::answerBytes ? Limits::longReadBufferBytes : Limits::readBufferBytes;
+}
+
 QUrl requestUrl(const QString& baseUrl, const QString& path) {
     // The base alone decides where the token goes, so it is checked before the path is added.
     const QUrl base(baseUrl, QUrl::StrictMode);
@@ -121,7 +125,7 @@ void HttpRequesterImpl::post(quint64 id) {
         manager = new QNetworkAccessManager(this);
     pending.running = true;
     ++running;
-    pending.net.send(manager->post(pending.request, pending.payload));
+    pending.net.send(manager->post(pending.request, pending.payload), readBufferOf(pending.cap));
     if (!pending.read) {
         pending.request = QNetworkRequest();
         pending.payload = QByteArray();
@@ -140,7 +144,7 @@ void HttpRequesterImpl::resend(quint64 id) {
         __FILE__, __LINE__, kx::LoglevelInfo,
         QStringLiteral("request sent again on a new connection: path %1, its kept-alive one was closed")
             .arg(pending.path.left(200)));
-    pending.net.send(manager->post(pending.request, pending.payload));
+    pending.net.send(manager->post(pending.request, pending.payload), readBufferOf(pending.cap));
     pending.request = QNetworkRequest();
     pending.payload = QByteArray();
     watch(this, id, pending.net.reply());

@@ -13,9 +13,6 @@ namespace Netrove {
 
 namespace {
 
-// What Qt may hold of an answer that we have not read yet.
-constexpr qint64 readBufferBytes = 64 * 1024;
-
 // Whether the reply failed below HTTP, so that a status it may carry is not the whole story (a 200 whose body
 // was cut short is still a failure).
 bool isTransportError(QNetworkReply::NetworkError error) {
@@ -80,14 +77,14 @@ void NetroveExchange::startTimer(QObject* owner, int limitMs, std::function<void
     deadline = QDeadlineTimer(limitMs, Qt::PreciseTimer);
 }
 
-void NetroveExchange::send(QNetworkReply* reply) {
+void NetroveExchange::send(QNetworkReply* reply, qint64 readBufferBytes) {
     current = reply;
     current->setReadBufferSize(readBufferBytes);
     // Qt 5.15 hands the limit to its network thread only once the request has started there, which a POST
     // has not yet when post() returns; without it, a POST's answer arrives as fast as the server sends it
     // (gigabytes in seconds) whatever we read. Set again from the event loop, after the start Qt queued.
     QMetaObject::invokeMethod(
-        reply, [reply] { reply->setReadBufferSize(readBufferBytes); }, Qt::QueuedConnection);
+        reply, [reply, readBufferBytes] { reply->setReadBufferSize(readBufferBytes); }, Qt::QueuedConnection);
     received = 0;
     decoder.reset();
     headChecked = false;

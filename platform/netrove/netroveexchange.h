@@ -1,5 +1,7 @@
 #pragma once
 
+#include "netroveconfig.h"
+
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QString>
@@ -54,7 +56,8 @@ public:
     void startTimer(QObject* owner, int limitMs, std::function<void()> onTimeout);
     // Takes the reply of the next hop (the first, or a redirect's); what was read of an earlier one is
     // forgotten. The owner connects to its signals and calls read() on metaDataChanged as on readyRead.
-    void send(QNetworkReply* reply);
+    // readBufferBytes: what Qt may hold of the answer that we have not read yet.
+    void send(QNetworkReply* reply, qint64 readBufferBytes = Limits::readBufferBytes);
     QNetworkReply* reply() const { return current; }
 
     // The answer's HTTP status, 0 while there is none.

@@ -86,16 +86,17 @@ private slots:
     void answerIsCappedByItsPath_data();
     void answerIsCappedByItsPath();
     void longListArrivesAsTheSameTextOnTheCallersThread();
+    void longListArrivesInTimeWhileTheThreadIsBusy();
 
 private:
-    Call requestOnce(const QString& path, const Route& route);
+    Call requestOnce(const QString& path, const Route& route, int limitMs = 20000);
 };
 
 void tst_LongAnswer::initTestCase() {
     PrivateEnvironment::clearNetroveOverrides();
 }
 
-Call tst_LongAnswer::requestOnce(const QString& path, const Route& route) {
+Call tst_LongAnswer::requestOnce(const QString& path, const Route& route, int limitMs) {
     auto shared = std::make_shared<const Route>(route);
     LoopbackServer server([&path, shared](httplib::Server& http, LoopbackServer&) {
         http.Post(path.toStdString(), answer(shared));
@@ -108,7 +109,7 @@ Call tst_LongAnswer::requestOnce(const QString& path, const Route& route) {
         [calls](int code, QString data, int) {
             calls->push_back({code, std::move(data), QThread::currentThread()});
         },
-        1, 20000);
+        1, limitMs);
     [&] { QTRY_COMPARE_WITH_TIMEOUT(int(calls->size()), 1, 25000); }();
     return calls->empty() ? Call() : calls->front();
 }
@@ -159,6 +160,28 @@ void tst_LongAnswer::longListArrivesAsTheSameTextOnTheCallersThread() {
     QCOMPARE(call.thread, QThread::currentThread());
     QCOMPARE(call.data.size(), text.size());
     QVERIFY(call.data == text);
+}
+
+void tst_LongAnswer::longListArrivesInTimeWhileTheThreadIsBusy() {
+    // The answer is read on the caller's thread as it comes. A list still measuring its rows keeps that
+    // thread busy in turns of a few milliseconds: the answer must still come within the module's 3 s, not a
+    // turn per small piece of it.
+    const QString text = listOf(30 * MiB);
+    Route route;
+    route.text = text.toUtf8().toStdString();
+    QTimer measuring;
+    measuring.setInterval(0);
+    connect(&measuring, &QTimer::timeout, this, [] {
+        QElapsedTimer turn;
+        turn.start();
+        while (turn.elapsed() < 12) {
+        }
+    });
+    measuring.start();
+    const Call call = requestOnce(listPath, route, 3000);
+    measuring.stop();
+    QCOMPARE(call.code, 0);
+    QCOMPARE(call.data.size(), text.size());
 }
 
 QTEST_GUILESS_MAIN(tst_LongAnswer)
