@@ -5,6 +5,7 @@
 #include <QObject>
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 namespace {
@@ -111,23 +112,38 @@ bool ShownOrder::makeKeys(Snapshot& snapshot, const std::function<bool()>& stop)
     return true;
 }
 
+const QVector<int>& ShownOrder::amountOrder(Snapshot& snapshot) {
+    const QList<CoinNoteInfo>& records = snapshot.records;
+    if (snapshot.byCoins.size() == records.size())
+        return snapshot.byCoins;
+    // The amounts side by side: the sort then reads no record.
+    QVector<qint64> keyed(records.size());
+    for (int i = 0; i < records.size(); ++i)
+        keyed[i] = qint64(records.at(i).coins) * (qint64(1) << 32) + (records.size() - 1 - i);
+    // Highest amount first and, within one amount, the lowest index (the highest complement) first: a
+    // plain descending sort of the pairs is the stable one.
+    std::sort(keyed.begin(), keyed.end(), std::greater<qint64>());
+    snapshot.byCoins.resize(records.size());
+    for (int i = 0; i < keyed.size(); ++i)
+        snapshot.byCoins[i] = records.size() - 1 - int(keyed.at(i) & 0xffffffff);
+    return snapshot.byCoins;
+}
+
 QList<CoinNoteInfo> ShownOrder::arrange(Snapshot& snapshot, const QString& queryKey,
                                         ListViewChoice::Sort sort, const std::function<bool()>& stop) {
     const QList<CoinNoteInfo>& records = snapshot.records;
     if (!queryKey.isEmpty() && !makeKeys(snapshot, stop))
         return {};
+    const bool byCoins = sort == ListViewChoice::CoinsHighFirst;
+    const QVector<int>* sorted = byCoins ? &amountOrder(snapshot) : nullptr;
     QVector<int> order;
     order.reserve(records.size());
-    for (int i = 0; i < records.size(); ++i) {
-        if ((i % (4 * checkEvery)) == 0 && i > 0 && stop())
+    for (int k = 0; k < records.size(); ++k) {
+        if ((k % (4 * checkEvery)) == 0 && k > 0 && stop())
             return {};
+        const int i = sorted ? sorted->at(k) : k;
         if (queryKey.isEmpty() || SearchKey::matches(snapshot.keys.at(i), queryKey))
             order.append(i);
-    }
-    if (sort == ListViewChoice::CoinsHighFirst) {
-        // Stable: equal amounts keep the server's order.
-        std::stable_sort(order.begin(), order.end(),
-                         [&records](int a, int b) { return records.at(a).coins > records.at(b).coins; });
     }
     QList<CoinNoteInfo> shown;
     shown.reserve(order.size());
