@@ -13,6 +13,41 @@ namespace {
 // How often a long job looks whether it was overtaken: a few hundred microseconds of work.
 constexpr int checkEvery = 1024;
 
+// How far ahead of the copy a record, and then its texts, are asked into the cache.
+constexpr int recordsAhead = 16;
+constexpr int textsAhead = 8;
+
+void prefetch(const void* at) {
+#if defined(__GNUC__)
+    __builtin_prefetch(at);
+#else
+    Q_UNUSED(at);
+#endif
+}
+
+// The records at these indexes, in this order. Copying one touches its node and the counts of its texts, all
+// far apart in memory when the order is not the server's: each is asked for some records ahead, so that the
+// copy does not wait on memory record by record.
+QList<CoinNoteInfo> copied(const QList<CoinNoteInfo>& records, const QVector<int>& order) {
+    QList<CoinNoteInfo> shown;
+    shown.reserve(order.size());
+    const int n = order.size();
+    for (int k = 0; k < n; ++k) {
+        if (k + recordsAhead < n)
+            prefetch(&records.at(order.at(k + recordsAhead)));
+        if (k + textsAhead < n) {
+            const CoinNoteInfo& soon = records.at(order.at(k + textsAhead));
+            prefetch(soon.msgId.constData());
+            prefetch(soon.msg.constData());
+            prefetch(soon.userName.constData());
+            prefetch(soon.userImg.constData());
+            prefetch(soon.avatarPath.constData());
+        }
+        shown.append(records.at(order.at(k)));
+    }
+    return shown;
+}
+
 } // namespace
 
 ShownOrder::ShownOrder(QObject* receiver, Ready ready)
@@ -132,22 +167,25 @@ const QVector<int>& ShownOrder::amountOrder(Snapshot& snapshot) {
 QList<CoinNoteInfo> ShownOrder::arrange(Snapshot& snapshot, const QString& queryKey,
                                         ListViewChoice::Sort sort, const std::function<bool()>& stop) {
     const QList<CoinNoteInfo>& records = snapshot.records;
+    const int n = records.size();
     if (!queryKey.isEmpty() && !makeKeys(snapshot, stop))
         return {};
-    const bool byCoins = sort == ListViewChoice::CoinsHighFirst;
-    const QVector<int>* sorted = byCoins ? &amountOrder(snapshot) : nullptr;
-    QVector<int> order;
-    order.reserve(records.size());
-    for (int k = 0; k < records.size(); ++k) {
-        if ((k % (4 * checkEvery)) == 0 && k > 0 && stop())
+    // The keys are read in the server's order, where they lie side by side; the amount order then only
+    // picks the marked ones.
+    QVector<char> kept(n, queryKey.isEmpty() ? 1 : 0);
+    for (int i = 0; i < n && !queryKey.isEmpty(); ++i) {
+        if ((i % (4 * checkEvery)) == 0 && i > 0 && stop())
             return {};
+        kept[i] = SearchKey::matches(snapshot.keys.at(i), queryKey) ? 1 : 0;
+    }
+    const QVector<int>* sorted =
+        sort == ListViewChoice::CoinsHighFirst ? &amountOrder(snapshot) : static_cast<QVector<int>*>(nullptr);
+    QVector<int> order;
+    order.reserve(n);
+    for (int k = 0; k < n; ++k) {
         const int i = sorted ? sorted->at(k) : k;
-        if (queryKey.isEmpty() || SearchKey::matches(snapshot.keys.at(i), queryKey))
+        if (kept.at(i))
             order.append(i);
     }
-    QList<CoinNoteInfo> shown;
-    shown.reserve(order.size());
-    for (const int i : qAsConst(order))
-        shown.append(records.at(i));
-    return shown;
+    return copied(records, order);
 }
