@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -75,6 +76,8 @@ class tst_ShownOrder : public QObject {
 private slots:
     void viewFollowsEveryRefreshAndLosesNoRecord_data();
     void viewFollowsEveryRefreshAndLosesNoRecord();
+    void choicesInTurnOnOneListKeepTheAmountOrder_data();
+    void choicesInTurnOnOneListKeepTheAmountOrder();
     void newerChoiceDropsAResultOnItsWay();
 };
 
@@ -144,6 +147,53 @@ void tst_ShownOrder::viewFollowsEveryRefreshAndLosesNoRecord() {
     view.setChoice(QString(), ListViewChoice::ServerOrder);
     QCOMPARE(shown, idsOf(server));
     QCOMPARE(byChoice, !(query.isEmpty() && order == ListViewChoice::ServerOrder));
+}
+
+void tst_ShownOrder::choicesInTurnOnOneListKeepTheAmountOrder_data() {
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QVector<int>>("amounts");
+
+    // The amounts repeat along the list: ties everywhere, the extremes an int holds, all the same.
+    const QVector<int> ties{30, 10, 30, 0, 10};
+    const QVector<int> extremes{0, std::numeric_limits<int>::max(), -5, std::numeric_limits<int>::min(), 7,
+                                -5};
+    const QVector<int> same{20};
+    for (const int size : {40, LongList::filledAtOnceEntries * 4}) {
+        QTest::addRow("%d, ties", size) << size << ties;
+        QTest::addRow("%d, negative and extreme", size) << size << extremes;
+        QTest::addRow("%d, all the same", size) << size << same;
+    }
+}
+
+void tst_ShownOrder::choicesInTurnOnOneListKeepTheAmountOrder() {
+    QFETCH(int, size);
+    QFETCH(QVector<int>, amounts);
+
+    QObject receiver;
+    QStringList shown;
+    ShownOrder view(&receiver, [&](const QList<CoinNoteInfo>& list, bool) { shown = idsOf(list); });
+    QList<CoinNoteInfo> server = records(size);
+    for (int i = 0; i < server.size(); ++i)
+        server[i].coins = amounts.at(i % amounts.size());
+    view.setRecords(server);
+
+    // The amount order made for the first choice serves every later one on the same list.
+    using S = ListViewChoice;
+    const QList<QPair<QString, S::Sort>> choices{
+        {QString(), S::CoinsHighFirst},
+        {QStringLiteral("gift"), S::CoinsHighFirst},
+        {QStringLiteral("zz"), S::CoinsHighFirst},
+        {QString(), S::ServerOrder},
+        {QStringLiteral("gift"), S::ServerOrder},
+        {QStringLiteral("viewer 1"), S::CoinsHighFirst},
+        {QString(), S::CoinsHighFirst},
+    };
+    for (const auto& choice : choices) {
+        shown = QStringList{QStringLiteral("<nothing delivered>")};
+        view.setChoice(choice.first, choice.second);
+        const QStringList expected = expectedIds(server, choice.first, choice.second);
+        QTRY_COMPARE(shown, expected);
+    }
 }
 
 void tst_ShownOrder::newerChoiceDropsAResultOnItsWay() {

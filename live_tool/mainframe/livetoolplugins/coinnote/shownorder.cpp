@@ -5,12 +5,48 @@
 #include <QObject>
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 namespace {
 
 // How often a long job looks whether it was overtaken: a few hundred microseconds of work.
 constexpr int checkEvery = 1024;
+
+// How far ahead of the copy a record, and then its texts, are asked into the cache.
+constexpr int recordsAhead = 16;
+constexpr int textsAhead = 8;
+
+void prefetch(const void* at) {
+#if defined(__GNUC__)
+    __builtin_prefetch(at);
+#else
+    Q_UNUSED(at);
+#endif
+}
+
+// The records at these indexes, in this order. Copying one touches its node and the counts of its texts, all
+// far apart in memory when the order is not the server's: each is asked for some records ahead, so that the
+// copy does not wait on memory record by record.
+QList<CoinNoteInfo> copied(const QList<CoinNoteInfo>& records, const QVector<int>& order) {
+    QList<CoinNoteInfo> shown;
+    shown.reserve(order.size());
+    const int n = order.size();
+    for (int k = 0; k < n; ++k) {
+        if (k + recordsAhead < n)
+            prefetch(&records.at(order.at(k + recordsAhead)));
+        if (k + textsAhead < n) {
+            const CoinNoteInfo& soon = records.at(order.at(k + textsAhead));
+            prefetch(soon.msgId.constData());
+            prefetch(soon.msg.constData());
+            prefetch(soon.userName.constData());
+            prefetch(soon.userImg.constData());
+            prefetch(soon.avatarPath.constData());
+        }
+        shown.append(records.at(order.at(k)));
+    }
+    return shown;
+}
 
 } // namespace
 
@@ -111,27 +147,45 @@ bool ShownOrder::makeKeys(Snapshot& snapshot, const std::function<bool()>& stop)
     return true;
 }
 
+const QVector<int>& ShownOrder::amountOrder(Snapshot& snapshot) {
+    const QList<CoinNoteInfo>& records = snapshot.records;
+    if (snapshot.byCoins.size() == records.size())
+        return snapshot.byCoins;
+    // The amounts side by side: the sort then reads no record.
+    QVector<qint64> keyed(records.size());
+    for (int i = 0; i < records.size(); ++i)
+        keyed[i] = qint64(records.at(i).coins) * (qint64(1) << 32) + (records.size() - 1 - i);
+    // Highest amount first and, within one amount, the lowest index (the highest complement) first: a
+    // plain descending sort of the pairs is the stable one.
+    std::sort(keyed.begin(), keyed.end(), std::greater<qint64>());
+    snapshot.byCoins.resize(records.size());
+    for (int i = 0; i < keyed.size(); ++i)
+        snapshot.byCoins[i] = records.size() - 1 - int(keyed.at(i) & 0xffffffff);
+    return snapshot.byCoins;
+}
+
 QList<CoinNoteInfo> ShownOrder::arrange(Snapshot& snapshot, const QString& queryKey,
                                         ListViewChoice::Sort sort, const std::function<bool()>& stop) {
     const QList<CoinNoteInfo>& records = snapshot.records;
+    const int n = records.size();
     if (!queryKey.isEmpty() && !makeKeys(snapshot, stop))
         return {};
-    QVector<int> order;
-    order.reserve(records.size());
-    for (int i = 0; i < records.size(); ++i) {
+    // The keys are read in the server's order, where they lie side by side; the amount order then only
+    // picks the marked ones.
+    QVector<char> kept(n, queryKey.isEmpty() ? 1 : 0);
+    for (int i = 0; i < n && !queryKey.isEmpty(); ++i) {
         if ((i % (4 * checkEvery)) == 0 && i > 0 && stop())
             return {};
-        if (queryKey.isEmpty() || SearchKey::matches(snapshot.keys.at(i), queryKey))
+        kept[i] = SearchKey::matches(snapshot.keys.at(i), queryKey) ? 1 : 0;
+    }
+    const QVector<int>* sorted =
+        sort == ListViewChoice::CoinsHighFirst ? &amountOrder(snapshot) : static_cast<QVector<int>*>(nullptr);
+    QVector<int> order;
+    order.reserve(n);
+    for (int k = 0; k < n; ++k) {
+        const int i = sorted ? sorted->at(k) : k;
+        if (kept.at(i))
             order.append(i);
     }
-    if (sort == ListViewChoice::CoinsHighFirst) {
-        // Stable: equal amounts keep the server's order.
-        std::stable_sort(order.begin(), order.end(),
-                         [&records](int a, int b) { return records.at(a).coins > records.at(b).coins; });
-    }
-    QList<CoinNoteInfo> shown;
-    shown.reserve(order.size());
-    for (const int i : qAsConst(order))
-        shown.append(records.at(i));
-    return shown;
+    return copied(records, order);
 }

@@ -47,12 +47,17 @@ public:
     struct Snapshot {
         QList<CoinNoteInfo> records;
         QVector<QString> keys;
+        // The records' indexes by amount, highest first, ties in the server's order: made once a list is
+        // first sorted, kept for every search and choice on it (sorting 100 000 takes a good part of a
+        // first screen's time).
+        QVector<int> byCoins;
     };
     static QList<CoinNoteInfo> arrange(Snapshot& snapshot, const QString& queryKey, ListViewChoice::Sort sort,
                                        const std::function<bool()>& stop);
 
 private:
     static bool makeKeys(Snapshot& snapshot, const std::function<bool()>& stop);
+    static const QVector<int>& amountOrder(Snapshot& snapshot);
     void makeKeysAside();
     bool showsAsItCame() const;
     void update(bool newChoice);
