@@ -133,6 +133,9 @@ void ShownOrder::arrangeAside(bool newChoice) {
             if (serial->load() == mine)
                 ready(shown, newChoice);
         });
+    // After the search's result, and given up for the next keystroke or choice.
+    if (sort == ListViewChoice::CoinsHighFirst && !queryKey.isEmpty())
+        queue.post([kept = snapshot, stop]() { copyAllByCoins(*kept, stop); });
 }
 
 bool ShownOrder::makeKeys(Snapshot& snapshot, const std::function<bool()>& stop) {
@@ -164,10 +167,23 @@ const QVector<int>& ShownOrder::amountOrder(Snapshot& snapshot) {
     return snapshot.byCoins;
 }
 
+bool ShownOrder::copyAllByCoins(Snapshot& snapshot, const std::function<bool()>& stop) {
+    const QVector<int>& order = amountOrder(snapshot);
+    snapshot.allByCoins.reserve(order.size());
+    for (int k = snapshot.allByCoins.size(); k < order.size(); ++k) {
+        if ((k % checkEvery) == checkEvery - 1 && stop())
+            return false;
+        snapshot.allByCoins.append(snapshot.records.at(order.at(k)));
+    }
+    return true;
+}
+
 QList<CoinNoteInfo> ShownOrder::arrange(Snapshot& snapshot, const QString& queryKey,
                                         ListViewChoice::Sort sort, const std::function<bool()>& stop) {
     const QList<CoinNoteInfo>& records = snapshot.records;
     const int n = records.size();
+    if (queryKey.isEmpty() && sort == ListViewChoice::CoinsHighFirst)
+        return copyAllByCoins(snapshot, stop) ? snapshot.allByCoins : QList<CoinNoteInfo>();
     if (!queryKey.isEmpty() && !makeKeys(snapshot, stop))
         return {};
     // The keys are read in the server's order, where they lie side by side; the amount order then only

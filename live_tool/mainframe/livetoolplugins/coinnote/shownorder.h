@@ -51,6 +51,9 @@ public:
         // first sorted, kept for every search and choice on it (sorting 100 000 takes a good part of a
         // first screen's time).
         QVector<int> byCoins;
+        // The whole list in that order, made aside while a search is shown by amount, so that clearing the
+        // search shows it without copying every record then.
+        QList<CoinNoteInfo> allByCoins;
     };
     static QList<CoinNoteInfo> arrange(Snapshot& snapshot, const QString& queryKey, ListViewChoice::Sort sort,
                                        const std::function<bool()>& stop);
@@ -58,6 +61,8 @@ public:
 private:
     static bool makeKeys(Snapshot& snapshot, const std::function<bool()>& stop);
     static const QVector<int>& amountOrder(Snapshot& snapshot);
+    // Goes on making allByCoins where it stopped; true once it is whole.
+    static bool copyAllByCoins(Snapshot& snapshot, const std::function<bool()>& stop);
     void makeKeysAside();
     bool showsAsItCame() const;
     void update(bool newChoice);
