@@ -116,8 +116,7 @@ int main(int argc, char** argv) {
         const QString first = expected.isEmpty() ? QString() : FillWatch::shownText(expected.first().msg);
         const int count = expected.size();
         const auto there = [list, count, first] {
-            return count == 0 ? list->count() == 0 && list->recordCount() == 0
-                              : FillWatch::rowsShown(list, count, first);
+            return count == 0 ? list->count() == 0 : FillWatch::rowsShown(list, count, first);
         };
         const FillWatch::Result result = FillWatch::runUntil(there, step.input, limitMs);
         worstTurn = qMax(worstTurn, result.longestStallNs);

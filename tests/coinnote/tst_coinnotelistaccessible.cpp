@@ -54,7 +54,7 @@ public:
         return list->currentRow() >= 0 ? list->recordAt(list->currentRow()).msgId : QString();
     }
     void makeCurrent(const QString& id) {
-        for (int i = 0; i < list->recordCount(); ++i)
+        for (int i = 0; i < list->count(); ++i)
             if (list->recordAt(i).msgId == id)
                 list->setCurrentRow(i);
     }
@@ -161,7 +161,7 @@ void tst_CoinNoteListAccessible::currentRowFollowsItsRecord() {
     // The view's own item is the current one, so keys go on from there.
     const int at = s.list->currentRow();
     QTest::keyClick(s.list, Qt::Key_Down);
-    QCOMPARE(s.list->currentRow(), qMin(at + 1, s.list->recordCount() - 1));
+    QCOMPARE(s.list->currentRow(), qMin(at + 1, s.list->count() - 1));
 }
 
 // A reader's node of a row is its record's: after the refill the same node names the same message, wherever
@@ -180,7 +180,7 @@ void tst_CoinNoteListAccessible::readerNodesFollowTheirRecords() {
     QVERIFY(s.ready);
     QVERIFY(s.fill(named(before)));
     QHash<QString, QAccessible::Id> nodes;
-    for (int i = 0; i < s.list->recordCount(); ++i)
+    for (int i = 0; i < s.list->count(); ++i)
         nodes.insert(s.list->recordAt(i).msgId, QAccessible::uniqueId(s.view()->child(i)));
     heard.clear();
     QVERIFY(s.fill(named(after)));
@@ -188,7 +188,7 @@ void tst_CoinNoteListAccessible::readerNodesFollowTheirRecords() {
     QAccessibleInterface* view = s.view();
     QSet<QString> kept;
     QList<QAccessible::Id> came;
-    for (int j = 0; j < s.list->recordCount(); ++j) {
+    for (int j = 0; j < s.list->count(); ++j) {
         const CoinNoteInfo& info = s.list->recordAt(j);
         QAccessibleInterface* row = view->child(j);
         QVERIFY(row->text(QAccessible::Name).contains(info.msg));

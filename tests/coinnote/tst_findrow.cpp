@@ -90,7 +90,7 @@ public:
     // The ids of the rows, in the order shown.
     QStringList shownIds() const {
         QStringList ids;
-        for (int i = 0; i < list()->recordCount(); ++i)
+        for (int i = 0; i < list()->count(); ++i)
             ids.append(list()->recordAt(i).msgId);
         return ids;
     }
@@ -267,8 +267,8 @@ void tst_FindRow::choiceOutlivesTheWindow() {
     auto* list = namedPart<CoinNoteList>(&again, "listWidget");
     again.setMessageList(server);
     QStringList ids;
-    QTRY_COMPARE(list->recordCount(), expectedIds(server, QStringLiteral("gift"), true).size());
-    for (int i = 0; i < list->recordCount(); ++i)
+    QTRY_COMPARE(list->count(), expectedIds(server, QStringLiteral("gift"), true).size());
+    for (int i = 0; i < list->count(); ++i)
         ids.append(list->recordAt(i).msgId);
     QCOMPARE(ids, expectedIds(server, QStringLiteral("gift"), true));
 }

@@ -164,7 +164,7 @@ void CoinNoteDlg::showList(int count, qint64 coins) {
         ui->label_3->setText(tr("您暂时没有付费留言"));
     ui->stackedWidget->setCurrentIndex(count == 0 ? 0 : 1);
     const bool filtering = ui->listWidget->isFiltering();
-    ui->lbNoMatch->setVisible(count > 0 && filtering && ui->listWidget->recordCount() == 0);
+    ui->lbNoMatch->setVisible(count > 0 && filtering && ui->listWidget->count() == 0);
     // Each count takes its own plural form; a coin sum may pass an int, so it is formatted apart.
     const QString messages = tr("共 %Ln 条", "summary: the number of messages", count);
     const QString sum =
@@ -172,7 +172,7 @@ void CoinNoteDlg::showList(int count, qint64 coins) {
     QString summary = tr("%1 · %2", "summary: messages, then coins").arg(messages, sum);
     if (filtering) {
         const QString matches =
-            tr("%Ln 条匹配", "summary: the messages the search shows", ui->listWidget->recordCount());
+            tr("%Ln 条匹配", "summary: the messages the search shows", ui->listWidget->count());
         summary = tr("%1 · %2", "summary: the whole list, then the matches").arg(summary, matches);
     }
     ui->lbSummary->setText(summary);
@@ -318,7 +318,7 @@ void CoinNoteDlg::sltDeleteMsg(QString id) {
     // Tells a screen reader which message the question is about.
     QString name;
     QString text;
-    for (int i = 0; i < ui->listWidget->recordCount(); ++i) {
+    for (int i = 0; i < ui->listWidget->count(); ++i) {
         const CoinNoteInfo& record = ui->listWidget->recordAt(i);
         if (record.msgId == id) {
             name = record.userName;

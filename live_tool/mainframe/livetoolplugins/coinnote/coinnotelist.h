@@ -60,7 +60,6 @@ public:
                        QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::ClearAndSelect);
 
     // The record a row shows; read by the accessible rows.
-    int recordCount() const { return shown.records.size(); }
     const CoinNoteInfo& recordAt(int index) const { return shown.records.at(index); }
     // Shown records whose heights are still estimates, measured on idle turns.
     int estimatedHeights() const { return late.pendingCount(); }

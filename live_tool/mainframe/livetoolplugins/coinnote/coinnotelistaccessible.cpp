@@ -99,11 +99,11 @@ QWidget* CoinNoteListAccessible::newMessagesButton() const {
 }
 
 int CoinNoteListAccessible::childCount() const {
-    return list()->recordCount() + (newMessagesButton() ? 1 : 0);
+    return list()->count() + (newMessagesButton() ? 1 : 0);
 }
 
 QAccessibleInterface* CoinNoteListAccessible::child(int index) const {
-    const int records = list()->recordCount();
+    const int records = list()->count();
     if (index == records)
         return newMessagesButton() ? QAccessible::queryAccessibleInterface(newMessagesButton()) : nullptr;
     if (index < 0 || index > records)
@@ -118,10 +118,10 @@ QAccessibleInterface* CoinNoteListAccessible::child(int index) const {
 
 int CoinNoteListAccessible::indexOfChild(const QAccessibleInterface* child) const {
     if (child && child->object() && child->object() == newMessagesButton())
-        return list()->recordCount();
+        return list()->count();
     for (auto it = rows.constBegin(); it != rows.constEnd(); ++it) {
         if (QAccessible::accessibleInterface(it.value()) == child)
-            return it.key() < list()->recordCount() ? it.key() : -1;
+            return it.key() < list()->count() ? it.key() : -1;
     }
     return -1;
 }

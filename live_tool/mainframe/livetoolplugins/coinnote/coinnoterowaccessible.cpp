@@ -22,7 +22,7 @@ bool CoinNoteRowAccessible::isValid() const {
 }
 
 bool CoinNoteRowAccessible::showsRecord() const {
-    return list && !gone && row >= 0 && row < list->recordCount();
+    return list && !gone && row >= 0 && row < list->count();
 }
 
 void CoinNoteRowAccessible::setRow(int now) {

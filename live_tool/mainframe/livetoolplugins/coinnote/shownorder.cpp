@@ -25,17 +25,15 @@ void prefetch(const void* at) {
 #endif
 }
 
-// The records at these indexes, in this order. Copying one touches its node and the counts of its texts, all
-// far apart in memory when the order is not the server's: each is asked for some records ahead, so that the
-// copy does not wait on memory record by record.
-QList<CoinNoteInfo> copied(const QList<CoinNoteInfo>& records, const QVector<int>& order) {
-    QList<CoinNoteInfo> shown;
-    shown.reserve(order.size());
-    const int n = order.size();
-    for (int k = 0; k < n; ++k) {
-        if (k + recordsAhead < n)
+// Appends the records at order's indexes from..to-1, in that order. Copying one touches its node and the
+// counts of its texts, all far apart in memory when the order is not the server's: each is asked for some
+// records ahead, so that the copy does not wait on memory record by record.
+void appendInOrder(const QList<CoinNoteInfo>& records, const QVector<int>& order, int from, int to,
+                   QList<CoinNoteInfo>& shown) {
+    for (int k = from; k < to; ++k) {
+        if (k + recordsAhead < to)
             prefetch(&records.at(order.at(k + recordsAhead)));
-        if (k + textsAhead < n) {
+        if (k + textsAhead < to) {
             const CoinNoteInfo& soon = records.at(order.at(k + textsAhead));
             prefetch(soon.msgId.constData());
             prefetch(soon.msg.constData());
@@ -45,6 +43,12 @@ QList<CoinNoteInfo> copied(const QList<CoinNoteInfo>& records, const QVector<int
         }
         shown.append(records.at(order.at(k)));
     }
+}
+
+QList<CoinNoteInfo> copied(const QList<CoinNoteInfo>& records, const QVector<int>& order) {
+    QList<CoinNoteInfo> shown;
+    shown.reserve(order.size());
+    appendInOrder(records, order, 0, order.size(), shown);
     return shown;
 }
 
@@ -170,10 +174,10 @@ const QVector<int>& ShownOrder::amountOrder(Snapshot& snapshot) {
 bool ShownOrder::copyAllByCoins(Snapshot& snapshot, const std::function<bool()>& stop) {
     const QVector<int>& order = amountOrder(snapshot);
     snapshot.allByCoins.reserve(order.size());
-    for (int k = snapshot.allByCoins.size(); k < order.size(); ++k) {
-        if ((k % checkEvery) == checkEvery - 1 && stop())
+    for (int k = snapshot.allByCoins.size(); k < order.size(); k += checkEvery) {
+        if (k > 0 && stop())
             return false;
-        snapshot.allByCoins.append(snapshot.records.at(order.at(k)));
+        appendInOrder(snapshot.records, order, k, qMin(order.size(), k + checkEvery), snapshot.allByCoins);
     }
     return true;
 }
